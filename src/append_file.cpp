@@ -1,0 +1,170 @@
+#include "append_file.h"
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace voruvezirud {
+
+#ifdef _WIN32
+
+namespace {
+
+// Text mode would turn each line break into CR LF; writing through the
+// system call bypasses it, so the bytes carry CR LF themselves.
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string describe(DWORD code) {
+  char buffer[512];
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, buffer, sizeof buffer, nullptr);
+  std::string reason(buffer, length);
+  // The system's messages end in a full stop and a line break.
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) reason = "system error " + std::to_string(code);
+  return reason;
+}
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done,
+                   static_cast<DWORD>(bytes.size() - done), &written,
+                   nullptr)) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Writes the text with CR LF line ends, a chunk at a time, so that a huge
+// report is not copied whole.
+bool writeText(HANDLE file, const std::string& text) {
+  std::string chunk;
+  chunk.reserve(2 * kChunk);
+  for (std::size_t start = 0; start < text.size(); start += kChunk) {
+    chunk.clear();
+    const std::size_t end = std::min(text.size(), start + kChunk);
+    for (std::size_t i = start; i < end; ++i) {
+      if (text[i] == '\n') chunk += '\r';
+      chunk += text[i];
+    }
+    if (!writeAll(file, chunk)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SaveOutcome appendWhole(const std::string& path, const std::string& text) {
+  HANDLE file = CreateFileA(
+      path.c_str(), GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {false, describe(GetLastError())};
+
+  OVERLAPPED whole{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+                  &whole)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    return {false, describe(error)};
+  }
+
+  DWORD error = ERROR_SUCCESS;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) ||
+      !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
+      !writeText(file, text) || !FlushFileBuffers(file)) {
+    error = GetLastError();
+    // Cut off whatever part of the text got in.
+    if (SetFilePointerEx(file, size, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+  }
+  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+  if (error != ERROR_SUCCESS) return {false, describe(error)};
+  return {true, {}};
+}
+
+#else
+
+namespace {
+
+SaveOutcome failure(int error) { return {false, std::strerror(error)}; }
+
+bool writeAll(int fd, const std::string& bytes) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  // A write may be cut short by a full disk or a size limit; the next one
+  // then reports why.
+  while (left > 0) {
+    const ssize_t written = ::write(fd, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Devices and pipes cannot be synchronised; for them a completed write is
+// all there is.
+bool flushToDisk(int fd) {
+  return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+}  // namespace
+
+SaveOutcome appendWhole(const std::string& path, const std::string& text) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return failure(errno);
+
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_SETLKW, &whole) == -1) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    return failure(error);
+  }
+
+  int error = 0;
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    error = errno;
+  } else if (!writeAll(fd, text) || !flushToDisk(fd)) {
+    error = errno;
+    // Cut off whatever part of the text got in.
+    if (S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);
+  }
+  whole.l_type = F_UNLCK;
+  (void)::fcntl(fd, F_SETLK, &whole);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return failure(error);
+  return {true, {}};
+}
+
+#endif
+
+}  // namespace voruvezirud

@@ -1,0 +1,24 @@
+// Appends a whole text to a file that other runs may be appending to at the
+// same moment, so that the text lands whole or not at all.
+#ifndef VORUVEZIRUD_APPEND_FILE_H_
+#define VORUVEZIRUD_APPEND_FILE_H_
+
+#include <string>
+
+namespace voruvezirud {
+
+struct SaveOutcome {
+  bool saved;
+  // The system's reason when the text was not saved.
+  std::string reason;
+};
+
+// Creates the file when missing, takes an exclusive lock on it, appends the
+// text after whatever is there, and flushes it to the disk. Every "\n" in
+// the text becomes the platform's text-file line end. When any step fails
+// the file is cut back to the length it had, so it stays exactly as it was.
+SaveOutcome appendWhole(const std::string& path, const std::string& text);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_APPEND_FILE_H_

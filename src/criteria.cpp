@@ -1,0 +1,78 @@
+#include "criteria.h"
+
+namespace voruvezirud {
+
+const CriteriaCatalogue kCriteria = {{
+    {"\n 1.\tAlcohol is often taken in larger amounts or over a longer period "
+     "than\n     was intended. \n",
+     "\n 1.\tAlcohol is often taken in larger amounts or over a longer period "
+     "than was intended. \t Answer:  "},
+    {"\n 2.\tThere is a persistent desire or unsuccessful efforts to cut down "
+     "or\n     control alcohol use.\n ",
+     "\n 2.\tThere is a persistent desire or unsuccessful efforts to cut down "
+     "or control alcohol use.\t Answer:  "},
+    {"\n 3.\tA great deal of time is spent in activities necessary to obtain "
+     "alcohol,\n     use alcohol, or recover from its effects. \n",
+     "\n 3.\tA great deal of time is spent in activities necessary to obtain "
+     "alcohol, use alcohol, or recover from its effects. \t Answer:  "},
+    {"\n 4.\tCraving, or a strong desire or urge to use alcohol. \n",
+     "\n 4.\tCraving, or a strong desire or urge to use alcohol. \t Answer:  "},
+    {"\n 5.\tRecurrent alcohol use resulting in a failure to fulfil major "
+     "role\n     obligations at work, school, or home. \n",
+     "\n 5.\tRecurrent alcohol use resulting in a failure to fulfil major role "
+     "obligations at work, school, or home. \t Answer:  "},
+    {"\n 6.\tContinued alcohol use despite having persistent or recurrent "
+     "social\n     or interpersonal problems caused or exacerbated by the "
+     "effects of alcohol.\n",
+     "\n 6.\tContinued alcohol use despite having persistent or recurrent "
+     "social or interpersonal problems caused or exacerbated by the effects "
+     "of alcohol.\t Answer:  "},
+    {"\n 7.\tImportant social, occupational, or recreational activities are "
+     "given up\n     or reduced because of alcohol use. \n",
+     "\n 7.\tImportant social, occupational, or recreational activities are "
+     "given up or reduced because of alcohol use. \t Answer:  "},
+    {"\n 8.\tRecurrent alcohol use in situations in which it is physically "
+     "hazardous. \n",
+     "\n 8.\tRecurrent alcohol use in situations in which it is physically "
+     "hazardous. \t Answer:  "},
+    {"\n 9.\tAlcohol use is continued despite knowledge of having a "
+     "persistent or\n     recurrent physical or psychological problem that is "
+     "likely to have been\n     caused or exacerbated by alcohol. \n",
+     "\n 9.\tAlcohol use is continued despite knowledge of having a "
+     "persistent or recurrent physical or psychological problem that is "
+     "likely to have been caused or exacerbated by alcohol. \t Answer:  "},
+    {"\n 10. Tolerance, as defined by either of the following: \n"
+     "a.\tA need for markedly increased amounts of alcohol to achieve\n"
+     "        intoxication or desired effect\n"
+     "b.\tA markedly diminished effect with continued use of the\n"
+     "        same amount of alcohol is taken to relieve or avoid\n"
+     "        withdrawal symptoms.\n\n",
+     "\n 10. Tolerance, as defined by either of the following: \n"
+     "a.\tA need for markedly increased amounts of alcohol to achieve "
+     "intoxication or desired effect\n"
+     "b.\tA markedly diminished effect with continued use of the same amount "
+     "of alcohol is taken to relieve or avoid withdrawal symptoms.\n"
+     "        Answer:  \t"},
+    {"\n 11. Withdrawal, as manifested by either of the following: \n"
+     "a.\tThe characteristic withdrawal syndrome for alcohol \n"
+     "b.\tAlcohol (or a closely related substance, such as benzodiazepine)\n"
+     "        is taken to relieve or avoid withdrawal symptoms.\n\n",
+     "\n 11. Withdrawal, as manifested by either of the following: \n"
+     "a.\tThe characteristic withdrawal syndrome for alcohol \n"
+     "b.\tAlcohol (or a closely related substance, such as benzodiazepine) is "
+     "taken to relieve or avoid withdrawal symptoms. \n"
+     "       Answer: \t"},
+}};
+
+void askCriteria(std::istream& in, std::ostream& out, AssessmentRecord& record) {
+  for (std::size_t k = 0; k < kCriteria.size(); ++k) {
+    out << kCriteria[k].consoleForm;
+    // The question must be on screen before the program waits for its answer.
+    out.flush();
+    // Skips whitespace and takes one byte; at the end of input the answer
+    // keeps its no-answer mark.
+    in >> record.answers[k];
+  }
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,31 @@
+// The eleven criteria of the questionnaire and the questioning phase.
+#ifndef VORUVEZIRUD_CRITERIA_H_
+#define VORUVEZIRUD_CRITERIA_H_
+
+#include <array>
+#include <istream>
+#include <ostream>
+
+#include "assessment_record.h"
+
+namespace voruvezirud {
+
+struct CriterionEntry {
+  // What the console shows when the criterion is put to the user.
+  const char* consoleForm;
+  // What the report writes immediately before the answer character.
+  const char* reportForm;
+};
+
+using CriteriaCatalogue = std::array<CriterionEntry, kCriterionCount>;
+
+// Criterion 1 first.
+extern const CriteriaCatalogue kCriteria;
+
+// Puts criteria 1 to 11 to the user in order and stores one answer
+// character for each.
+void askCriteria(std::istream& in, std::ostream& out, AssessmentRecord& record);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_CRITERIA_H_

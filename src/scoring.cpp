@@ -1,0 +1,54 @@
+#include "scoring.h"
+
+namespace voruvezirud {
+
+const VerdictTable kVerdictTable = {{
+    {0, 1, "\n\n \t\t no Disorder Diagnosied"},
+    {2, 3, "\t  DSM v - 305.00 / ICD-10-CM (F10.10)    Mild Severity"},
+    {4, 5, "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Moderate Severity"},
+    {6, 11, "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Severe Severity"},
+}};
+
+const std::array<const char*, kCriterionCount> kNoNotices = {
+    "\n\n you selected No for Q: 1.. \t\t",
+    " \n\n you selected No for Q2... \t\t",
+    "\n\n yyou selected No for Q3... \t\t",
+    "\n\n you selected No for Q4... \t\t",
+    "\n\n you selected No for Q5... \t\t",
+    "\n\n you selected No for Q6... \t\t",
+    "\n\n you selected No for Q7... \t\t",
+    "\n\n you selected No for Q8... \t\t",
+    "\n\n you selected No for Q9... \t\t",
+    "\n\n you selected No for Q10... \t\t",
+    "\n\n you selected No for Q11... \t\t",
+};
+
+const char* verdictFor(int tally) {
+  for (const SeverityBand& band : kVerdictTable) {
+    if (band.lowest <= tally && tally <= band.highest) return band.verdictLine;
+  }
+  return nullptr;
+}
+
+void scoreAnswers(AssessmentRecord& record, std::ostream& out) {
+  constexpr std::size_t kLast = kCriterionCount - 1;
+  for (std::size_t k = 0; k < kCriterionCount; ++k) {
+    const char answer = record.answers[k];
+    if (answer == 'y') {
+      // The last criterion echoes the tally before and after its own count.
+      if (k == kLast) out << record.yesTally;
+      ++record.yesTally;
+      if (k == kLast) out << record.yesTally;
+    } else if (answer == 'n') {
+      // Each notice shows how many 'n' answers there have been, its own
+      // included.
+      ++record.noTally;
+      out << kNoNotices[k] << record.noTally << "\n";
+    }
+  }
+  out << "\n\n The final diagnosis:\n\n";
+  if (const char* line = verdictFor(record.yesTally)) out << line;
+  out << std::endl;
+}
+
+}  // namespace voruvezirud

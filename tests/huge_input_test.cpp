@@ -1,0 +1,117 @@
+// A word has no length limit beyond memory: a huge one must reach the report
+// byte for byte, in time that grows linearly and with bounded memory.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+struct Measured {
+  double seconds;
+  std::size_t peakBytes;
+  std::string report;
+};
+
+// Bytes of every kind but whitespace, so the whole word is one read.
+std::string makeWord(std::size_t length) {
+  std::string word(length, '\0');
+  unsigned state = 12345;
+  for (char& c : word) {
+    do {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(state >> 16);
+    } while (c == ' ' || (c >= '\t' && c <= '\r'));
+  }
+  return word;
+}
+
+Measured runWithFirstName(const std::string& word) {
+  char dir_template[] = "/tmp/voruvezirud-huge.XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  const std::string input = dir + "/input";
+  {
+    std::ofstream out(input, std::ios::binary);
+    out << "13/12/2026\n" << word << "\nBerg\n02/05/1980\n";
+    for (int k = 0; k < 11; ++k) out << "y\n";
+    out << "\n";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(null, 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl(VORUVEZIRUD_PROGRAM, VORUVEZIRUD_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const std::chrono::duration<double> elapsed =
+      std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::ifstream file(dir + "/etohdsmv.txt", std::ios::binary);
+  Measured measured{elapsed.count(),
+                    static_cast<std::size_t>(usage.ru_maxrss) * 1024,
+                    std::string(std::istreambuf_iterator<char>(file), {})};
+  std::remove((dir + "/etohdsmv.txt").c_str());
+  std::remove(input.c_str());
+  rmdir(dir.c_str());
+  return measured;
+}
+
+// The best of a few runs, so that a busy moment of the machine does not count.
+Measured bestOf(int runs, const std::string& word) {
+  Measured best = runWithFirstName(word);
+  for (int i = 1; i < runs; ++i) {
+    Measured next = runWithFirstName(word);
+    best.seconds = std::min(best.seconds, next.seconds);
+    best.peakBytes = std::min(best.peakBytes, next.peakBytes);
+  }
+  return best;
+}
+
+void expectWordInReport(const std::string& report, const std::string& word) {
+  const std::string before = "FIRST NAME:  ";
+  const std::string after = "\t LAST NAME:  Berg\t";
+  ASSERT_GE(report.size(), before.size() + word.size() + after.size());
+  EXPECT_EQ(report.compare(0, before.size(), before), 0);
+  EXPECT_TRUE(report.compare(before.size(), word.size(), word) == 0)
+      << "the word did not come out byte for byte";
+  EXPECT_EQ(report.compare(before.size() + word.size(), after.size(), after), 0);
+}
+
+TEST(HugeInput, WordOf64MiBInLinearTimeAndBoundedMemory) {
+#ifdef VORUVEZIRUD_SANITIZED
+  GTEST_SKIP() << "sanitizers change the program's time and memory";
+#endif
+  const std::string small = makeWord(16 * kMiB);
+  const std::string large = makeWord(64 * kMiB);
+  const Measured at16 = bestOf(3, small);
+  const Measured at64 = bestOf(3, large);
+  expectWordInReport(at16.report, small);
+  expectWordInReport(at64.report, large);
+  std::printf("16 MiB: %.3f s, peak %.1f MiB; 64 MiB: %.3f s, peak %.1f MiB\n",
+              at16.seconds, static_cast<double>(at16.peakBytes) / kMiB,
+              at64.seconds, static_cast<double>(at64.peakBytes) / kMiB);
+  EXPECT_LE(at64.seconds, 5 * at16.seconds);
+  EXPECT_LE(static_cast<double>(at64.peakBytes), 3.5 * 64 * kMiB);
+}
+
+}  // namespace

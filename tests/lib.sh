@@ -1,0 +1,68 @@
+# Helpers shared by the end-to-end scripts. Each script is called as
+#   SCRIPT LF|CRLF [ARGS...] -- PROGRAM [PROGRAM ARGS...]
+# where LF or CRLF is the line end that the program under test writes for
+# "\n", and PROGRAM is the program itself, behind its emulator if it needs one.
+
+set -u
+
+fail_count=0
+
+# Reads the line-end mode and the program from the arguments.
+parse_program() {
+  line_end=$1
+  shift
+  while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
+  [ "$#" -gt 0 ] && shift
+  program=("$@")
+}
+
+# Prints a file with the program's line ends: every LF becomes CR LF when
+# the program writes text files the Windows way.
+with_line_ends() {
+  if [ "$line_end" = CRLF ]; then
+    perl -pe 's/\n/\r\n/' "$1"
+  else
+    cat "$1"
+  fi
+}
+
+# Fresh folder for one run, removed when the script ends.
+new_workdir() {
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/voruvezirud-test.XXXXXX")
+  cleanup_dirs+=("$dir")
+  printf '%s' "$dir"
+}
+cleanup_dirs=()
+trap 'rm -rf "${cleanup_dirs[@]}"' EXIT
+
+# Compares two files byte for byte; shows a diff that makes CRs and tabs
+# visible when they differ.
+same_bytes() {
+  local what=$1 expected=$2 actual=$3
+  if cmp -s "$expected" "$actual"; then
+    return 0
+  fi
+  echo "FAIL: $what differs (expected $(wc -c <"$expected") bytes, got $(wc -c <"$actual"))"
+  diff -u --text --label expected --label actual \
+    <(cat -A "$expected") <(cat -A "$actual") | head -n 60
+  fail_count=$((fail_count + 1))
+  return 1
+}
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then return 0; fi
+  echo "FAIL: $what"
+  fail_count=$((fail_count + 1))
+  return 1
+}
+
+finish() {
+  if [ "$fail_count" -ne 0 ]; then
+    echo "$fail_count check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}
