@@ -1,2 +1,55 @@
 #!/usr/bin/env bash
-echo TODO; exit 1
+# Forty runs released at once into one folder: every report lands whole and
+# exactly once, none mixed with or overwriting another.
+#   concurrent_runs.sh LF|CRLF TESTS_DIR -- PROGRAM...
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+typical=$2/transcripts/typical
+runs=40
+
+work=$(new_workdir)
+mkdir "$work/shared"
+for ((i = 0; i < runs; i++)); do
+  tag=$(printf 'run%02d' "$i")
+  # Last names from 1 KB to about 800 KB make reports of very different sizes.
+  head -c $((1000 + i * 20000)) /dev/zero | tr '\0' "$(printf "\\$(printf '%03o' $((65 + i % 26)))")" \
+    >"$work/last-$tag"
+  { head -n 1 "$typical/input"; echo "$tag"; cat "$work/last-$tag"; printf '\n'
+    tail -n +4 "$typical/input"; } >"$work/input-$tag"
+  # Its report is the typical one with these two names in place.
+  { printf 'FIRST NAME:  %s\t LAST NAME:  ' "$tag"; cat "$work/last-$tag"
+    tail -c +36 "$typical/report"; } >"$work/report-$tag"
+  with_line_ends "$work/report-$tag" >"$work/expected-$tag"
+done
+
+# Every run waits at the gate until all have started; then all go at once.
+mkfifo "$work/gate"
+exec 3<>"$work/gate"
+pids=()
+for ((i = 0; i < runs; i++)); do
+  tag=$(printf 'run%02d' "$i")
+  (
+    cd "$work/shared" || exit 99
+    read -r _ <"$work/gate"
+    exec "${program[@]}" <"$work/input-$tag" >/dev/null 2>"$work/stderr-$tag"
+  ) &
+  pids+=($!)
+done
+sleep 1
+for ((i = 0; i < runs; i++)); do printf 'go\n'; done >&3
+failed_runs=0
+for pid in "${pids[@]}"; do wait "$pid" || failed_runs=$((failed_runs + 1)); done
+exec 3>&-
+check "all $runs runs end with status 0 ($failed_runs did not)" [ "$failed_runs" -eq 0 ]
+
+# The file must be the expected reports one after another, in the order in
+# which they landed.
+order=$(grep -a -o 'FIRST NAME:  run[0-9][0-9]' "$work/shared/etohdsmv.txt" | sed 's/.*  //')
+check "every report found exactly once" \
+  [ "$(printf '%s\n' "$order" | sort -u | wc -l)" -eq "$runs" ] &&
+  [ "$(printf '%s\n' "$order" | wc -l)" -eq "$runs" ]
+for tag in $order; do cat "$work/expected-$tag"; done >"$work/expected-shared"
+echo "file length $(wc -c <"$work/shared/etohdsmv.txt"), sum of the reports $(cat "$work"/expected-run* | wc -c)"
+same_bytes "report file" "$work/expected-shared" "$work/shared/etohdsmv.txt"
+finish

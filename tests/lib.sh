@@ -45,7 +45,7 @@ same_bytes() {
   fi
   echo "FAIL: $what differs (expected $(wc -c <"$expected") bytes, got $(wc -c <"$actual"))"
   diff -u --text --label expected --label actual \
-    <(cat -A "$expected") <(cat -A "$actual") | head -n 60
+    <(cat -A "$expected") <(cat -A "$actual") | head -n 30
   fail_count=$((fail_count + 1))
   return 1
 }
