@@ -29,9 +29,9 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 std::string describe(DWORD code) {
   char buffer[512];
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, buffer, sizeof buffer, nullptr);
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, buffer, sizeof buffer, nullptr);
   std::string reason(buffer, length);
   // The system's messages end in a full stop and a line break.
   while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
@@ -76,10 +76,10 @@ bool writeText(HANDLE file, const std::string& text) {
 }  // namespace
 
 SaveOutcome appendWhole(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(
-      path.c_str(), GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {false, describe(GetLastError())};
 
   OVERLAPPED whole{};

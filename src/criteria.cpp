@@ -64,7 +64,8 @@ const CriteriaCatalogue kCriteria = {{
      "       Answer: \t"},
 }};
 
-void askCriteria(std::istream& in, std::ostream& out, AssessmentRecord& record) {
+void askCriteria(std::istream& in, std::ostream& out,
+                 AssessmentRecord& record) {
   for (std::size_t k = 0; k < kCriteria.size(); ++k) {
     out << kCriteria[k].consoleForm;
     // The question must be on screen before the program waits for its answer.

@@ -1,12 +1,11 @@
 // A word has no length limit beyond memory: a huge one must reach the report
 // byte for byte, in time that grows linearly and with bounded memory.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,9 @@ constexpr std::size_t kMiB = 1024 * 1024;
 
 struct Measured {
   double seconds;
+  // User and system time: unlike the wall clock, it hardly depends on what
+  // else the machine is doing.
+  double cpuSeconds;
   std::size_t peakBytes;
   std::string report;
 };
@@ -38,13 +40,15 @@ std::string makeWord(std::size_t length) {
   return word;
 }
 
-Measured runWithFirstName(const std::string& word) {
+// The word is made, written and dropped before the program starts: a child
+// forked from a process that holds it would count it in its own peak memory.
+Measured runWithFirstName(std::size_t length) {
   char dir_template[] = "/tmp/voruvezirud-huge.XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   const std::string input = dir + "/input";
   {
     std::ofstream out(input, std::ios::binary);
-    out << "13/12/2026\n" << word << "\nBerg\n02/05/1980\n";
+    out << "13/12/2026\n" << makeWord(length) << "\nBerg\n02/05/1980\n";
     for (int k = 0; k < 11; ++k) out << "y\n";
     out << "\n";
   }
@@ -56,7 +60,8 @@ Measured runWithFirstName(const std::string& word) {
     dup2(in, 0);
     dup2(null, 1);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(VORUVEZIRUD_PROGRAM, VORUVEZIRUD_PROGRAM, static_cast<char*>(nullptr));
+    execl(VORUVEZIRUD_PROGRAM, VORUVEZIRUD_PROGRAM,
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -67,7 +72,11 @@ Measured runWithFirstName(const std::string& word) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   std::ifstream file(dir + "/etohdsmv.txt", std::ios::binary);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   Measured measured{elapsed.count(),
+                    seconds(usage.ru_utime) + seconds(usage.ru_stime),
                     static_cast<std::size_t>(usage.ru_maxrss) * 1024,
                     std::string(std::istreambuf_iterator<char>(file), {})};
   std::remove((dir + "/etohdsmv.txt").c_str());
@@ -77,11 +86,12 @@ Measured runWithFirstName(const std::string& word) {
 }
 
 // The best of a few runs, so that a busy moment of the machine does not count.
-Measured bestOf(int runs, const std::string& word) {
-  Measured best = runWithFirstName(word);
+Measured bestOf(int runs, std::size_t length) {
+  Measured best = runWithFirstName(length);
   for (int i = 1; i < runs; ++i) {
-    Measured next = runWithFirstName(word);
+    Measured next = runWithFirstName(length);
     best.seconds = std::min(best.seconds, next.seconds);
+    best.cpuSeconds = std::min(best.cpuSeconds, next.cpuSeconds);
     best.peakBytes = std::min(best.peakBytes, next.peakBytes);
   }
   return best;
@@ -94,23 +104,25 @@ void expectWordInReport(const std::string& report, const std::string& word) {
   EXPECT_EQ(report.compare(0, before.size(), before), 0);
   EXPECT_TRUE(report.compare(before.size(), word.size(), word) == 0)
       << "the word did not come out byte for byte";
-  EXPECT_EQ(report.compare(before.size() + word.size(), after.size(), after), 0);
+  EXPECT_EQ(report.compare(before.size() + word.size(), after.size(), after),
+            0);
 }
 
 TEST(HugeInput, WordOf64MiBInLinearTimeAndBoundedMemory) {
 #ifdef VORUVEZIRUD_SANITIZED
   GTEST_SKIP() << "sanitizers change the program's time and memory";
 #endif
-  const std::string small = makeWord(16 * kMiB);
-  const std::string large = makeWord(64 * kMiB);
-  const Measured at16 = bestOf(3, small);
-  const Measured at64 = bestOf(3, large);
-  expectWordInReport(at16.report, small);
-  expectWordInReport(at64.report, large);
-  std::printf("16 MiB: %.3f s, peak %.1f MiB; 64 MiB: %.3f s, peak %.1f MiB\n",
-              at16.seconds, static_cast<double>(at16.peakBytes) / kMiB,
-              at64.seconds, static_cast<double>(at64.peakBytes) / kMiB);
-  EXPECT_LE(at64.seconds, 5 * at16.seconds);
+  const Measured at16 = bestOf(3, 16 * kMiB);
+  const Measured at64 = bestOf(3, 64 * kMiB);
+  expectWordInReport(at16.report, makeWord(16 * kMiB));
+  expectWordInReport(at64.report, makeWord(64 * kMiB));
+  std::printf(
+      "16 MiB: %.3f s (cpu %.3f s), peak %.1f MiB; "
+      "64 MiB: %.3f s (cpu %.3f s), peak %.1f MiB\n",
+      at16.seconds, at16.cpuSeconds, static_cast<double>(at16.peakBytes) / kMiB,
+      at64.seconds, at64.cpuSeconds,
+      static_cast<double>(at64.peakBytes) / kMiB);
+  EXPECT_LE(at64.cpuSeconds, 5 * at16.cpuSeconds);
   EXPECT_LE(static_cast<double>(at64.peakBytes), 3.5 * 64 * kMiB);
 }
 

@@ -8,7 +8,8 @@ namespace voruvezirud {
 namespace {
 
 const std::string kNoDisorder = "\n\n \t\t no Disorder Diagnosied";
-const std::string kMild = "\t  DSM v - 305.00 / ICD-10-CM (F10.10)    Mild Severity";
+const std::string kMild =
+    "\t  DSM v - 305.00 / ICD-10-CM (F10.10)    Mild Severity";
 const std::string kModerate =
     "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Moderate Severity";
 const std::string kSevere =

@@ -1,14 +1,13 @@
 // Drives the real program through a pseudo-terminal, as an interviewer at a
 // console would: each prompt must be on screen before the program waits.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +42,8 @@ class TerminalSession {
       dup2(slave, 1);
       dup2(slave, 2);
       if (chdir(dir_.c_str()) != 0) _exit(126);
-      execl(VORUVEZIRUD_PROGRAM, VORUVEZIRUD_PROGRAM, static_cast<char*>(nullptr));
+      execl(VORUVEZIRUD_PROGRAM, VORUVEZIRUD_PROGRAM,
+            static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -97,13 +97,16 @@ class TerminalSession {
     return false;
   }
 
-  int exitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  int exitStatus() const {
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
   const std::string& screen() const { return screen_; }
 
  private:
   bool endsWith(const std::string& tail) const {
     return screen_.size() >= tail.size() &&
-           screen_.compare(screen_.size() - tail.size(), tail.size(), tail) == 0;
+           screen_.compare(screen_.size() - tail.size(), tail.size(), tail) ==
+               0;
   }
 
   bool readSome(int ms) {
@@ -140,7 +143,8 @@ const std::vector<Step> kInterview = {
     {"     use alcohol, or recover from its effects. \n", "y\n"},
     {"Craving, or a strong desire or urge to use alcohol. \n", "n\n"},
     {"     obligations at work, school, or home. \n", "n\n"},
-    {"     or interpersonal problems caused or exacerbated by the effects of alcohol.\n",
+    {"     or interpersonal problems caused or exacerbated by the effects of "
+     "alcohol.\n",
      "y\n"},
     {"     or reduced because of alcohol use. \n", "n\n"},
     {"in which it is physically hazardous. \n", "n\n"},
@@ -157,7 +161,8 @@ void answerUpToLastCriterion(TerminalSession& session) {
   for (const Step& step : kInterview) {
     ASSERT_TRUE(session.waitFor(step.screenEnd))
         << "expected the screen to end with: " << step.screenEnd
-        << "\nscreen so far:\n" << session.screen();
+        << "\nscreen so far:\n"
+        << session.screen();
     ASSERT_TRUE(session.isWaiting()) << "not waiting at: " << step.screenEnd;
     if (step.keys != nullptr) session.type(step.keys);
   }
@@ -190,7 +195,8 @@ TEST(Terminal, BlankLinesAtAPromptKeepTheProgramWaiting) {
   session.type("\n\n  \n");
   EXPECT_TRUE(session.isWaiting());
   EXPECT_TRUE(session.waitFor(kInterview[0].screenEnd, 0))
-      << "blank lines wrote something:\n" << session.screen();
+      << "blank lines wrote something:\n"
+      << session.screen();
   session.type("13/12/2026\n");
   EXPECT_TRUE(session.waitFor(kInterview[1].screenEnd));
   EXPECT_TRUE(session.isWaiting());
