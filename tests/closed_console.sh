@@ -7,8 +7,7 @@ here=$(dirname "$0")
 parse_program "$@"
 typical=$2/transcripts/typical
 
-work=$(new_workdir)
-mkdir "$work/run"
+new_workdir
 cd "$work/run" || exit 1
 # The answers come only after the reader has taken the first line and left.
 { sleep 0.5; cat "$typical/input"; } |

@@ -8,8 +8,8 @@ parse_program "$@"
 typical=$2/transcripts/typical
 runs=40
 
-work=$(new_workdir)
-mkdir "$work/shared"
+new_workdir
+shared=$work/run
 for ((i = 0; i < runs; i++)); do
   tag=$(printf 'run%02d' "$i")
   # Last names from 1 KB to about 800 KB make reports of very different sizes.
@@ -30,7 +30,7 @@ pids=()
 for ((i = 0; i < runs; i++)); do
   tag=$(printf 'run%02d' "$i")
   (
-    cd "$work/shared" || exit 99
+    cd "$shared" || exit 99
     read -r _ <"$work/gate"
     exec "${program[@]}" <"$work/input-$tag" >/dev/null 2>"$work/stderr-$tag"
   ) &
@@ -45,11 +45,11 @@ check "all $runs runs end with status 0 ($failed_runs did not)" [ "$failed_runs"
 
 # The file must be the expected reports one after another, in the order in
 # which they landed.
-order=$(grep -a -o 'FIRST NAME:  run[0-9][0-9]' "$work/shared/etohdsmv.txt" | sed 's/.*  //')
+order=$(grep -a -o 'FIRST NAME:  run[0-9][0-9]' "$shared/etohdsmv.txt" | sed 's/.*  //')
 check "every report found exactly once" \
   [ "$(printf '%s\n' "$order" | sort -u | wc -l)" -eq "$runs" ] &&
   [ "$(printf '%s\n' "$order" | wc -l)" -eq "$runs" ]
 for tag in $order; do cat "$work/expected-$tag"; done >"$work/expected-shared"
-echo "file length $(wc -c <"$work/shared/etohdsmv.txt"), sum of the reports $(cat "$work"/expected-run* | wc -c)"
-same_bytes "report file" "$work/expected-shared" "$work/shared/etohdsmv.txt"
+echo "file length $(wc -c <"$shared/etohdsmv.txt"), sum of the reports $(cat "$work"/expected-run* | wc -c)"
+same_bytes "report file" "$work/expected-shared" "$shared/etohdsmv.txt"
 finish

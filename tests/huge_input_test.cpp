@@ -85,16 +85,12 @@ Measured runWithFirstName(std::size_t length) {
   return measured;
 }
 
-// The best of a few runs, so that a busy moment of the machine does not count.
-Measured bestOf(int runs, std::size_t length) {
-  Measured best = runWithFirstName(length);
-  for (int i = 1; i < runs; ++i) {
-    Measured next = runWithFirstName(length);
-    best.seconds = std::min(best.seconds, next.seconds);
-    best.cpuSeconds = std::min(best.cpuSeconds, next.cpuSeconds);
-    best.peakBytes = std::min(best.peakBytes, next.peakBytes);
-  }
-  return best;
+// Keeps the faster time, so that a busy moment of the machine does not
+// count, and the larger peak, since every run must stay within the bound.
+void keepBest(Measured& best, Measured next) {
+  best.seconds = std::min(best.seconds, next.seconds);
+  best.cpuSeconds = std::min(best.cpuSeconds, next.cpuSeconds);
+  best.peakBytes = std::max(best.peakBytes, next.peakBytes);
 }
 
 void expectWordInReport(const std::string& report, const std::string& word) {
@@ -112,8 +108,13 @@ TEST(HugeInput, WordOf64MiBInLinearTimeAndBoundedMemory) {
 #ifdef VORUVEZIRUD_SANITIZED
   GTEST_SKIP() << "sanitizers change the program's time and memory";
 #endif
-  const Measured at16 = bestOf(3, 16 * kMiB);
-  const Measured at64 = bestOf(3, 64 * kMiB);
+  // The sizes take turns, so that a slow spell hits both alike.
+  Measured at16 = runWithFirstName(16 * kMiB);
+  Measured at64 = runWithFirstName(64 * kMiB);
+  for (int trial = 1; trial < 3; ++trial) {
+    keepBest(at16, runWithFirstName(16 * kMiB));
+    keepBest(at64, runWithFirstName(64 * kMiB));
+  }
   expectWordInReport(at16.report, makeWord(16 * kMiB));
   expectWordInReport(at64.report, makeWord(64 * kMiB));
   std::printf(

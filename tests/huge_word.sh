@@ -6,8 +6,7 @@ here=$(dirname "$0")
 parse_program "$@"
 typical=$2/transcripts/typical
 
-work=$(new_workdir)
-mkdir "$work/run"
+new_workdir
 # Anything but whitespace; and not Ctrl-Z, which ends input in a Windows
 # text-mode stream.
 head -c $((72 * 1024 * 1024)) /dev/urandom | LC_ALL=C tr -d ' \t\n\v\f\r\032' |

@@ -26,12 +26,12 @@ with_line_ends() {
   fi
 }
 
-# Fresh folder for one run, removed when the script ends.
+# Sets "work" to a fresh folder, removed when the script ends, with an empty
+# folder "run" in it for the program to run in.
 new_workdir() {
-  local dir
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/voruvezirud-test.XXXXXX")
-  cleanup_dirs+=("$dir")
-  printf '%s' "$dir"
+  work=$(mktemp -d "${TMPDIR:-/tmp}/voruvezirud-test.XXXXXX")
+  cleanup_dirs+=("$work")
+  mkdir "$work/run"
 }
 cleanup_dirs=()
 trap 'rm -rf "${cleanup_dirs[@]}"' EXIT

@@ -9,9 +9,8 @@ here=$(dirname "$0")
 parse_program "$@"
 case_dir=$2
 
-work=$(new_workdir)
+new_workdir
 run_dir=$work/run
-mkdir "$run_dir"
 with_line_ends "$case_dir/console" >"$work/expected-console"
 : >"$work/expected-report"
 if [ -f "$case_dir/report.before" ]; then

@@ -21,8 +21,7 @@ cases=(
 
 for entry in "${cases[@]}"; do
   IFS='|' read -r name setup reason <<<"$entry"
-  work=$(new_workdir)
-  mkdir "$work/run"
+  new_workdir
   with_line_ends "$typical/console" >"$work/expected-console"
   { with_line_ends "$typical/report"; printf '\n' | with_line_ends /dev/stdin; } \
     >"$work/expected-report"
