@@ -23,8 +23,6 @@ namespace voruvezirud {
 
 namespace {
 
-// Text mode would turn each line break into CR LF; writing through the
-// system call bypasses it, so the bytes carry CR LF themselves.
 constexpr std::size_t kChunk = 64 * 1024;
 
 std::string describe(DWORD code) {
@@ -51,13 +49,19 @@ bool writeAll(HANDLE file, const std::string& bytes) {
                    nullptr)) {
       return false;
     }
+    // A write that takes nothing would otherwise be retried for ever.
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     done += written;
   }
   return true;
 }
 
-// Writes the text with CR LF line ends, a chunk at a time, so that a huge
-// report is not copied whole.
+// Text mode would turn each line break into CR LF, but writing through the
+// system call bypasses it, so the bytes carry CR LF themselves. They are
+// converted a chunk at a time, so that a huge report is not copied whole.
 bool writeText(HANDLE file, const std::string& text) {
   std::string chunk;
   chunk.reserve(2 * kChunk);
@@ -120,6 +124,11 @@ bool writeAll(int fd, const std::string& bytes) {
     const ssize_t written = ::write(fd, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
+      return false;
+    }
+    // A write that takes nothing would otherwise be retried for ever.
+    if (written == 0) {
+      errno = EIO;
       return false;
     }
     next += written;
