@@ -49,9 +49,7 @@ std::string composeReport(const AssessmentRecord& record) {
   report += "\n\n Your total Alcohol Disorder score is:  ";
   report += std::to_string(record.yesTally);
   report += "  Out of 11 \n\n";
-  report += "\n\n The final diagnosis:\n\n";
-  if (const char* line = verdictFor(record.yesTally)) report += line;
-  report += "\n";
+  report += verdictText(record.yesTally);
   report += kReportClosingLine;
   return report;
 }

@@ -30,6 +30,13 @@ const char* verdictFor(int tally) {
   return nullptr;
 }
 
+std::string verdictText(int tally) {
+  std::string text = "\n\n The final diagnosis:\n\n";
+  if (const char* line = verdictFor(tally)) text += line;
+  text += "\n";
+  return text;
+}
+
 void scoreAnswers(AssessmentRecord& record, std::ostream& out) {
   constexpr std::size_t kLast = kCriterionCount - 1;
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
@@ -46,9 +53,8 @@ void scoreAnswers(AssessmentRecord& record, std::ostream& out) {
       out << kNoNotices[k] << record.noTally << "\n";
     }
   }
-  out << "\n\n The final diagnosis:\n\n";
-  if (const char* line = verdictFor(record.yesTally)) out << line;
-  out << std::endl;
+  out << verdictText(record.yesTally);
+  out.flush();
 }
 
 }  // namespace voruvezirud

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ostream>
+#include <string>
 
 #include "assessment_record.h"
 
@@ -26,6 +27,10 @@ extern const std::array<const char*, kCriterionCount> kNoNotices;
 
 // The verdict line of the first band that holds the tally, or nullptr.
 const char* verdictFor(int tally);
+
+// The verdict heading and the tally's verdict line with its line break, as
+// both the console and the report show them.
+std::string verdictText(int tally);
 
 // Counts the answers into the record and writes the notices, the verdict
 // heading and the verdict line.
