@@ -10,9 +10,12 @@
 #include <algorithm>
 #else
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #endif
@@ -62,24 +65,26 @@ bool writeAll(HANDLE file, const std::string& bytes) {
 // Text mode would turn each line break into CR LF, but writing through the
 // system call bypasses it, so the bytes carry CR LF themselves. They are
 // converted a chunk at a time, so that a huge report is not copied whole.
-bool writeText(HANDLE file, const std::string& text) {
+bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
   std::string chunk;
   chunk.reserve(2 * kChunk);
-  for (std::size_t start = 0; start < text.size(); start += kChunk) {
-    chunk.clear();
-    const std::size_t end = std::min(text.size(), start + kChunk);
-    for (std::size_t i = start; i < end; ++i) {
-      if (text[i] == '\n') chunk += '\r';
-      chunk += text[i];
+  for (std::string_view piece : pieces) {
+    for (char c : piece) {
+      if (c == '\n') chunk += '\r';
+      chunk += c;
+      if (chunk.size() >= kChunk) {
+        if (!writeAll(file, chunk)) return false;
+        chunk.clear();
+      }
     }
-    if (!writeAll(file, chunk)) return false;
   }
-  return true;
+  return writeAll(file, chunk);
 }
 
 }  // namespace
 
-SaveOutcome appendWhole(const std::string& path, const std::string& text) {
+SaveOutcome appendWhole(const std::string& path,
+                        const std::vector<std::string_view>& pieces) {
   HANDLE file =
       CreateFileA(path.c_str(), GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -98,7 +103,7 @@ SaveOutcome appendWhole(const std::string& path, const std::string& text) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size) ||
       !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
-      !writeText(file, text) || !FlushFileBuffers(file)) {
+      !writeText(file, pieces) || !FlushFileBuffers(file)) {
     error = GetLastError();
     // Cut off whatever part of the text got in.
     if (SetFilePointerEx(file, size, nullptr, FILE_BEGIN)) SetEndOfFile(file);
@@ -115,13 +120,24 @@ namespace {
 
 SaveOutcome failure(int error) { return {false, std::strerror(error)}; }
 
-bool writeAll(int fd, const std::string& bytes) {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
+// Writes the pieces where they lie, without joining them first: a report
+// with huge words then costs no second copy of them.
+bool writeAll(int fd, const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> pending;
+  pending.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) {
+      pending.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+  }
+  std::size_t first = 0;
   // A write may be cut short by a full disk or a size limit; the next one
   // then reports why.
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
+  while (first < pending.size()) {
+    const std::size_t batch =
+        std::min<std::size_t>(pending.size() - first, IOV_MAX);
+    const ssize_t written =
+        ::writev(fd, &pending[first], static_cast<int>(batch));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -131,8 +147,17 @@ bool writeAll(int fd, const std::string& bytes) {
       errno = EIO;
       return false;
     }
-    next += written;
-    left -= static_cast<std::size_t>(written);
+    // Skips what went out, resuming inside a piece that went out in part.
+    auto left = static_cast<std::size_t>(written);
+    while (left > 0 && left >= pending[first].iov_len) {
+      left -= pending[first].iov_len;
+      ++first;
+    }
+    if (left > 0) {
+      pending[first].iov_base =
+          static_cast<char*>(pending[first].iov_base) + left;
+      pending[first].iov_len -= left;
+    }
   }
   return true;
 }
@@ -145,7 +170,8 @@ bool flushToDisk(int fd) {
 
 }  // namespace
 
-SaveOutcome appendWhole(const std::string& path, const std::string& text) {
+SaveOutcome appendWhole(const std::string& path,
+                        const std::vector<std::string_view>& pieces) {
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return failure(errno);
@@ -164,7 +190,7 @@ SaveOutcome appendWhole(const std::string& path, const std::string& text) {
   struct stat before {};
   if (::fstat(fd, &before) != 0) {
     error = errno;
-  } else if (!writeAll(fd, text) || !flushToDisk(fd)) {
+  } else if (!writeAll(fd, pieces) || !flushToDisk(fd)) {
     error = errno;
     // Cut off whatever part of the text got in.
     if (S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);

@@ -4,6 +4,8 @@
 #define VORUVEZIRUD_APPEND_FILE_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace voruvezirud {
 
@@ -14,10 +16,12 @@ struct SaveOutcome {
 };
 
 // Creates the file when missing, takes an exclusive lock on it, appends the
-// text after whatever is there, and flushes it to the disk. Every "\n" in
-// the text becomes the platform's text-file line end. When any step fails
-// the file is cut back to the length it had, so it stays exactly as it was.
-SaveOutcome appendWhole(const std::string& path, const std::string& text);
+// pieces one after another after whatever is there, and flushes them to the
+// disk. Every "\n" in them becomes the platform's text-file line end. When
+// any step fails the file is cut back to the length it had, so it stays
+// exactly as it was.
+SaveOutcome appendWhole(const std::string& path,
+                        const std::vector<std::string_view>& pieces);
 
 }  // namespace voruvezirud
 

@@ -5,52 +5,97 @@
 
 namespace voruvezirud {
 
-const char* const kReportClosingLine =
-    " End of assessment report (DSM V alcohol use disorder screening)";
-
 namespace {
 
-// The fixed texts of a report come to under this many bytes; reserving it
-// with the typed words keeps a report with huge words from being copied
-// while it grows.
-constexpr std::size_t kFixedTextAllowance = 4096;
-
-// What follows each answer: criterion 6 ends its line with a tab and the
-// last criterion with an empty line.
-const char* answerEnd(std::size_t k) {
-  if (k == 5) return "\t";
-  if (k == kCriterionCount - 1) return "\n\n";
-  return "\n";
+constexpr ReportPiece text(const char* fixed) {
+  return {PieceKind::kText, fixed, 0};
+}
+constexpr ReportPiece word(PieceKind kind) { return {kind, nullptr, 0}; }
+constexpr ReportPiece criterion(std::size_t k) {
+  return {PieceKind::kCriterion, nullptr, k};
+}
+constexpr ReportPiece answer(std::size_t k) {
+  return {PieceKind::kAnswer, nullptr, k};
 }
 
 }  // namespace
 
-std::string composeReport(const AssessmentRecord& record) {
-  std::string report;
-  report.reserve(record.firstName.size() + record.lastName.size() +
-                 record.todaysDate.size() + record.dateOfBirth.size() +
-                 kFixedTextAllowance);
-  report += "FIRST NAME:  ";
-  report += record.firstName;
-  report += "\t LAST NAME:  ";
-  report += record.lastName;
-  report += "\t";
-  report += "TODAYS DATE:  ";
-  report += record.todaysDate;
-  report += "\t Clients Date Of Birth:  ";
-  report += record.dateOfBirth;
-  report += "\n";
-  report += "\n The following questions  derive from the DSM V \n\n";
-  for (std::size_t k = 0; k < kCriterionCount; ++k) {
-    report += kCriteria[k].reportForm;
-    report += record.answers[k];
-    report += answerEnd(k);
+// Criterion 6 ends its line with a tab and the last criterion with an empty
+// line; the others end with a line break.
+// clang-format off
+const ReportLayout kReportLayout = {{
+    text("FIRST NAME:  "), word(PieceKind::kFirstName),
+    text("\t LAST NAME:  "), word(PieceKind::kLastName),
+    text("\tTODAYS DATE:  "), word(PieceKind::kTodaysDate),
+    text("\t Clients Date Of Birth:  "), word(PieceKind::kDateOfBirth),
+    text("\n\n The following questions  derive from the DSM V \n\n"),
+    criterion(0), answer(0), text("\n"),
+    criterion(1), answer(1), text("\n"),
+    criterion(2), answer(2), text("\n"),
+    criterion(3), answer(3), text("\n"),
+    criterion(4), answer(4), text("\n"),
+    criterion(5), answer(5), text("\t"),
+    criterion(6), answer(6), text("\n"),
+    criterion(7), answer(7), text("\n"),
+    criterion(8), answer(8), text("\n"),
+    criterion(9), answer(9), text("\n"),
+    criterion(10), answer(10), text("\n\n"),
+    text("\n\n Your total Alcohol Disorder score is:  "), word(PieceKind::kTally),
+    text("  Out of 11 \n\n"),
+    text(kVerdictHeading), word(PieceKind::kVerdictLine), text("\n"),
+    text(kReportClosingLine),
+}};
+// clang-format on
+
+ReportPieces::ReportPieces(const AssessmentRecord& record)
+    : tally_(std::to_string(record.yesTally)) {
+  views_.reserve(kReportLayout.size());
+  for (const ReportPiece& piece : kReportLayout) {
+    switch (piece.kind) {
+      case PieceKind::kText:
+        views_.emplace_back(piece.text);
+        break;
+      case PieceKind::kTodaysDate:
+        views_.emplace_back(record.todaysDate);
+        break;
+      case PieceKind::kFirstName:
+        views_.emplace_back(record.firstName);
+        break;
+      case PieceKind::kLastName:
+        views_.emplace_back(record.lastName);
+        break;
+      case PieceKind::kDateOfBirth:
+        views_.emplace_back(record.dateOfBirth);
+        break;
+      case PieceKind::kCriterion:
+        views_.emplace_back(kCriteria[piece.criterion].reportForm);
+        break;
+      case PieceKind::kAnswer:
+        views_.emplace_back(&record.answers[piece.criterion], 1);
+        break;
+      case PieceKind::kTally:
+        views_.emplace_back(tally_);
+        break;
+      case PieceKind::kVerdictLine: {
+        const char* line = verdictFor(record.yesTally);
+        views_.emplace_back(line != nullptr ? line : "");
+        break;
+      }
+    }
   }
-  report += "\n\n Your total Alcohol Disorder score is:  ";
-  report += std::to_string(record.yesTally);
-  report += "  Out of 11 \n\n";
-  report += verdictText(record.yesTally);
-  report += kReportClosingLine;
+}
+
+std::size_t ReportPieces::size() const {
+  std::size_t total = 0;
+  for (std::string_view view : views_) total += view.size();
+  return total;
+}
+
+std::string composeReport(const AssessmentRecord& record) {
+  const ReportPieces pieces(record);
+  std::string report;
+  report.reserve(pieces.size());
+  for (std::string_view view : pieces.views()) report += view;
   return report;
 }
 

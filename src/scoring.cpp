@@ -3,10 +3,13 @@
 namespace voruvezirud {
 
 const VerdictTable kVerdictTable = {{
-    {0, 1, "\n\n \t\t no Disorder Diagnosied"},
-    {2, 3, "\t  DSM v - 305.00 / ICD-10-CM (F10.10)    Mild Severity"},
-    {4, 5, "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Moderate Severity"},
-    {6, 11, "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Severe Severity"},
+    {0, 1, "\n\n \t\t no Disorder Diagnosied", "none", "", ""},
+    {2, 3, "\t  DSM v - 305.00 / ICD-10-CM (F10.10)    Mild Severity", "mild",
+     "305.00", "F10.10"},
+    {4, 5, "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Moderate Severity",
+     "moderate", "303.90", "F10.20"},
+    {6, 11, "\t  DSM V - 303.90 / ICD-10-CM (F10.20)    Severe Severity",
+     "severe", "303.90", "F10.20"},
 }};
 
 const std::array<const char*, kCriterionCount> kNoNotices = {
@@ -23,15 +26,20 @@ const std::array<const char*, kCriterionCount> kNoNotices = {
     "\n\n you selected No for Q11... \t\t",
 };
 
-const char* verdictFor(int tally) {
+const SeverityBand* bandFor(int tally) {
   for (const SeverityBand& band : kVerdictTable) {
-    if (band.lowest <= tally && tally <= band.highest) return band.verdictLine;
+    if (band.lowest <= tally && tally <= band.highest) return &band;
   }
   return nullptr;
 }
 
+const char* verdictFor(int tally) {
+  const SeverityBand* band = bandFor(tally);
+  return band != nullptr ? band->verdictLine : nullptr;
+}
+
 std::string verdictText(int tally) {
-  std::string text = "\n\n The final diagnosis:\n\n";
+  std::string text = kVerdictHeading;
   if (const char* line = verdictFor(tally)) text += line;
   text += "\n";
   return text;

@@ -10,11 +10,16 @@
 
 namespace voruvezirud {
 
-// A closed range of tallies and the verdict line that goes with it.
+// A closed range of tallies, the verdict line that goes with it, and the
+// same verdict as data: the severity's name and the codes that the line
+// shows (empty where it shows none).
 struct SeverityBand {
   int lowest;
   int highest;
   const char* verdictLine;
+  const char* severity;
+  const char* dsm5Code;
+  const char* icd10cmCode;
 };
 
 using VerdictTable = std::array<SeverityBand, 4>;
@@ -22,8 +27,14 @@ using VerdictTable = std::array<SeverityBand, 4>;
 // Tested in order; the console and the report both choose from it.
 extern const VerdictTable kVerdictTable;
 
+// Written on the console and in the report before the verdict line.
+inline constexpr char kVerdictHeading[] = "\n\n The final diagnosis:\n\n";
+
 // Written on the console for each criterion answered 'n', criterion 1 first.
 extern const std::array<const char*, kCriterionCount> kNoNotices;
+
+// The first band that holds the tally, or nullptr.
+const SeverityBand* bandFor(int tally);
 
 // The verdict line of the first band that holds the tally, or nullptr.
 const char* verdictFor(int tally);

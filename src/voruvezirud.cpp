@@ -40,12 +40,13 @@ void takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {
 // Saves the report; when that fails, says why and shows the report on the
 // error stream so that the answers can still be copied from the screen.
 bool saveReport(const AssessmentRecord& record, std::ostream& err) {
-  const std::string report = composeReport(record);
-  const SaveOutcome outcome = appendWhole(kReportPath, report);
+  const ReportPieces report(record);
+  const SaveOutcome outcome = appendWhole(kReportPath, report.views());
   if (outcome.saved) return true;
   err << "voruvezirud: could not save the report to " << kReportPath << ": "
-      << outcome.reason << "\n"
-      << report << "\n";
+      << outcome.reason << "\n";
+  for (std::string_view piece : report.views()) err << piece;
+  err << "\n";
   err.flush();
   return false;
 }
