@@ -1,0 +1,43 @@
+// The output formats of the exporter: each gets the reports one at a time,
+// in file order, and writes them as they come, so that memory does not grow
+// with the file.
+#ifndef VORUVEZIRUD_EXPORT_FORMAT_H_
+#define VORUVEZIRUD_EXPORT_FORMAT_H_
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "report_reader.h"
+
+namespace voruvezirud {
+
+// What a whole file held, for the formats that end with a summary.
+struct ExportSummary {
+  std::uint64_t reports = 0;
+  // Per band of the verdict table, in its order.
+  std::uint64_t perBand[4] = {};
+  // Reports that did not match the report's texts, and stretches of bytes
+  // that belong to no report.
+  std::uint64_t damaged = 0;
+  std::uint64_t inconsistent = 0;
+};
+
+class ExportFormat {
+ public:
+  virtual ~ExportFormat() = default;
+  // Called once per whole report (consistent or not), words in UTF-8.
+  virtual void add(const ReadReport& report) = 0;
+  // Called once at the end.
+  virtual void finish(const ExportSummary& summary) = 0;
+};
+
+// Formats by their option names: "table", "csv", "fhir".
+std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out);
+std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out);
+std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FORMAT_H_
