@@ -4,10 +4,12 @@
 #ifndef VORUVEZIRUD_EXPORT_FORMAT_H_
 #define VORUVEZIRUD_EXPORT_FORMAT_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "report_reader.h"
 
@@ -17,7 +19,7 @@ namespace voruvezirud {
 struct ExportSummary {
   std::uint64_t reports = 0;
   // Per band of the verdict table, in its order.
-  std::uint64_t perBand[4] = {};
+  std::array<std::uint64_t, std::tuple_size<VerdictTable>::value> perBand{};
   // Reports that did not match the report's texts, and stretches of bytes
   // that belong to no report.
   std::uint64_t damaged = 0;
