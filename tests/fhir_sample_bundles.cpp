@@ -22,9 +22,9 @@ struct Sample {
   const char* problem;
 };
 
-// Every band, odd dates and answers, names that need escaping in JSON and in
-// a URL, a report that states the wrong score, and one whose score has no
-// verdict at all.
+// Every band, odd dates and answers, names that need escaping in JSON, in
+// FHIR text and in a URL, a report that states the wrong score, and one whose
+// score has no verdict at all.
 const Sample kSamples[] = {
     {"13/12/2026", "Anna", "Berg", "02/05/1980", "nnnnnnnnnnn", 0, nullptr},
     {"13/12/2026", "Anna", "Berg", "02/05/1980", "ynnnnnnnnnn", 1, nullptr},
@@ -40,6 +40,8 @@ const Sample kSamples[] = {
      nullptr},
     {"", "", "Nameless", "", "yyyyyynnnnn", 6, nullptr},
     {"13/12/2026", "Eleven", "", "00/00/0000", "yyyyyyyyyyy", 11, nullptr},
+    {"13/12/2026", "Esc\x1B[0m", "Bell\x07", "01/01/1970", "nnnnnnnnnnn", 0,
+     nullptr},
     {"13/12/2026", "Wrong", "Score", "01/01/1970", "yynnnnnnnnn", 5,
      "the stated score 5 is not the 2 'y' answers"},
     {"13/12/2026", "Out", "OfRange", "01/01/1970", "yyyyyyyyyyy", 12,

@@ -190,6 +190,28 @@ TEST(FhirFormat, PatientIsCreatedOnlyIfNoneHasTheSameNameAndBirthDate) {
   }
 }
 
+// FHIR texts cannot hold control characters, which a console lets through
+// (an arrow key typed into a word, say): they are named by their value
+// rather than dropped.
+TEST(FhirFormat, ControlCharactersInWordsAreNamedByValue) {
+  ReadReport report = makeReport("nnnnnnnnnnn", 3, 1, "score\x07 bad");
+  report.record.firstName = "Esc\x1B[A";
+  report.record.lastName = "Bell\x07";
+  report.record.dateOfBirth = std::string("01/01\x00/1970", 11);
+  const Entries entries = entriesOf(report);
+  const json& patient = entries.patient.at("resource");
+  EXPECT_EQ(patient.at("name").at(0).at("family"), "Bell\\x07");
+  EXPECT_EQ(patient.at("name").at(0).at("given").at(0), "Esc\\x1B[A");
+  EXPECT_EQ(patient.at("_birthDate").at("extension").at(0).at("valueString"),
+            "01/01\\x00/1970");
+  EXPECT_EQ(entries.patient.at("request").at("ifNoneExist"),
+            "family:exact=Bell%5Cx07&given:exact=Esc%5Cx1B%5BA"
+            "&birthdate:missing=true");
+  const std::string note =
+      entries.observation.at("resource").at("note").at(0).at("text");
+  EXPECT_NE(note.find("score\\x07 bad"), std::string::npos) << note;
+}
+
 TEST(FhirFormat, OnlyRealCalendarDatesAreDates) {
   struct Case {
     const char* typed;

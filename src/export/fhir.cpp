@@ -134,6 +134,31 @@ std::string hex16(std::uint64_t value) {
   return digits;
 }
 
+// A byte by its value, for the bytes that a FHIR text cannot hold as they
+// are.
+std::string namedByte(unsigned char byte) {
+  char named[5];
+  std::snprintf(named, sizeof named, "\\x%02X", byte);
+  return named;
+}
+
+// A typed text as FHIR can hold it: FHIR strings allow no control character
+// but tab and line breaks, so any other (an arrow key's escape, say) is named
+// by its value rather than dropped.
+std::string shownText(std::string_view typed) {
+  std::string text;
+  text.reserve(typed.size());
+  for (const char c : typed) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      text += namedByte(byte);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 // The entry's fullUrl: a UUID made from the report's digest and number, so
 // the same file always gives the same Bundle, and two copies of one report in
 // a file still get entries of their own.
@@ -160,7 +185,7 @@ void putDate(Json& resource, const std::string& element,
   } else if (!typed.empty()) {
     resource["_" + element] = {
         {"extension", Json::array({{{"url", kOriginalTextExtension},
-                                    {"valueString", typed}}})}};
+                                    {"valueString", shownText(typed)}}})}};
   }
 }
 
@@ -188,9 +213,11 @@ Json entry(const std::string& url, Json resource, const std::string& type,
 Json patientEntry(const ReadReport& report, const std::string& url) {
   const AssessmentRecord& record = report.record;
   Json name = Json::object();
-  if (!record.lastName.empty()) name["family"] = record.lastName;
-  if (!record.firstName.empty()) {
-    name["given"] = Json::array({record.firstName});
+  const std::string family = shownText(record.lastName);
+  const std::string given = shownText(record.firstName);
+  if (!family.empty()) name["family"] = family;
+  if (!given.empty()) {
+    name["given"] = Json::array({given});
   }
   Json patient = {{"resourceType", "Patient"}};
   if (!name.empty()) patient["name"] = Json::array({name});
@@ -200,8 +227,7 @@ Json patientEntry(const ReadReport& report, const std::string& url) {
   // is not a date matches only clients whose birth date is not known.
   const std::optional<std::string> born = fhirDate(record.dateOfBirth);
   const std::string condition =
-      searchTerm("family", record.lastName) + "&" +
-      searchTerm("given", record.firstName) + "&" +
+      searchTerm("family", family) + "&" + searchTerm("given", given) + "&" +
       (born ? "birthdate=" + *born : std::string("birthdate:missing=true"));
   return entry(url, std::move(patient), "Patient", condition);
 }
@@ -211,9 +237,7 @@ Json patientEntry(const ReadReport& report, const std::string& url) {
 std::string answerText(char answer) {
   const auto byte = static_cast<unsigned char>(answer);
   if (byte > 0x20 && byte < 0x7f) return std::string(1, answer);
-  char named[5];
-  std::snprintf(named, sizeof named, "\\x%02X", byte);
-  return named;
+  return namedByte(byte);
 }
 
 Json answerItem(std::size_t k, char answer) {
@@ -298,7 +322,7 @@ Json observationEntry(const ReadReport& report, const std::string& url,
   if (!report.consistent) {
     Json notes = Json::array();
     for (const std::string& problem : report.problems) {
-      notes.push_back({{"text", kInconsistentNote + problem}});
+      notes.push_back({{"text", kInconsistentNote + shownText(problem)}});
     }
     if (notes.empty()) notes.push_back({{"text", kInconsistentNote}});
     observation["note"] = std::move(notes);
