@@ -1,0 +1,110 @@
+// Writes FHIR Bundles from a table of reports of every kind into a folder,
+// for the FHIR validator to check: fhir_sample_bundles FOLDER
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "export/format.h"
+#include "scoring.h"
+
+namespace voruvezirud {
+namespace {
+
+struct Sample {
+  const char* todaysDate;
+  const char* firstName;
+  const char* lastName;
+  const char* dateOfBirth;
+  const char* answers;  // eleven characters
+  int statedScore;
+  // What makes the report inconsistent, or nullptr.
+  const char* problem;
+};
+
+// Every band, odd dates and answers, names that need escaping in JSON, in
+// FHIR text and in a URL, a report that states the wrong score, and one whose
+// score has no verdict at all.
+const Sample kSamples[] = {
+    {"13/12/2026", "Anna", "Berg", "02/05/1980", "nnnnnnnnnnn", 0, nullptr},
+    {"13/12/2026", "Anna", "Berg", "02/05/1980", "ynnnnnnnnnn", 1, nullptr},
+    {"29/02/2024", "Zo\xC3\xAB",
+     "\xC3\x98"
+     "deg\xC3\xA5rd",
+     "29/02/2000", "yynnnnnnnnn", 2, nullptr},
+    {"01/01/2027", "\xE6\x9D\x8E", "\xE7\x8E\x8B", "31/12/1999", "yyynnnnnnnn",
+     3, nullptr},
+    {"31/02/2000", "Jo&n=", "O'Neil%20+|", "29/02/2001", "yyyyn------", 4,
+     nullptr},
+    {"13-12-2026", "Q\"uote\\", "Back", "2/5/1980", "yyyyyYN?-\x82\x01", 5,
+     nullptr},
+    {"", "", "Nameless", "", "yyyyyynnnnn", 6, nullptr},
+    {"13/12/2026", "Eleven", "", "00/00/0000", "yyyyyyyyyyy", 11, nullptr},
+    {"13/12/2026", "Esc\x1B[0m", "Bell\x07", "01/01/1970", "nnnnnnnnnnn", 0,
+     nullptr},
+    {"13/12/2026", "Wrong", "Score", "01/01/1970", "yynnnnnnnnn", 5,
+     "the stated score 5 is not the 2 'y' answers"},
+    {"13/12/2026", "Out", "OfRange", "01/01/1970", "yyyyyyyyyyy", 12,
+     "the score 12 has no verdict line"},
+};
+
+ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
+  ReadReport report;
+  report.number = number;
+  report.line = number * 30;
+  report.offset = number * 2000;
+  report.digest = 0x9e3779b97f4a7c15U * number;
+  report.record.todaysDate = sample.todaysDate;
+  report.record.firstName = sample.firstName;
+  report.record.lastName = sample.lastName;
+  report.record.dateOfBirth = sample.dateOfBirth;
+  const std::string answers = sample.answers;
+  for (std::size_t k = 0; k < kCriterionCount; ++k) {
+    report.record.answers[k] = answers.at(k);
+  }
+  report.record.yesTally = sample.statedScore;
+  report.band = bandFor(sample.statedScore);
+  report.complete = answers.find(kNoAnswer) == std::string::npos;
+  report.consistent = sample.problem == nullptr;
+  if (sample.problem != nullptr) report.problems.push_back(sample.problem);
+  return report;
+}
+
+bool writeBundle(const std::string& path,
+                 const std::vector<ReadReport>& reports) {
+  std::ofstream out(path, std::ios::binary);
+  const auto format = makeFhirFormat(out);
+  ExportSummary summary;
+  for (const ReadReport& report : reports) {
+    format->add(report);
+    ++summary.reports;
+  }
+  format->finish(summary);
+  out.close();
+  if (!out) std::cerr << "fhir_sample_bundles: cannot write " << path << "\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+}  // namespace voruvezirud
+
+int main(int argc, char** argv) {
+  using namespace voruvezirud;
+  if (argc != 2) {
+    std::cerr << "usage: fhir_sample_bundles FOLDER\n";
+    return 2;
+  }
+  const std::string folder = argv[1];
+  std::vector<ReadReport> all;
+  std::uint64_t number = 0;
+  for (const Sample& sample : kSamples)
+    all.push_back(reportFrom(sample, ++number));
+  // The same report twice, as in a file joined with itself.
+  ReadReport again = all.front();
+  again.number = ++number;
+  all.push_back(again);
+  bool ok = writeBundle(folder + "/no-reports.json", {});
+  ok = writeBundle(folder + "/one-report.json", {all.front()}) && ok;
+  ok = writeBundle(folder + "/every-kind.json", all) && ok;
+  return ok ? 0 : 1;
+}
