@@ -11,7 +11,12 @@ namespace voruvezirud {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+// A small input gets a small buffer; a large one a larger buffer, so that
+// it takes few reads.
+constexpr std::size_t kFirstBuffer = 16 * 1024;
+constexpr std::size_t kLargeBuffer = 256 * 1024;
+// Less room than this after dropping the old bytes, and the buffer grows.
+constexpr std::size_t kLeastRead = 4 * 1024;
 
 // The classic C locale's whitespace, which ends a typed word.
 constexpr bool isSpace(unsigned char c) {
@@ -30,7 +35,8 @@ std::uint64_t countLineFeeds(const char* begin, const char* end) {
     const std::uint64_t x = word ^ (kOnes * '\n');
     // The high bit of each byte that is zero in x, and of no other.
     const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<std::uint64_t>(__builtin_popcountll(zero));
+    // Adds up the eight flags in the top byte.
+    count += ((zero >> 7) * kOnes) >> 56;
   }
   for (; begin != end; ++begin) count += *begin == '\n';
   return count;
@@ -184,9 +190,10 @@ bool Reader::refill() {
     length_ -= drop;
     base_ = keep_;
   }
-  if (capacity_ - length_ < kChunk) {
-    // Grows only for a report with huge words.
-    const std::size_t grown = std::max(2 * capacity_, length_ + kChunk);
+  const bool large = base_ > 4 * capacity_ && capacity_ < kLargeBuffer;
+  if (capacity_ - length_ < kLeastRead || large) {
+    // Past the large size it grows only for a report with huge words.
+    const std::size_t grown = std::max(2 * capacity_, length_ + kLeastRead);
     std::unique_ptr<char[]> bigger(new char[grown]);
     if (length_ > 0) std::memcpy(bigger.get(), buffer_.get(), length_);
     buffer_ = std::move(bigger);
@@ -433,8 +440,8 @@ void Reader::check(ReadReport& report,
 }
 
 void Reader::run() {
-  buffer_.reset(new char[kChunk]);
-  capacity_ = kChunk;
+  buffer_.reset(new char[kFirstBuffer]);
+  capacity_ = kFirstBuffer;
   std::uint64_t number = 0;
   std::uint64_t from = 0;
   // Whether the bytes from `from` to the next start belong to no report:
