@@ -121,6 +121,12 @@ check "a folder: named" grep -q "^$me: folder: ." "$work/err"
 export_in_run --output no-such-folder/out.csv
 expect_status "unwritable --output" 2
 check "unwritable --output: named" grep -q "^$me: no-such-folder/out.csv: ." "$work/err"
+cp "$run/etohdsmv.txt" "$work/before-output"
+export_in_run --output ./etohdsmv.txt
+expect_status "--output naming the report file" 2
+check "--output naming the report file: named" \
+  grep -qx "$me: ./etohdsmv.txt: is the report file being read" "$work/err"
+same_bytes "--output naming the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
 if [ "$line_end" = LF ]; then
   export_in_run --output /dev/full
   expect_status "--output on a full disk" 2

@@ -88,6 +88,23 @@ std::size_t InputFile::read(char* data, std::size_t size) {
   return got;
 }
 
+bool InputFile::isSameFile(const std::string& path) const {
+  HANDLE other = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION mine{};
+  BY_HANDLE_FILE_INFORMATION theirs{};
+  const bool same =
+      GetFileInformationByHandle(static_cast<HANDLE>(handle_), &mine) &&
+      GetFileInformationByHandle(other, &theirs) &&
+      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+      mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+      mine.nFileIndexLow == theirs.nFileIndexLow;
+  CloseHandle(other);
+  return same;
+}
+
 #else
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path,
@@ -126,6 +143,14 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
     return nullptr;
   }
   return file;
+}
+
+bool InputFile::isSameFile(const std::string& path) const {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &theirs) == 0 &&
+         S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
 }
 
 // Closing the file releases its lock.

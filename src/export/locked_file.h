@@ -23,6 +23,9 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t read(char* data, std::size_t size) override;
+  // Whether the path names this very file (by another name too), so that it
+  // is never overwritten as the output.
+  bool isSameFile(const std::string& path) const;
   // Why reading stopped early, empty when it reached the end.
   const std::string& error() const { return error_; }
 

@@ -120,7 +120,8 @@ int parseOptions(int argc, char** argv, Options& options) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    const std::string help = app.help();
+    std::cout << help << (help.back() == '\n' ? "" : "\n");
     return 0;
   } catch (const CLI::CallForVersion&) {
     std::cout << app.version() << "\n";
@@ -151,6 +152,9 @@ int run(int argc, char** argv) {
       InputFile::open(options.file, reason);
   if (!input) return fail(shownName, reason);
 
+  if (!options.output.empty() && input->isSameFile(options.output)) {
+    return fail(options.output, "is the report file being read");
+  }
   std::ofstream file;
   if (!options.output.empty()) {
     errno = 0;
