@@ -521,6 +521,7 @@ std::size_t Utf8Decoder::sequence(const unsigned char* p, std::size_t left) {
 bool Utf8Decoder::toUtf8(std::string_view bytes, std::string& out,
                          std::size_t& badAt) const {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  out.reserve(out.size() + bytes.size());
   bool valid = true;
   std::size_t i = 0;
   while (i < bytes.size()) {

@@ -131,6 +131,10 @@ if [ "$line_end" = LF ]; then
   export_in_run --output /dev/full
   expect_status "--output on a full disk" 2
   check "--output on a full disk: named" grep -qx "$me: /dev/full: No space left on device" "$work/err"
+  (cd "$run" && "${program[@]}" >/dev/full 2>"$work/err")
+  status=$?
+  expect_status "standard output on a full disk" 2
+  check "standard output on a full disk: named" grep -q "^$me: standard output: ." "$work/err"
 fi
 
 export_in_run --help

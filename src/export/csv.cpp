@@ -34,6 +34,11 @@ class CsvFormat : public ExportFormat {
 
   void add(const ReadReport& report) override {
     row_.clear();
+    // Room for the words up front: a huge word is then copied only once.
+    const AssessmentRecord& record = report.record;
+    row_.reserve(256 +
+                 2 * (record.todaysDate.size() + record.firstName.size() +
+                      record.lastName.size() + record.dateOfBirth.size()));
     addField(row_, std::to_string(report.number));
     addField(row_, std::to_string(report.line));
     addField(row_, std::to_string(report.offset));
