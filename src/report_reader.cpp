@@ -123,6 +123,10 @@ std::string* wordField(PieceKind kind, AssessmentRecord& record) {
   }
 }
 
+// Where each typed piece of a report starts: the four words, the answers,
+// the score and the verdict line, in the report's order.
+using TypedSpots = std::array<std::uint64_t, 4 + kCriterionCount + 2>;
+
 // Where a report stopped matching its layout.
 struct Mismatch {
   std::uint64_t at = 0;
@@ -154,7 +158,7 @@ class Reader {
                  Mismatch& mismatch);
   bool matches(std::uint64_t pos, const std::string& text);
   std::uint64_t wordEnd(std::uint64_t pos);
-  void check(ReadReport& report, const std::array<std::uint64_t, 17>& spots);
+  void check(ReadReport& report, const TypedSpots& spots);
   void addProblem(ReadReport& report, std::uint64_t offset, std::string what);
 
   ByteSource& source_;
@@ -279,9 +283,8 @@ std::uint64_t Reader::wordEnd(std::uint64_t pos) {
 bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
                    Mismatch& mismatch) {
   const ReaderTexts& texts = readerTexts();
-  // Where each typed piece starts: the four words, the eleven answers, the
-  // score and the verdict line, for the messages about them.
-  std::array<std::uint64_t, 17> spots{};
+  // For the messages about the typed pieces.
+  TypedSpots spots{};
   std::size_t spot = 0;
   bool decided = false;
   std::uint64_t pos = start;
@@ -388,8 +391,7 @@ void Reader::addProblem(ReadReport& report, std::uint64_t offset,
 
 // Converts the typed pieces and checks the score and the verdict against the
 // answers, in the order they stand in the report.
-void Reader::check(ReadReport& report,
-                   const std::array<std::uint64_t, 17>& spots) {
+void Reader::check(ReadReport& report, const TypedSpots& spots) {
   std::size_t spot = 0;
   std::size_t badAt = 0;
   for (const ReportPiece& piece : kReportLayout) {
