@@ -31,7 +31,7 @@ struct FormatEntry {
   std::unique_ptr<ExportFormat> (*make)(std::ostream& out);
   // Set for the formats that show no digest: hashing every byte would cost
   // them as much time as the rest of the run.
-  bool withoutDigest;
+  bool withoutDigest = false;
 };
 const FormatEntry kFormats[] = {
     {"table", makeTableFormat, true},
