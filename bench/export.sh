@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Prints the time and peak memory of the exporter in each format on a file of
-# 100,000 reports, next to `wc -l` of the same file. The file is made by the
-# questionnaire itself: 200 interviews with varied answers and names, whose
+# Prints the time and peak memory of the exporter in each of its formats on a
+# file of 100,000 reports, next to `wc -l` of the same file. The file is made
+# by the questionnaire itself: 200 interviews with varied answers and names, whose
 # reports are then repeated 500 times. Needs GNU time (Debian package `time`).
 #   bench/export.sh [BUILD_DIR]   (default: build/default)
 set -euo pipefail
@@ -25,9 +25,13 @@ rm interviews.txt
 cat reports.txt >/dev/null
 echo "$(grep -c 'FIRST NAME:  ' reports.txt) reports, $(($(wc -c <reports.txt) / 1024 / 1024)) MiB, $(wc -l <reports.txt) lines"
 
+# Every format the exporter offers, as its help lists them.
+read -r -a formats <<<"$("$build/voruvezirud-export" --help |
+  sed -n 's/.*--format TEXT:{\([^}]*\)}.*/\1/p' | tr ',' ' ')"
+
 printf '%-14s %10s %14s %10s\n' command seconds "peak MiB" "x wc -l"
 base=
-for what in "wc -l" table csv; do
+for what in "wc -l" "${formats[@]}"; do
   if [ "$what" = "wc -l" ]; then
     /usr/bin/time -f '%e %M' -o measured wc -l reports.txt >/dev/null
   else
