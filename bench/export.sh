@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints the time and peak memory of the exporter in each of its formats on a
 # file of 100,000 reports, next to `wc -l` of the same file. The file is made
-# by the questionnaire itself: 200 interviews with varied answers and names, whose
-# reports are then repeated 500 times. Needs GNU time (Debian package `time`).
+# by the questionnaire itself: 200 interviews with varied answers and names,
+# whose reports are then repeated 500 times. Needs GNU time (Debian package `time`).
 #   bench/export.sh [BUILD_DIR]   (default: build/default)
 set -euo pipefail
 build=$(realpath "${1:-$(dirname "$0")/../build/default}")
