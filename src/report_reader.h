@@ -3,14 +3,24 @@
 #ifndef VORUVEZIRUD_REPORT_READER_H_
 #define VORUVEZIRUD_REPORT_READER_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assessment_record.h"
 #include "scoring.h"
 
 namespace voruvezirud {
+
+// A place in the file: line 1 is its first line, offset 0 its first byte.
+struct SourcePlace {
+  std::uint64_t line = 0;
+  std::uint64_t offset = 0;
+};
 
 // One report as the file holds it.
 struct ReadReport {
@@ -37,7 +47,81 @@ struct ReadReport {
   bool consistent = false;
   // Why the report is not consistent, one short sentence each.
   std::vector<std::string> problems;
+  // Where each of the problems is, in the same order.
+  std::vector<SourcePlace> problemPlaces;
+  // Each answer character converted like the words (record.answers keeps
+  // the bytes): one byte of a single-byte code page may take two in UTF-8.
+  std::array<std::string, kCriterionCount> answerTexts;
 };
+
+// Something that stopped matching the report's texts, or bytes outside every
+// report, as one short sentence ("report 2 is damaged: expected ...").
+struct Damage {
+  SourcePlace place;
+  std::string what;
+};
+
+// Where the reader takes its bytes from, a chunk at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills up to size bytes; 0 at the end of the input (or after an error,
+  // which the source itself keeps for whoever opened it).
+  virtual std::size_t read(char* data, std::size_t size) = 0;
+};
+
+// A byte source over a stream, for tests and for streams the exporter
+// already has.
+class StreamSource : public ByteSource {
+ public:
+  explicit StreamSource(std::istream& in) : in_(in) {}
+  std::size_t read(char* data, std::size_t size) override;
+
+ private:
+  std::istream& in_;
+};
+
+// Converts typed words from the input encoding to UTF-8.
+class WordDecoder {
+ public:
+  virtual ~WordDecoder() = default;
+  // The encoding's name for messages, as iconv spells it.
+  virtual const std::string& name() const = 0;
+  // Appends the bytes in UTF-8 to out. A byte that cannot be converted is
+  // appended as the four characters \xHH, so nothing is lost or replaced
+  // silently; the first such byte's index goes to badAt and the result is
+  // false.
+  virtual bool toUtf8(std::string_view bytes, std::string& out,
+                      std::size_t& badAt) const = 0;
+};
+
+// Checks that words already are UTF-8, strictly: no overlong forms,
+// surrogates or code points past U+10FFFF.
+const WordDecoder& utf8Decoder();
+
+// Gets what the reader finds, in file order.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // Each whole report, consistent or not.
+  virtual void report(const ReadReport& report) = 0;
+  // Each damaged report and each stretch of bytes outside every report.
+  virtual void damage(const Damage& damage) = 0;
+};
+
+// Reads the whole input and hands every report and damage to the sink. It
+// keeps only the report at hand in memory, so memory does not grow with the
+// input. Without digests every report's digest stays 0: the hash, one
+// multiplication per byte, costs as much time as the rest of the reading.
+void readReports(ByteSource& source, const WordDecoder& decoder,
+                 ReportSink& sink, bool digests = true);
+
+// A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
+// control bytes), cut after about 40 characters with "..." when longer.
+std::string quoteExpected(std::string_view text);
+
+// The 64-bit FNV-1a hash, which the report's digest is.
+std::uint64_t fnv1a(std::string_view bytes);
 
 }  // namespace voruvezirud
 

@@ -240,7 +240,16 @@ std::string answerText(char answer) {
   return namedByte(byte);
 }
 
-Json answerItem(std::size_t k, char answer) {
+// The answer as the exporter converted it from the input encoding, or, where
+// it was not converted, its byte.
+std::string answerValue(const ReadReport& report, std::size_t k) {
+  const std::string& converted = report.answerTexts[k];
+  if (converted.empty()) return answerText(report.record.answers[k]);
+  return shownText(converted);
+}
+
+Json answerItem(const ReadReport& report, std::size_t k) {
+  const char answer = report.record.answers[k];
   Json item = {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}};
   if (answer == kNoAnswer) return item;
   for (const AnswerCode& code : kAnswerCodes) {
@@ -252,7 +261,7 @@ Json answerItem(std::size_t k, char answer) {
       return item;
     }
   }
-  item["answer"] = Json::array({{{"valueString", answerText(answer)}}});
+  item["answer"] = Json::array({{{"valueString", answerValue(report, k)}}});
   return item;
 }
 
@@ -261,7 +270,7 @@ Json responseEntry(const ReadReport& report, const std::string& url,
   const std::string digest = hex16(report.digest);
   Json items = Json::array();
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
-    items.push_back(answerItem(k, report.record.answers[k]));
+    items.push_back(answerItem(report, k));
   }
   Json response = {
       {"resourceType", "QuestionnaireResponse"},

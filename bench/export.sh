@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Prints the time and peak memory of the exporter in each of its formats on a
+# file of 100,000 reports, next to `wc -l` of the same file. The file is made
+# by the questionnaire itself: 200 interviews with varied answers and names,
+# whose reports are then repeated 500 times. Needs GNU time (Debian package `time`).
+#   bench/export.sh [BUILD_DIR]   (default: build/default)
+set -euo pipefail
+build=$(realpath "${1:-$(dirname "$0")/../build/default}")
+[ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+answers=(y n y n x y - n)
+for i in $(seq 200); do
+  {
+    printf '%02d/%02d/20%02d\n' $((i % 28 + 1)) $((i % 12 + 1)) $((i % 30))
+    printf 'First%d\nLast-%d\n01/01/19%02d\n' "$i" "$i" $((i % 100))
+    for k in $(seq 11); do printf '%s\n' "${answers[$(((i * k + k) % 7))]}"; done
+  } | "$build/voruvezirud" >/dev/null
+done
+mv etohdsmv.txt interviews.txt
+for _ in $(seq 500); do cat interviews.txt; done >reports.txt
+rm interviews.txt
+cat reports.txt >/dev/null
+echo "$(grep -c 'FIRST NAME:  ' reports.txt) reports, $(($(wc -c <reports.txt) / 1024 / 1024)) MiB, $(wc -l <reports.txt) lines"
+
+# Every format the exporter offers, as its help lists them.
+read -r -a formats <<<"$("$build/voruvezirud-export" --help |
+  sed -n 's/.*--format TEXT:{\([^}]*\)}.*/\1/p' | tr ',' ' ')"
+
+printf '%-14s %10s %14s %10s\n' command seconds "peak MiB" "x wc -l"
+base=
+for what in "wc -l" "${formats[@]}"; do
+  if [ "$what" = "wc -l" ]; then
+    /usr/bin/time -f '%e %M' -o measured wc -l reports.txt >/dev/null
+  else
+    /usr/bin/time -f '%e %M' -o measured \
+      "$build/voruvezirud-export" --format "$what" reports.txt >/dev/null || true
+  fi
+  read -r seconds kib <measured
+  base=${base:-$seconds}
+  awk -v what="$what" -v s="$seconds" -v kib="$kib" -v base="$base" \
+    'BEGIN { printf "%-14s %10s %14.1f %10.1f\n", what, s, kib / 1024, (base > 0 ? s / base : 0) }'
+done

@@ -1,0 +1,76 @@
+// One RFC 4180 row per report, under a header that users' scripts rely on.
+#include <string>
+
+#include "format.h"
+
+namespace voruvezirud {
+
+namespace {
+
+constexpr char kHeader[] =
+    "report,line,offset,todays_date,first_name,last_name,date_of_birth,"
+    "answer_1,answer_2,answer_3,answer_4,answer_5,answer_6,answer_7,answer_8,"
+    "answer_9,answer_10,answer_11,score,severity,dsm5_code,icd10cm_code,"
+    "complete,consistent\r\n";
+
+// Quotes a field only when it holds a quote, a comma or a line end.
+void addField(std::string& row, const std::string& field) {
+  if (field.find_first_of("\",\r\n") == std::string::npos) {
+    row += field;
+  } else {
+    row += '"';
+    for (char c : field) {
+      if (c == '"') row += '"';
+      row += c;
+    }
+    row += '"';
+  }
+  row += ',';
+}
+
+class CsvFormat : public ExportFormat {
+ public:
+  explicit CsvFormat(std::ostream& out) : out_(out) { out_ << kHeader; }
+
+  void add(const ReadReport& report) override {
+    row_.clear();
+    // Room for the words up front: a huge word is then copied only once.
+    const AssessmentRecord& record = report.record;
+    row_.reserve(256 +
+                 2 * (record.todaysDate.size() + record.firstName.size() +
+                      record.lastName.size() + record.dateOfBirth.size()));
+    addField(row_, std::to_string(report.number));
+    addField(row_, std::to_string(report.line));
+    addField(row_, std::to_string(report.offset));
+    addField(row_, report.record.todaysDate);
+    addField(row_, report.record.firstName);
+    addField(row_, report.record.lastName);
+    addField(row_, report.record.dateOfBirth);
+    for (const std::string& answer : report.answerTexts) addField(row_, answer);
+    addField(row_, std::to_string(report.record.yesTally));
+    const SeverityBand* band = report.band;
+    addField(row_, band != nullptr ? band->severity : "");
+    addField(row_, band != nullptr ? band->dsm5Code : "");
+    addField(row_, band != nullptr ? band->icd10cmCode : "");
+    addField(row_, report.complete ? "true" : "false");
+    addField(row_, report.consistent ? "true" : "false");
+    row_.back() = '\r';
+    row_ += '\n';
+    out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
+  }
+
+  void finish(const ExportSummary&) override { out_.flush(); }
+
+ private:
+  std::ostream& out_;
+  // Reused, so that a row costs no allocation once rows have been seen.
+  std::string row_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out) {
+  return std::make_unique<CsvFormat>(out);
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,275 @@
+#include "encoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <errno.h>
+#include <iconv.h>
+#endif
+
+namespace voruvezirud {
+
+namespace {
+
+std::string hex(unsigned char c) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+bool isUtf8Name(const std::string& name) {
+  const std::string spelled = upper(name);
+  return spelled == "UTF-8" || spelled == "UTF8";
+}
+
+// UTF-8 needs no converter, only the strict check, under the name asked for.
+class Utf8Named : public WordDecoder {
+ public:
+  explicit Utf8Named(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const override { return name_; }
+  bool toUtf8(std::string_view bytes, std::string& out,
+              std::size_t& badAt) const override {
+    return utf8Decoder().toUtf8(bytes, out, badAt);
+  }
+
+ private:
+  std::string name_;
+};
+
+#ifdef _WIN32
+
+// Code pages by the names iconv gives them.
+struct CodePageName {
+  const char* name;
+  UINT codePage;
+};
+const CodePageName kCodePages[] = {{"UTF-8", CP_UTF8},    {"CP437", 437},
+                                   {"CP850", 850},        {"CP1252", 1252},
+                                   {"ISO-8859-1", 28591}, {"LATIN1", 28591},
+                                   {"WINDOWS-1252", 1252}};
+
+std::string toUtf8Text(const wchar_t* wide, int count) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, count, nullptr, 0,
+                                       nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide, count, &text[0], size, nullptr,
+                        nullptr);
+  }
+  return text;
+}
+
+// Each byte of a single-byte code page converts on its own, so a table of
+// all 256 says which byte is not valid; code pages of several bytes a
+// character convert a word at a time.
+class CodePageDecoder : public WordDecoder {
+ public:
+  CodePageDecoder(std::string name, UINT codePage, bool singleByte);
+  const std::string& name() const override { return name_; }
+  bool toUtf8(std::string_view bytes, std::string& out,
+              std::size_t& badAt) const override;
+
+ private:
+  std::string name_;
+  UINT codePage_;
+  bool singleByte_;
+  std::array<std::string, 256> bytes_;
+  std::array<bool, 256> valid_{};
+};
+
+CodePageDecoder::CodePageDecoder(std::string name, UINT codePage,
+                                 bool singleByte)
+    : name_(std::move(name)), codePage_(codePage), singleByte_(singleByte) {
+  if (!singleByte_) return;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t wide[2];
+    const int count =
+        MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
+    valid_[b] = count > 0;
+    bytes_[b] = count > 0 ? toUtf8Text(wide, count)
+                          : hex(static_cast<unsigned char>(b));
+  }
+}
+
+bool CodePageDecoder::toUtf8(std::string_view bytes, std::string& out,
+                             std::size_t& badAt) const {
+  bool valid = true;
+  if (singleByte_) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (!valid_[b] && valid) {
+        badAt = i;
+        valid = false;
+      }
+      out += bytes_[b];
+    }
+    return valid;
+  }
+  if (bytes.empty()) return true;
+  const int size = static_cast<int>(bytes.size());
+  const int count = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS,
+                                        bytes.data(), size, nullptr, 0);
+  if (count > 0) {
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                        &wide[0], count);
+    out += toUtf8Text(wide.data(), count);
+    return true;
+  }
+  // The converter does not say where: every byte outside ASCII is shown.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80 && valid) {
+      badAt = i;
+      valid = false;
+    }
+    out += b >= 0x80 ? hex(b) : std::string(1, bytes[i]);
+  }
+  if (valid) badAt = 0;
+  return false;
+}
+
+std::unique_ptr<WordDecoder> codePageDecoder(const std::string& name,
+                                             UINT codePage,
+                                             std::string& reason) {
+  if (codePage == CP_UTF8) return std::make_unique<Utf8Named>(name);
+  CPINFO info{};
+  if (!GetCPInfo(codePage, &info)) {
+    reason = "this system has no code page " + std::to_string(codePage);
+    return nullptr;
+  }
+  return std::make_unique<CodePageDecoder>(name, codePage,
+                                           info.MaxCharSize == 1);
+}
+
+#else
+
+// glibc's iconv, byte by byte past what it cannot convert.
+class IconvDecoder : public WordDecoder {
+ public:
+  IconvDecoder(std::string name, iconv_t converter);
+  ~IconvDecoder() override { iconv_close(converter_); }
+  IconvDecoder(const IconvDecoder&) = delete;
+  IconvDecoder& operator=(const IconvDecoder&) = delete;
+  const std::string& name() const override { return name_; }
+  bool toUtf8(std::string_view bytes, std::string& out,
+              std::size_t& badAt) const override;
+
+ private:
+  std::string name_;
+  iconv_t converter_;
+  // Whether printable ASCII converts to itself, so that ASCII words can skip
+  // the converter.
+  bool asciiSame_ = false;
+};
+
+IconvDecoder::IconvDecoder(std::string name, iconv_t converter)
+    : name_(std::move(name)), converter_(converter) {
+  std::string ascii;
+  for (char c = '!'; c <= '~'; ++c) ascii += c;
+  std::string converted;
+  std::size_t badAt = 0;
+  asciiSame_ = toUtf8(ascii, converted, badAt) && converted == ascii;
+}
+
+bool IconvDecoder::toUtf8(std::string_view bytes, std::string& out,
+                          std::size_t& badAt) const {
+  if (asciiSame_ && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    out.append(bytes.data(), bytes.size());
+    return true;
+  }
+  bool valid = true;
+  iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char chunk[256];
+  for (;;) {
+    char* to = chunk;
+    std::size_t toLeft = sizeof chunk;
+    const std::size_t done =
+        inLeft > 0 ? iconv(converter_, &in, &inLeft, &to, &toLeft)
+                   : iconv(converter_, nullptr, nullptr, &to, &toLeft);
+    const int error = done == static_cast<std::size_t>(-1) ? errno : 0;
+    out.append(chunk, static_cast<std::size_t>(to - chunk));
+    if (error == E2BIG) continue;
+    if (error == EILSEQ || error == EINVAL) {
+      if (valid) badAt = static_cast<std::size_t>(in - bytes.data());
+      valid = false;
+      out += hex(static_cast<unsigned char>(*in));
+      ++in;
+      --inLeft;
+      iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
+    if (inLeft == 0 && error == 0) {
+      // The shift state is flushed once the input is taken.
+      to = chunk;
+      toLeft = sizeof chunk;
+      iconv(converter_, nullptr, nullptr, &to, &toLeft);
+      out.append(chunk, static_cast<std::size_t>(to - chunk));
+      return valid;
+    }
+  }
+}
+
+#endif
+
+}  // namespace
+
+std::string defaultEncoding() {
+#ifdef _WIN32
+  const UINT oem = GetOEMCP();
+  return oem == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(oem);
+#else
+  return "UTF-8";
+#endif
+}
+
+std::unique_ptr<WordDecoder> makeDecoder(const std::string& name,
+                                         std::string& reason) {
+  if (isUtf8Name(name)) return std::make_unique<Utf8Named>(name);
+#ifdef _WIN32
+  const std::string spelled = upper(name);
+  for (const CodePageName& known : kCodePages) {
+    if (spelled == known.name) {
+      return codePageDecoder(name, known.codePage, reason);
+    }
+  }
+  // The default names the OEM code page by its number.
+  if (spelled.size() > 2 && spelled.compare(0, 2, "CP") == 0 &&
+      std::all_of(spelled.begin() + 2, spelled.end(),
+                  [](char c) { return c >= '0' && c <= '9'; }) &&
+      spelled.size() <= 7) {
+    return codePageDecoder(
+        name, static_cast<UINT>(std::stoul(spelled.substr(2))), reason);
+  }
+  reason = "unknown encoding \"" + name + "\"";
+  return nullptr;
+#else
+  const iconv_t converter = iconv_open("UTF-8", name.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    reason = "unknown encoding \"" + name + "\"";
+    return nullptr;
+  }
+  return std::make_unique<IconvDecoder>(name, converter);
+#endif
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,173 @@
+#include "locked_file.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace voruvezirud {
+
+#ifdef _WIN32
+
+namespace {
+
+std::string describe(DWORD code) {
+  char buffer[512];
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, buffer, sizeof buffer, nullptr);
+  std::string reason(buffer, length);
+  // The system's messages end in a full stop and a line break.
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) reason = "system error " + std::to_string(code);
+  return reason;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> InputFile::open(const std::string& path,
+                                           std::string& reason) {
+  std::unique_ptr<InputFile> file(new InputFile);
+  if (path == "-") {
+    file->handle_ = GetStdHandle(STD_INPUT_HANDLE);
+    return file;
+  }
+  // Writers may go on appending, renaming or removing it meanwhile.
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason = describe(GetLastError());
+    return nullptr;
+  }
+  file->handle_ = handle;
+  file->owned_ = true;
+  // The same whole-file range as the writers' exclusive lock.
+  OVERLAPPED whole{};
+  if (!LockFileEx(handle, 0, 0, MAXDWORD, MAXDWORD, &whole)) {
+    reason = describe(GetLastError());
+    return nullptr;
+  }
+  return file;
+}
+
+InputFile::~InputFile() {
+  if (!owned_) return;
+  OVERLAPPED whole{};
+  UnlockFileEx(static_cast<HANDLE>(handle_), 0, MAXDWORD, MAXDWORD, &whole);
+  CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+std::size_t InputFile::read(char* data, std::size_t size) {
+  DWORD got = 0;
+  const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!ReadFile(static_cast<HANDLE>(handle_), data, asked, &got, nullptr)) {
+    const DWORD error = GetLastError();
+    // A pipe whose writer has finished is the end of the input.
+    if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
+      error_ = describe(error);
+    }
+    return 0;
+  }
+  return got;
+}
+
+bool InputFile::isSameFile(const std::string& path) const {
+  HANDLE other = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION mine{};
+  BY_HANDLE_FILE_INFORMATION theirs{};
+  const bool same =
+      GetFileInformationByHandle(static_cast<HANDLE>(handle_), &mine) &&
+      GetFileInformationByHandle(other, &theirs) &&
+      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+      mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+      mine.nFileIndexLow == theirs.nFileIndexLow;
+  CloseHandle(other);
+  return same;
+}
+
+#else
+
+std::unique_ptr<InputFile> InputFile::open(const std::string& path,
+                                           std::string& reason) {
+  std::unique_ptr<InputFile> file(new InputFile);
+  if (path == "-") {
+    file->fd_ = STDIN_FILENO;
+    return file;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd == -1) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  file->fd_ = fd;
+  file->owned_ = true;
+  struct stat status {};
+  if (::fstat(fd, &status) == -1) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    reason = std::strerror(EISDIR);
+    return nullptr;
+  }
+  // Pipes and devices take no record locks, and need none.
+  if (!S_ISREG(status.st_mode)) return file;
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  while (::fcntl(fd, F_SETLKW, &whole) == -1) {
+    if (errno == EINTR) continue;
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  return file;
+}
+
+bool InputFile::isSameFile(const std::string& path) const {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &theirs) == 0 &&
+         S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
+}
+
+// Closing the file releases its lock.
+InputFile::~InputFile() {
+  if (owned_) ::close(fd_);
+}
+
+std::size_t InputFile::read(char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, data, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    error_ = std::strerror(errno);
+    return 0;
+  }
+}
+
+#endif
+
+}  // namespace voruvezirud

@@ -1,0 +1,87 @@
+// One line per report for a person to read, then the counts.
+#include <cstdio>
+#include <string>
+
+#include "format.h"
+
+namespace voruvezirud {
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
+// Characters, not bytes, so that names outside ASCII line up too.
+std::size_t shownWidth(const std::string& text) {
+  std::size_t width = 0;
+  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+void addPadded(std::string& line, const std::string& text, std::size_t width) {
+  line += text;
+  for (std::size_t w = shownWidth(text); w < width; ++w) line += ' ';
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+class TableFormat : public ExportFormat {
+ public:
+  explicit TableFormat(std::ostream& out) : out_(out) {
+    std::string line;
+    addPadded(line, rightAligned("#", 6), 8);
+    addPadded(line, "date", 12);
+    addPadded(line, "client", 32);
+    addPadded(line, "born", 12);
+    addPadded(line, "score", 7);
+    line += "severity";
+    out_ << line << kLineEnd;
+  }
+
+  void add(const ReadReport& report) override {
+    line_.clear();
+    addPadded(line_, rightAligned(std::to_string(report.number), 6), 8);
+    addPadded(line_, report.record.todaysDate, 11);
+    line_ += ' ';
+    addPadded(line_, report.record.firstName + " " + report.record.lastName,
+              31);
+    line_ += ' ';
+    addPadded(line_, report.record.dateOfBirth, 11);
+    line_ += ' ';
+    addPadded(line_, rightAligned(std::to_string(report.record.yesTally), 5),
+              7);
+    line_ += report.band != nullptr ? report.band->severity : "?";
+    if (!report.consistent) line_ += "  (inconsistent)";
+    line_ += kLineEnd;
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  }
+
+  void finish(const ExportSummary& summary) override {
+    out_ << kLineEnd << "reports:       " << summary.reports << kLineEnd;
+    for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+      std::string line = "  ";
+      addPadded(line, kVerdictTable[b].severity, 13);
+      out_ << line << summary.perBand[b] << kLineEnd;
+    }
+    out_ << "damaged:       " << summary.damaged << kLineEnd
+         << "inconsistent:  " << summary.inconsistent << kLineEnd;
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  std::string line_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out) {
+  return std::make_unique<TableFormat>(out);
+}
+
+}  // namespace voruvezirud

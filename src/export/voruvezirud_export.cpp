@@ -1,0 +1,207 @@
+// Reads a report file back as data: lists, checks and exports its reports.
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <csignal>
+#endif
+
+#include "encoding.h"
+#include "format.h"
+#include "locked_file.h"
+#include "report_reader.h"
+
+namespace voruvezirud {
+namespace {
+
+const char* const kProgram = "voruvezirud-export";
+
+// The formats that --format accepts, the default first.
+struct FormatEntry {
+  const char* name;
+  std::unique_ptr<ExportFormat> (*make)(std::ostream& out);
+  // Set for the formats that show no digest: hashing every byte would cost
+  // them as much time as the rest of the run.
+  bool withoutDigest = false;
+};
+const FormatEntry kFormats[] = {
+    {"table", makeTableFormat, true},
+    {"csv", makeCsvFormat, true},
+    {"fhir", makeFhirFormat},
+};
+
+struct Options {
+  std::string file = "etohdsmv.txt";
+  std::string format = kFormats[0].name;
+  std::string output;
+  std::string encoding = defaultEncoding();
+};
+
+// Names every damage and every inconsistency on standard error, counts them,
+// and hands the whole reports to the format.
+class ExportSink : public ReportSink {
+ public:
+  ExportSink(const std::string& shownName, ExportFormat& format,
+             std::ostream& err)
+      : shownName_(shownName), format_(format), err_(err) {}
+
+  void report(const ReadReport& report) override {
+    for (std::size_t i = 0; i < report.problems.size(); ++i) {
+      say(report.problemPlaces[i],
+          "report " + std::to_string(report.number) +
+              " is inconsistent: " + report.problems[i]);
+    }
+    ++summary_.reports;
+    if (report.band != nullptr)
+      ++summary_.perBand[report.band - &kVerdictTable[0]];
+    if (!report.consistent) ++summary_.inconsistent;
+    format_.add(report);
+  }
+
+  void damage(const Damage& damage) override {
+    say(damage.place, damage.what);
+    ++summary_.damaged;
+  }
+
+  const ExportSummary& summary() const { return summary_; }
+
+ private:
+  void say(const SourcePlace& place, const std::string& what) {
+    err_ << kProgram << ": " << shownName_ << ": line " << place.line
+         << ", byte " << place.offset << ": " << what << "\n";
+  }
+
+  const std::string& shownName_;
+  ExportFormat& format_;
+  std::ostream& err_;
+  ExportSummary summary_;
+};
+
+// One line for what stops the run before or after reading.
+int fail(const std::string& name, const std::string& reason) {
+  std::cerr << kProgram << ": " << name << ": " << reason << std::endl;
+  return 2;
+}
+
+// Parses the options; -1 when the run goes on, else the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+  std::vector<std::string> names;
+  for (const FormatEntry& entry : kFormats) names.emplace_back(entry.name);
+  CLI::App app{
+      "Reads the reports of the voruvezirud questionnaire back from its report "
+      "file, names every damaged or inconsistent one on standard error, and "
+      "writes the reports as a table or as data.",
+      kProgram};
+  app.set_version_flag("--version",
+                       std::string(kProgram) + " " + VORUVEZIRUD_VERSION);
+  app.add_option("FILE", options.file, "The report file; - for standard input")
+      ->capture_default_str();
+  app.add_option("--format", options.format, "What to write")
+      ->check(CLI::IsMember(names))
+      ->capture_default_str();
+  app.add_option("--output", options.output,
+                 "Write to this file instead of standard output");
+  app.add_option("--encoding", options.encoding,
+                 "What the typed words are in, as iconv names it "
+                 "(UTF-8, CP437, CP850, CP1252, ISO-8859-1, ...)")
+      ->capture_default_str();
+  app.footer(
+      "Exit status: 0 every report whole and consistent; 1 some damaged or "
+      "inconsistent (the rest exported); 2 usage error, or a file that cannot "
+      "be read or written.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const std::string help = app.help();
+    std::cout << help << (help.back() == '\n' ? "" : "\n");
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << kProgram << ": " << error.what() << "\n"
+              << "Run '" << kProgram << " --help' for the options.\n";
+    return 2;
+  }
+  return -1;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  const int parsed = parseOptions(argc, argv, options);
+  if (parsed >= 0) return parsed;
+
+  std::string reason;
+  const std::unique_ptr<WordDecoder> decoder =
+      makeDecoder(options.encoding, reason);
+  if (!decoder) {
+    std::cerr << kProgram << ": " << reason << "\n";
+    return 2;
+  }
+  const std::string shownName =
+      options.file == "-" ? "standard input" : options.file;
+  const std::unique_ptr<InputFile> input =
+      InputFile::open(options.file, reason);
+  if (!input) return fail(shownName, reason);
+
+  if (!options.output.empty() && input->isSameFile(options.output)) {
+    return fail(options.output, "is the report file being read");
+  }
+  std::ofstream file;
+  if (!options.output.empty()) {
+    errno = 0;
+    file.open(options.output, std::ios::binary | std::ios::trunc);
+    if (!file) {
+      return fail(options.output,
+                  errno != 0 ? std::strerror(errno) : "cannot be written");
+    }
+  }
+  std::ostream& out = options.output.empty() ? std::cout : file;
+  const std::string outName =
+      options.output.empty() ? "standard output" : options.output;
+
+  std::unique_ptr<ExportFormat> format;
+  bool digests = true;
+  for (const FormatEntry& entry : kFormats) {
+    if (options.format != entry.name) continue;
+    format = entry.make(out);
+    digests = !entry.withoutDigest;
+  }
+  ExportSink sink(shownName, *format, std::cerr);
+  readReports(*input, *decoder, sink, digests);
+  if (!input->error().empty()) return fail(shownName, input->error());
+  format->finish(sink.summary());
+
+  errno = 0;
+  out.flush();
+  if (file.is_open()) file.close();
+  if (!out) {
+    return fail(outName, errno != 0 ? std::strerror(errno) : "write error");
+  }
+  const ExportSummary& summary = sink.summary();
+  return summary.damaged > 0 || summary.inconsistent > 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace voruvezirud
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // CSV rows end in CR LF themselves; text mode would double the CR.
+  _setmode(_fileno(stdout), _O_BINARY);
+#else
+  // A reader that goes away makes a failed write, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  std::ios::sync_with_stdio(false);
+  return voruvezirud::run(argc, argv);
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Checks a FHIR Bundle exported from a report file against the interviews
+that made the reports, field by field.
+
+  check_fhir_export.py EXPECTED_JSONL BUNDLE
+
+EXPECTED_JSONL has a line per interview, a JSON list of what it stored: the
+date, first name, last name, date of birth and the eleven answers ('-' for
+none). Expected values come from the interviews and the verdict bands, never
+from the exporter's own output.
+"""
+import datetime
+import json
+import sys
+
+# Tally bands: lowest, highest, severity, DSM-5 code, ICD-10-CM code.
+BANDS = [(0, 1, "none", "", ""), (2, 3, "mild", "305.00", "F10.10"),
+         (4, 5, "moderate", "303.90", "F10.20"), (6, 11, "severe", "303.90", "F10.20")]
+
+failures = []
+
+
+def expect(what, expected, actual):
+    if expected != actual:
+        failures.append("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def verdict(interview):
+    score = interview["answers"].count("y")
+    band = next(b for b in BANDS if b[0] <= score <= b[1])
+    return score, band
+
+
+def fhir_date(typed):
+    """The FHIR date of a DD/MM/YYYY date that exists, or None."""
+    parts = typed.split("/")
+    if len(typed) != 10 or len(parts) != 3 or not all(p.isdigit() and p.isascii() for p in parts):
+        return None
+    try:
+        return datetime.date(int(parts[2]), int(parts[1]), int(parts[0])).isoformat()
+    except ValueError:
+        return None
+
+
+def check_date(what, resource, element, typed):
+    date = fhir_date(typed)
+    if date is not None:
+        expect(what, date, resource.get(element))
+        return
+    expect(what + " left out", None, resource.get(element))
+    texts = [e.get("valueString") for e in resource.get("_" + element, {}).get("extension", [])]
+    expect(what + " kept as typed", [typed] if typed else [], texts)
+
+
+def check_fhir(expected_path, bundle_path):
+    interviews = []
+    for line in open(expected_path, encoding="utf-8"):
+        typed = json.loads(line)
+        interviews.append({"todays_date": typed[0], "first_name": typed[1],
+                           "last_name": typed[2], "date_of_birth": typed[3],
+                           "answers": typed[4:]})
+    bundle = json.load(open(bundle_path, encoding="utf-8"))
+    expect("resourceType", "Bundle", bundle.get("resourceType"))
+    expect("type", "transaction", bundle.get("type"))
+    entries = bundle.get("entry", [])
+    expect("entries", 3 * len(interviews), len(entries))
+    for i, interview in enumerate(interviews):
+        what = "report %d " % (i + 1)
+        patient, response, observation = entries[3 * i:3 * i + 3]
+        p, r, o = patient["resource"], response["resource"], observation["resource"]
+        expect(what + "resources", ["Patient", "QuestionnaireResponse", "Observation"],
+               [p["resourceType"], r["resourceType"], o["resourceType"]])
+        name = (p.get("name") or [{}])[0]
+        expect(what + "family", interview["last_name"] or None, name.get("family"))
+        expect(what + "given", [interview["first_name"]] if interview["first_name"] else None,
+               name.get("given"))
+        check_date(what + "birthDate", p, "birthDate", interview["date_of_birth"])
+        expect(what + "patient created once", True, "ifNoneExist" in patient["request"])
+        expect(what + "status", "completed", r.get("status"))
+        expect(what + "subject", patient["fullUrl"], r["subject"]["reference"])
+        check_date(what + "authored", r, "authored", interview["todays_date"])
+        expect(what + "response created once", True, "ifNoneExist" in response["request"])
+        items = r.get("item", [])
+        expect(what + "linkIds", [str(k) for k in range(1, 12)], [it["linkId"] for it in items])
+        for k, (answer, item) in enumerate(zip(interview["answers"], items)):
+            given = item.get("answer")
+            if answer == "-":
+                expect(what + "answer %d" % (k + 1), None, given)
+            elif answer in "yn":
+                code = {"y": ("LA33-6", "Yes"), "n": ("LA32-8", "No")}[answer]
+                coding = given[0]["valueCoding"] if given else {}
+                expect(what + "answer %d" % (k + 1), ("http://loinc.org",) + code,
+                       (coding.get("system"), coding.get("code"), coding.get("display")))
+            else:
+                expect(what + "answer %d" % (k + 1), [{"valueString": answer}], given)
+        score, band = verdict(interview)
+        expect(what + "score", score, o.get("valueInteger"))
+        expect(what + "observation status", "final", o.get("status"))
+        expect(what + "derivedFrom", response["fullUrl"], o["derivedFrom"][0]["reference"])
+        codes = [c.get("code") for comp in o.get("component", [])
+                 for c in comp.get("valueCodeableConcept", {}).get("coding", [])
+                 if c.get("system") == "http://hl7.org/fhir/sid/icd-10-cm"]
+        expect(what + "ICD-10-CM", [band[4]] if band[4] else [], codes)
+
+
+
+def main():
+    check_fhir(sys.argv[1], sys.argv[2])
+    for line in failures[:40]:
+        print("FAIL:", line)
+    print("%d resources checked, %d differences" % (
+        len(json.load(open(sys.argv[2], encoding="utf-8")).get("entry", [])), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The exporter's exit statuses and messages: 0 for a file of whole,
+# consistent reports; 1 with a line naming each damaged or inconsistent
+# report and stray bytes, the rest still exported; 2 for usage errors and
+# files it cannot read or write.
+#   export_statuses.sh LF|CRLF TESTS_DIR VERSION QUESTIONNAIRE -- EXPORTER...
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+transcripts=$(cd "$2" && pwd)/transcripts
+version=$3
+questionnaire=("${program[@]:0:${#program[@]}-1}" "$4")
+me=voruvezirud-export
+
+new_workdir
+run=$work/run
+for name in typical all_yes_score_11 mild_score_2; do
+  with_line_ends "$transcripts/$name/report" >>"$run/etohdsmv.txt"
+done
+good=$work/good.txt
+cp "$run/etohdsmv.txt" "$good"
+
+# Runs the exporter in the run folder: status, out and err.
+export_in_run() {
+  (cd "$run" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
+  status=$?
+  tr -d '\r' <"$work/err-raw" >"$work/err"
+}
+
+expect_status() {
+  check "$1: exit status is $2 (got $status)" [ "$status" -eq "$2" ] || head -n 5 "$work/err"
+}
+
+# The line and byte offset where a file's byte count n is: its end.
+place_after() {
+  echo "line $(($(tr -cd '\n' <"$1" | wc -c) + 1)), byte $(wc -c <"$1")"
+}
+
+# Whole and consistent: 0, nothing on standard error, and the default
+# file name in the current folder.
+export_in_run
+expect_status "good file" 0
+check "good file: nothing on standard error" [ ! -s "$work/err" ]
+check "table: one line per report" [ "$(grep -c 'Anna Berg' "$work/out")" -eq 3 ]
+check "table: the summary counts them" grep -q '^reports: *3' "$work/out"
+for severity in moderate severe mild; do
+  check "table: shows $severity" grep -q "Anna Berg .* $severity" "$work/out"
+done
+cp "$work/out" "$work/table"
+(cd "$run" && "${program[@]}" - <"$good") >"$work/out" 2>"$work/err"
+same_bytes "standard input reads like the file" "$work/table" "$work/out"
+
+# Stray bytes before and between reports, and a report cut in its last
+# name: each named, the whole reports still exported.
+{ printf 'junk'; cat "$good"; printf 'x'; } >"$run/etohdsmv.txt"
+with_line_ends "$transcripts/typical/report" | head -c 20 >>"$run/etohdsmv.txt"
+export_in_run --format csv
+expect_status "damaged file" 1
+check "damaged file: three reports exported" [ "$(wc -l <"$work/out")" -eq 4 ]
+{ printf 'junk'; cat "$good"; } >"$work/before-x"
+cp "$run/etohdsmv.txt" "$work/all"
+{
+  echo "$me: etohdsmv.txt: line 1, byte 0: 4 bytes that belong to no report"
+  echo "$me: etohdsmv.txt: $(place_after "$work/before-x"): 1 bytes that belong to no report"
+  echo "$me: etohdsmv.txt: $(place_after "$work/all"): report 4 is damaged: expected \"AST NAME:  \""
+} >"$work/expected-err"
+same_bytes "damaged file: the messages" "$work/expected-err" "$work/err"
+
+# A score that does not agree with the answers or the verdict: exported
+# as it stands, marked inconsistent.
+perl -pe 's/score is:  4  Out/score is:  9  Out/' "$good" >"$run/etohdsmv.txt"
+export_in_run --format csv
+expect_status "inconsistent report" 1
+row=$(sed -n 2p "$work/out" | tr -d '\r')
+check "inconsistent report: exported with its stated score" [ "${row#*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,}" = "9,moderate,303.90,F10.20,true,false" ]
+grep -n 'score is:  9' "$run/etohdsmv.txt" >"$work/hit"
+score_line=$(cut -d: -f1 "$work/hit")
+score_byte=$(($(grep -bo 'score is:  9' "$run/etohdsmv.txt" | cut -d: -f1) + 11))
+{
+  echo "$me: etohdsmv.txt: line $score_line, byte $score_byte: report 1 is inconsistent: it states the score 9 but has 4 'y' answers"
+} >"$work/expected-err"
+head -n 1 "$work/err" >"$work/err-first"
+same_bytes "inconsistent report: the score's message" "$work/expected-err" "$work/err-first"
+check "inconsistent report: the verdict's message" \
+  grep -q "report 1 is inconsistent: its verdict line is not the one for the score 9\$" "$work/err"
+
+# Words in a code page: converted when named, inconsistent when not valid in
+# the encoding given.
+rm "$run/etohdsmv.txt"
+printf '13/12/2026\nZo\xeb\nM\xfcller\n02/05/1980\ny\nn\ny\nn\nn\ny\nn\nn\nn\ny\nn\n' >"$work/cp1252"
+(cd "$run" && "${questionnaire[@]}" <"$work/cp1252" >/dev/null 2>&1)
+export_in_run --format csv --encoding CP1252
+expect_status "CP1252 words" 0
+check "CP1252 words: converted to UTF-8" grep -q "^1,1,0,13/12/2026,Zoë,Müller,02/05/1980," "$work/out"
+export_in_run --format csv --encoding UTF-8
+expect_status "CP1252 words read as UTF-8" 1
+check "CP1252 words read as UTF-8: kept as escapes" grep -qF ',Zo\xEB,M\xFCller,' "$work/out"
+check "CP1252 words read as UTF-8: named" \
+  grep -q "^$me: etohdsmv.txt: line 1, byte 15: report 1 is inconsistent: its first name is not valid UTF-8\$" "$work/err"
+
+# Usage errors, and files that cannot be read or written: 2 and one line.
+cp "$good" "$run/etohdsmv.txt"
+for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-SUCH-ENCODING" "--output"; do
+  # shellcheck disable=SC2086
+  export_in_run $args
+  expect_status "usage error $args" 2
+  check "usage error $args: says so" grep -q "^$me: " "$work/err"
+  check "usage error $args: writes no output" [ ! -s "$work/out" ]
+done
+export_in_run missing.txt
+expect_status "missing file" 2
+if [ "$line_end" = LF ]; then
+  check "missing file: named with the reason" grep -qx "$me: missing.txt: No such file or directory" "$work/err"
+else
+  check "missing file: named with the reason" grep -q "^$me: missing.txt: ." "$work/err"
+fi
+mkdir "$run/folder"
+export_in_run folder
+expect_status "a folder" 2
+check "a folder: named" grep -q "^$me: folder: ." "$work/err"
+export_in_run --output no-such-folder/out.csv
+expect_status "unwritable --output" 2
+check "unwritable --output: named" grep -q "^$me: no-such-folder/out.csv: ." "$work/err"
+cp "$run/etohdsmv.txt" "$work/before-output"
+export_in_run --output ./etohdsmv.txt
+expect_status "--output naming the report file" 2
+check "--output naming the report file: named" \
+  grep -qx "$me: ./etohdsmv.txt: is the report file being read" "$work/err"
+same_bytes "--output naming the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
+if [ "$line_end" = LF ]; then
+  export_in_run --output /dev/full
+  expect_status "--output on a full disk" 2
+  check "--output on a full disk: named" grep -qx "$me: /dev/full: No space left on device" "$work/err"
+  (cd "$run" && "${program[@]}" >/dev/full 2>"$work/err")
+  status=$?
+  expect_status "standard output on a full disk" 2
+  check "standard output on a full disk: named" grep -q "^$me: standard output: ." "$work/err"
+fi
+
+export_in_run --help
+expect_status "--help" 0
+check "--help names the formats" grep -q "table" "$work/out"
+check "--help names the exit statuses" grep -q "Exit status" "$work/out"
+export_in_run --version
+expect_status "--version" 0
+check "--version" [ "$(tr -d '\r' <"$work/out")" = "$me $version" ]
+
+# Reports appended while the exporter reads: under the shared lock each is
+# either wholly seen or not at all.
+cp "$good" "$run/etohdsmv.txt"
+(for _ in $(seq 15); do
+  (cd "$run" && "${questionnaire[@]}" <"$transcripts/typical/input" >/dev/null 2>&1)
+done) &
+writer=$!
+torn=0
+while kill -0 "$writer" 2>/dev/null; do
+  export_in_run --format csv
+  [ "$status" -eq 0 ] || { torn=$((torn + 1)); head -n 3 "$work/err"; }
+done
+wait "$writer"
+export_in_run --format csv
+check "appends while reading: no export saw a torn report ($torn did)" [ "$torn" -eq 0 ]
+check "appends while reading: all 18 reports at the end" [ "$(wc -l <"$work/out")" -eq 19 ]
+finish
