@@ -20,7 +20,9 @@ bool continuesAfterPiece(std::istream& in) {
 }
 
 // Copies the pieces into one string of exactly their length and lets each
-// piece go as soon as it is copied, so the word is never held twice over.
+// piece go as soon as it is copied: where the allocator hands large blocks
+// back at once, as glibc does with its first ones and Windows with all, the
+// word is held about once while it is joined.
 void joinPieces(std::vector<std::string>& pieces, std::string& word) {
   std::size_t length = 0;
   for (const std::string& piece : pieces) length += piece.size();

@@ -17,8 +17,8 @@ constexpr std::size_t kWordPieceBytes = std::size_t{1} << 20;
 // the next whitespace or the end of input and leaves that whitespace unread;
 // failbit when no word was there. A huge word, though, grows no buffer by
 // doubling: it is read in pieces and joined once into a string of exactly
-// its length, so its peak memory is the word and one piece, not twice the
-// word.
+// its length, so its peak memory is about the word and one piece, not twice
+// the word.
 void readWord(std::istream& in, std::string& word);
 
 }  // namespace voruvezirud
