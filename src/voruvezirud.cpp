@@ -11,6 +11,7 @@
 #include "append_file.h"
 #include "assessment_record.h"
 #include "criteria.h"
+#include "read_word.h"
 #include "report.h"
 #include "scoring.h"
 
@@ -24,7 +25,7 @@ void askWord(std::istream& in, std::ostream& out, const char* prompt,
              std::string& field) {
   out << prompt;
   out.flush();
-  in >> field;
+  readWord(in, field);
 }
 
 void takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -24,31 +23,65 @@ struct Measured {
   // else the machine is doing.
   double cpuSeconds;
   std::size_t peakBytes;
-  std::string report;
 };
 
-// Bytes of every kind but whitespace, so the whole word is one read.
-std::string makeWord(std::size_t length) {
-  std::string word(length, '\0');
-  unsigned state = 12345;
-  for (char& c : word) {
+// Bytes of every kind but whitespace, so the whole word is one read. They
+// are made one at a time, the same every time, so that the word is written
+// and checked without being held: a child forked from a process that holds
+// it, or holds the memory it once took, counts that in its own peak memory.
+class WordBytes {
+ public:
+  char next() {
+    char c;
     do {
-      state = state * 1103515245u + 12345u;
-      c = static_cast<char>(state >> 16);
+      state_ = state_ * 1103515245u + 12345u;
+      c = static_cast<char>(state_ >> 16);
     } while (c == ' ' || (c >= '\t' && c <= '\r'));
+    return c;
   }
-  return word;
+
+ private:
+  unsigned state_ = 12345;
+};
+
+void writeWord(std::ostream& out, std::size_t length) {
+  WordBytes bytes;
+  for (std::size_t k = 0; k < length; ++k) out.put(bytes.next());
 }
 
-// The word is made, written and dropped before the program starts: a child
-// forked from a process that holds it would count it in its own peak memory.
+// Reads the next bytes of the report and checks that they are the text.
+void expectText(std::streambuf& report, const std::string& text) {
+  std::string got;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const int c = report.sbumpc();
+    if (c == std::char_traits<char>::eof()) break;
+    got += static_cast<char>(c);
+  }
+  EXPECT_EQ(got, text);
+}
+
+void expectWordInReport(std::streambuf& report, std::size_t length) {
+  expectText(report, "FIRST NAME:  ");
+  WordBytes bytes;
+  for (std::size_t k = 0; k < length; ++k) {
+    if (report.sbumpc() != static_cast<unsigned char>(bytes.next())) {
+      ADD_FAILURE() << "the word differs from byte " << k << " on";
+      return;
+    }
+  }
+  expectText(report, "\t LAST NAME:  Berg\t");
+}
+
+// Runs the program on a word and checks that it reached the report.
 Measured runWithFirstName(std::size_t length) {
   char dir_template[] = "/tmp/voruvezirud-huge.XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   const std::string input = dir + "/input";
   {
     std::ofstream out(input, std::ios::binary);
-    out << "13/12/2026\n" << makeWord(length) << "\nBerg\n02/05/1980\n";
+    out << "13/12/2026\n";
+    writeWord(out, length);
+    out << "\nBerg\n02/05/1980\n";
     for (int k = 0; k < 11; ++k) out << "y\n";
     out << "\n";
   }
@@ -71,14 +104,16 @@ Measured runWithFirstName(std::size_t length) {
       std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  std::ifstream file(dir + "/etohdsmv.txt", std::ios::binary);
+  {
+    std::ifstream file(dir + "/etohdsmv.txt", std::ios::binary);
+    expectWordInReport(*file.rdbuf(), length);
+  }
   const auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
   Measured measured{elapsed.count(),
                     seconds(usage.ru_utime) + seconds(usage.ru_stime),
-                    static_cast<std::size_t>(usage.ru_maxrss) * 1024,
-                    std::string(std::istreambuf_iterator<char>(file), {})};
+                    static_cast<std::size_t>(usage.ru_maxrss) * 1024};
   std::remove((dir + "/etohdsmv.txt").c_str());
   std::remove(input.c_str());
   rmdir(dir.c_str());
@@ -93,17 +128,6 @@ void keepBest(Measured& best, Measured next) {
   best.peakBytes = std::max(best.peakBytes, next.peakBytes);
 }
 
-void expectWordInReport(const std::string& report, const std::string& word) {
-  const std::string before = "FIRST NAME:  ";
-  const std::string after = "\t LAST NAME:  Berg\t";
-  ASSERT_GE(report.size(), before.size() + word.size() + after.size());
-  EXPECT_EQ(report.compare(0, before.size(), before), 0);
-  EXPECT_TRUE(report.compare(before.size(), word.size(), word) == 0)
-      << "the word did not come out byte for byte";
-  EXPECT_EQ(report.compare(before.size() + word.size(), after.size(), after),
-            0);
-}
-
 TEST(HugeInput, WordOf64MiBInLinearTimeAndBoundedMemory) {
 #ifdef VORUVEZIRUD_SANITIZED
   GTEST_SKIP() << "sanitizers change the program's time and memory";
@@ -115,8 +139,6 @@ TEST(HugeInput, WordOf64MiBInLinearTimeAndBoundedMemory) {
     keepBest(at16, runWithFirstName(16 * kMiB));
     keepBest(at64, runWithFirstName(64 * kMiB));
   }
-  expectWordInReport(at16.report, makeWord(16 * kMiB));
-  expectWordInReport(at64.report, makeWord(64 * kMiB));
   std::printf(
       "16 MiB: %.3f s (cpu %.3f s), peak %.1f MiB; "
       "64 MiB: %.3f s (cpu %.3f s), peak %.1f MiB\n",
@@ -124,7 +146,10 @@ TEST(HugeInput, WordOf64MiBInLinearTimeAndBoundedMemory) {
       at64.seconds, at64.cpuSeconds,
       static_cast<double>(at64.peakBytes) / kMiB);
   EXPECT_LE(at64.cpuSeconds, 5 * at16.cpuSeconds);
-  EXPECT_LE(static_cast<double>(at64.peakBytes), 3.5 * 64 * kMiB);
+  // The whole process, as the benchmark measures it: the word is held about
+  // once, not once more while it is read or while the report is written.
+  EXPECT_LE(static_cast<double>(at16.peakBytes), 1.6 * 16 * kMiB);
+  EXPECT_LE(static_cast<double>(at64.peakBytes), 1.6 * 64 * kMiB);
 }
 
 }  // namespace
