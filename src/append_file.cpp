@@ -204,9 +204,14 @@ SaveOutcome appendWhole(const std::string& path,
       !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
       !writeText(file, pieces) || !FlushFileBuffers(file)) {
     error = GetLastError();
-    // Cut off whatever part of the text got in.
-    if (!SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
-        !SetEndOfFile(file)) {
+    // Cut off whatever part of the text got in. Where none did, the file
+    // is left alone: Wine fails to "cut" a file on a full disk to the
+    // length it has.
+    LARGE_INTEGER now{};
+    const bool grown =
+        !GetFileSizeEx(file, &now) || now.QuadPart != size.QuadPart;
+    if (grown && (!SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
+                  !SetEndOfFile(file))) {
       outcome.partLeft = true;
       outcome.cutBackReason = describe(GetLastError());
     } else if (created && size.QuadPart == 0 && nameLeadsTo(path, file)) {
