@@ -200,8 +200,8 @@ SaveOutcome appendWhole(const std::string& path,
   outcome.saved = true;
   DWORD error = ERROR_SUCCESS;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) ||
-      !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
+  const bool sized = GetFileSizeEx(file, &size) != 0;
+  if (!sized || !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
       !writeText(file, pieces) || !FlushFileBuffers(file)) {
     error = GetLastError();
     // Cut off whatever part of the text got in. Where none did, the file
@@ -209,12 +209,13 @@ SaveOutcome appendWhole(const std::string& path,
     // length it has.
     LARGE_INTEGER now{};
     const bool grown =
-        !GetFileSizeEx(file, &now) || now.QuadPart != size.QuadPart;
+        sized && (!GetFileSizeEx(file, &now) || now.QuadPart != size.QuadPart);
     if (grown && (!SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
                   !SetEndOfFile(file))) {
       outcome.partLeft = true;
       outcome.cutBackReason = describe(GetLastError());
-    } else if (created && size.QuadPart == 0 && nameLeadsTo(path, file)) {
+    } else if (sized && created && size.QuadPart == 0 &&
+               nameLeadsTo(path, file)) {
       DeleteFileA(path.c_str());
     }
   }
@@ -351,9 +352,13 @@ SaveOutcome appendWhole(const std::string& path,
     error = errno;
   } else if (!writeAll(fd, pieces) || !flushToDisk(fd)) {
     error = errno;
-    // Cut off whatever part of the text got in; a device keeps nothing.
+    // Cut off whatever part of the text got in; a device keeps nothing,
+    // and an append-only file that got nothing must not be "cut".
     const bool regular = S_ISREG(before.st_mode);
-    if (regular && ::ftruncate(fd, before.st_size) != 0) {
+    struct stat now {};
+    const bool grown =
+        regular && (::fstat(fd, &now) != 0 || now.st_size != before.st_size);
+    if (grown && ::ftruncate(fd, before.st_size) != 0) {
       outcome.partLeft = true;
       outcome.cutBackReason = std::strerror(errno);
     } else if (regular && created && before.st_size == 0 &&

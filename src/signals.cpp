@@ -6,6 +6,8 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include <atomic>
 #else
 #include <csignal>
 #include <initializer_list>
@@ -20,10 +22,12 @@ namespace {
 // Taken by a save for as long as it runs, and by the control handler for
 // good: once an end is asked for, no new save starts.
 SRWLOCK gSaveUnderWay = SRWLOCK_INIT;
+std::atomic<bool> gEndAsked{false};
 
 // Runs on a thread of its own. Ending the run here, rather than leaving it
 // to the default handler, gives it a status that never reads as success.
 BOOL WINAPI endAfterSave(DWORD) {
+  gEndAsked = true;
   AcquireSRWLockExclusive(&gSaveUnderWay);
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
@@ -40,8 +44,11 @@ void EndRequestsHeld::hold() {
 
 void EndRequestsHeld::letGo() {
   if (!held_) return;
-  ReleaseSRWLockExclusive(&gSaveUnderWay);
   held_ = false;
+  ReleaseSRWLockExclusive(&gSaveUnderWay);
+  // The handler that waited for the save now ends the run; going on could
+  // end it first, with status 0.
+  if (gEndAsked) Sleep(INFINITE);
 }
 
 #else

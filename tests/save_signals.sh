@@ -42,7 +42,8 @@ echo "a run takes $span_ms ms"
 trial() {
   local sig=$1 when=$2 run=$shared/trial
   rm -rf "$run" && mkdir "$run"
-  (cd "$run" && exec "${program[@]}" <"$shared/input" >"$shared/console" 2>&1) &
+  : >"$shared/console"
+  (cd "$run" && exec "${program[@]}" <"$shared/input" >"$shared/console" 2>/dev/null) &
   local pid=$!
   if [ "$when" = saving ]; then
     while [ ! -s "$run/etohdsmv.txt" ] && kill -0 "$pid" 2>/dev/null; do :; done
