@@ -238,9 +238,11 @@ SaveOutcome failure(int error) { return notSaved(std::strerror(error)); }
 // owner alone; "created" tells whether this call made it. The second round
 // covers a file removed between the two opens; a name that is taken yet
 // cannot be opened is a link to a missing file, which the last open follows.
+// Not blocking: a pipe at the name with no reader would otherwise hold the
+// run, with its end requests held, for ever.
 int openForAppend(const std::string& path, bool& created) {
   created = false;
-  constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC;
+  constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
   for (int round = 0; round < 2; ++round) {
     int fd = ::open(path.c_str(), kAppend);
     if (fd >= 0 || errno != ENOENT) return fd;

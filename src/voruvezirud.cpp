@@ -69,7 +69,7 @@ void closingPause(std::istream& in, std::ostream& out) {
   }
 }
 
-// The dialogue and the report stay as specified for input that ends early,
+// The dialogue and the report stay the same for input that ends early,
 // but the run must not pass for a complete one.
 void tellIncomplete(std::size_t unanswered, std::ostream& err) {
   err << "voruvezirud: the interview is incomplete: the input ended with "

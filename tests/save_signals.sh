@@ -29,6 +29,7 @@ head -c $((word_mib * 1024 * 1024)) /dev/zero | tr '\0' 'x' >"$work/word"
 { printf 'FIRST NAME:  '; cat "$work/word"; tail -c +18 "$typical/report"; } >"$work/report"
 with_line_ends "$work/report" >"$work/expected-report"
 rm "$work/word" "$work/report"
+report_size=$(wc -c <"$work/expected-report")
 
 # One run with no signal sets the span over which the random ones fall.
 start=$(date +%s%N)
@@ -57,8 +58,13 @@ trial() {
     sleep "$(printf '0.%03d' $((RANDOM % span_ms % 1000)))"
     [ "$span_ms" -ge 1000 ] && sleep $((RANDOM % span_ms / 1000))
   fi
-  local sent=yes
-  kill -s "$sig" "$pid" 2>/dev/null || sent=no
+  # The signal surely landed during the save when, after it was sent, the
+  # file still holds part of the report.
+  local landed=no size
+  if kill -s "$sig" "$pid" 2>/dev/null; then
+    size=$(stat -c %s "$run/etohdsmv.txt" 2>/dev/null || echo 0)
+    [ "$size" -gt 0 ] && [ "$size" -lt "$report_size" ] && landed=yes
+  fi
   # Quietly: the shell would announce each death by a signal.
   wait "$pid" 2>/dev/null
   local status=$?
@@ -74,9 +80,10 @@ trial() {
   tally["$kind"]=$((${tally["$kind"]:-0} + 1))
   check "SIG$sig $when: the file holds the whole report or nothing (it holds $held)" \
     [ "$held" = whole -o "$held" = nothing ]
-  if [ "$when" = saving ] && [ "$sent" = yes ]; then
-    check "SIG$sig while saving: the whole report (got $held)" [ "$held" = whole ]
-    check "SIG$sig while saving: status is not 0" [ "$status" -ne 0 ]
+  if [ "$landed" = yes ]; then
+    landed_count=$((landed_count + 1))
+    check "SIG$sig during the save: the whole report (got $held)" [ "$held" = whole ]
+    check "SIG$sig during the save: status is not 0" [ "$status" -ne 0 ]
   fi
   # Status 0 is only for a run that ended before the signal, report saved.
   [ "$status" -ne 0 ] || check "SIG$sig $when: status 0 with $held" [ "$held" = whole ]
@@ -84,13 +91,14 @@ trial() {
 
 for sig in "${signals[@]}"; do
   declare -A tally=()
+  landed_count=0
   for ((i = 0; i < trials; i++)); do
     trial "$sig" saving
     trial "$sig" random
   done
   summary=""
   for held in "${!tally[@]}"; do summary+=" ${tally[$held]} $held;"; done
-  echo "SIG$sig, $((2 * trials)) runs:$summary"
+  echo "SIG$sig, $((2 * trials)) runs, $landed_count surely during the save:$summary"
   unset tally
 done
 finish
