@@ -38,6 +38,11 @@ span_ms=$((($(date +%s%N) - start) / 1000000))
 same_bytes "report of a run with no signal" "$work/expected-report" "$work/run/etohdsmv.txt"
 echo "a run takes $span_ms ms"
 
+# Sleeps for a millisecond without starting a process, so that the polls
+# below leave the processor to the runs and to the tests beside them.
+exec 9<> <(:)
+nap() { read -r -t 0.001 -u 9 || :; }
+
 # Runs once, sending the signal when the save has begun ("saving") or after
 # a random delay ("random"); then sorts what the file holds.
 trial() {
@@ -47,13 +52,13 @@ trial() {
   (cd "$run" && exec "${program[@]}" <"$shared/input" >"$shared/console" 2>/dev/null) &
   local pid=$!
   if [ "$when" = saving ]; then
-    while [ ! -s "$run/etohdsmv.txt" ] && kill -0 "$pid" 2>/dev/null; do :; done
+    while [ ! -s "$run/etohdsmv.txt" ] && kill -0 "$pid" 2>/dev/null; do nap; done
   else
     # Wine ends a process that gets SIGINT during its own start-up with
     # status 0, before the program is there to hold anything: the random
     # moments start at the program's first prompt.
     if [ "$line_end" = CRLF ]; then
-      while [ ! -s "$shared/console" ] && kill -0 "$pid" 2>/dev/null; do :; done
+      while [ ! -s "$shared/console" ] && kill -0 "$pid" 2>/dev/null; do nap; done
     fi
     sleep "$(printf '0.%03d' $((RANDOM % span_ms % 1000)))"
     [ "$span_ms" -ge 1000 ] && sleep $((RANDOM % span_ms / 1000))
