@@ -1,13 +1,17 @@
 #include "append_file.h"
 
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "signals.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-
-#include <algorithm>
 #else
 #include <fcntl.h>
 #include <limits.h>
@@ -15,12 +19,62 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #endif
 
 namespace voruvezirud {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+SaveOutcome notSaved(std::string reason) {
+  SaveOutcome outcome;
+  outcome.reason = std::move(reason);
+  return outcome;
+}
+
+std::string lockedTooLong() {
+  return "the file stayed locked by another save for " +
+         std::to_string(kLockWaitLimit.count()) + " seconds";
+}
+
+// Paces the tries for a lock that another save holds: often at first, as
+// most saves take a moment, then every tenth of a second up to the limit.
+class LockWait {
+ public:
+  explicit LockWait(const std::function<void()>& onWait)
+      : onWait_(onWait), deadline_(Clock::now() + kLockWaitLimit) {}
+
+  bool expired() const { return Clock::now() >= deadline_; }
+
+  // Returns false when the time is up. The end requests are let go while
+  // it sleeps, so that an interviewer can still stop a run that waits.
+  bool pause(EndRequestsHeld& held) {
+    if (!announced_) {
+      announced_ = true;
+      if (onWait_) onWait_();
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline_) return false;
+    held.letGo();
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(interval_, deadline_ - now));
+    held.hold();
+    interval_ = std::min<Clock::duration>(2 * interval_,
+                                          std::chrono::milliseconds(100));
+    return true;
+  }
+
+ private:
+  const std::function<void()>& onWait_;
+  const Clock::time_point deadline_;
+  Clock::duration interval_ = std::chrono::milliseconds(5);
+  bool announced_ = false;
+};
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -81,44 +135,143 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
   return writeAll(file, chunk);
 }
 
-}  // namespace
+SaveOutcome failure(DWORD code) { return notSaved(describe(code)); }
 
-SaveOutcome appendWhole(const std::string& path,
-                        const std::vector<std::string_view>& pieces) {
+// Opens the file for appending, creating it when missing; "created" tells
+// whether this call made it. Removal is shared, so that a rotation may move
+// the file while a save waits for it.
+HANDLE openForAppend(const std::string& path, bool& created) {
   HANDLE file =
       CreateFileA(path.c_str(), GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {false, describe(GetLastError())};
+  created =
+      file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
+  return file;
+}
 
+// While a save waits for the lock, the file may be moved or removed; the
+// report must then go to what stands at the name. A device cannot move.
+bool nameLeadsTo(const std::string& path, HANDLE file) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return true;
+  HANDLE byName =
+      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (byName == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open{};
+  BY_HANDLE_FILE_INFORMATION named{};
+  const bool same = GetFileInformationByHandle(file, &open) &&
+                    GetFileInformationByHandle(byName, &named) &&
+                    open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == named.nFileIndexHigh &&
+                    open.nFileIndexLow == named.nFileIndexLow;
+  CloseHandle(byName);
+  return same;
+}
+
+}  // namespace
+
+SaveOutcome appendWhole(const std::string& path,
+                        const std::vector<std::string_view>& pieces,
+                        const std::function<void()>& onWait) {
+  EndRequestsHeld held;
+  LockWait wait(onWait);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool created = false;
   OVERLAPPED whole{};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
-                  &whole)) {
+  for (;;) {
+    file = openForAppend(path, created);
+    if (file == INVALID_HANDLE_VALUE) return failure(GetLastError());
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &whole)) {
+      if (nameLeadsTo(path, file)) break;
+      CloseHandle(file);
+      if (wait.expired()) return notSaved(lockedTooLong());
+      continue;
+    }
     const DWORD error = GetLastError();
     CloseHandle(file);
-    return {false, describe(error)};
+    if (error != ERROR_LOCK_VIOLATION) return failure(error);
+    if (!wait.pause(held)) return notSaved(lockedTooLong());
   }
 
+  SaveOutcome outcome;
+  outcome.saved = true;
   DWORD error = ERROR_SUCCESS;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) ||
-      !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
+  const bool sized = GetFileSizeEx(file, &size) != 0;
+  if (!sized || !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
       !writeText(file, pieces) || !FlushFileBuffers(file)) {
     error = GetLastError();
-    // Cut off whatever part of the text got in.
-    if (SetFilePointerEx(file, size, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+    // Cut off whatever part of the text got in. Where none did, the file
+    // is left alone: Wine fails to "cut" a file on a full disk to the
+    // length it has.
+    LARGE_INTEGER now{};
+    const bool grown =
+        sized && (!GetFileSizeEx(file, &now) || now.QuadPart != size.QuadPart);
+    if (grown && (!SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
+                  !SetEndOfFile(file))) {
+      outcome.partLeft = true;
+      outcome.cutBackReason = describe(GetLastError());
+    } else if (sized && created && size.QuadPart == 0 &&
+               nameLeadsTo(path, file)) {
+      DeleteFileA(path.c_str());
+    }
   }
   UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
-  if (error != ERROR_SUCCESS) return {false, describe(error)};
-  return {true, {}};
+  if (error != ERROR_SUCCESS) {
+    outcome.saved = false;
+    outcome.reason = describe(error);
+  }
+  return outcome;
 }
 
 #else
 
 namespace {
 
-SaveOutcome failure(int error) { return {false, std::strerror(error)}; }
+SaveOutcome failure(int error) { return notSaved(std::strerror(error)); }
+
+// Opens the file for appending, creating it when missing with room for its
+// owner alone; "created" tells whether this call made it. The second round
+// covers a file removed between the two opens; a name that is taken yet
+// cannot be opened is a link to a missing file, which the last open follows.
+// Not blocking: a pipe at the name with no reader would otherwise hold the
+// run, with its end requests held, for ever.
+int openForAppend(const std::string& path, bool& created) {
+  created = false;
+  constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  for (int round = 0; round < 2; ++round) {
+    int fd = ::open(path.c_str(), kAppend);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
+  }
+  return ::open(path.c_str(), kAppend | O_CREAT, 0600);
+}
+
+// While a save waits for the lock, the file may be moved or removed; the
+// report must then go to what stands at the name.
+bool nameLeadsTo(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Locks or unlocks the whole file, without waiting.
+bool setLock(int fd, short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_SETLK, &whole) == 0;
+}
 
 // Writes the pieces where they lie, without joining them first: a report
 // with huge words then costs no second copy of them.
@@ -171,35 +324,58 @@ bool flushToDisk(int fd) {
 }  // namespace
 
 SaveOutcome appendWhole(const std::string& path,
-                        const std::vector<std::string_view>& pieces) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return failure(errno);
-
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  while (::fcntl(fd, F_SETLKW, &whole) == -1) {
-    if (errno == EINTR) continue;
+                        const std::vector<std::string_view>& pieces,
+                        const std::function<void()>& onWait) {
+  EndRequestsHeld held;
+  LockWait wait(onWait);
+  int fd = -1;
+  bool created = false;
+  for (;;) {
+    fd = openForAppend(path, created);
+    if (fd < 0) return failure(errno);
+    if (setLock(fd, F_WRLCK)) {
+      if (nameLeadsTo(path, fd)) break;
+      // Closing lets go of the lock too.
+      ::close(fd);
+      if (wait.expired()) return notSaved(lockedTooLong());
+      continue;
+    }
     const int error = errno;
     ::close(fd);
-    return failure(error);
+    if (error != EACCES && error != EAGAIN) return failure(error);
+    if (!wait.pause(held)) return notSaved(lockedTooLong());
   }
 
+  SaveOutcome outcome;
+  outcome.saved = true;
   int error = 0;
   struct stat before {};
   if (::fstat(fd, &before) != 0) {
     error = errno;
   } else if (!writeAll(fd, pieces) || !flushToDisk(fd)) {
     error = errno;
-    // Cut off whatever part of the text got in.
-    if (S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);
+    // Cut off whatever part of the text got in; a device keeps nothing,
+    // and an append-only file that got nothing must not be "cut".
+    const bool regular = S_ISREG(before.st_mode);
+    struct stat now {};
+    const bool grown =
+        regular && (::fstat(fd, &now) != 0 || now.st_size != before.st_size);
+    if (grown && ::ftruncate(fd, before.st_size) != 0) {
+      outcome.partLeft = true;
+      outcome.cutBackReason = std::strerror(errno);
+    } else if (regular && created && before.st_size == 0 &&
+               nameLeadsTo(path, fd)) {
+      // Still held, so a save that waits for it will find the name free.
+      (void)::unlink(path.c_str());
+    }
   }
-  whole.l_type = F_UNLCK;
-  (void)::fcntl(fd, F_SETLK, &whole);
+  (void)setLock(fd, F_UNLCK);
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return failure(error);
-  return {true, {}};
+  if (error != 0) {
+    outcome.saved = false;
+    outcome.reason = std::strerror(error);
+  }
+  return outcome;
 }
 
 #endif

@@ -3,25 +3,40 @@
 #ifndef VORUVEZIRUD_APPEND_FILE_H_
 #define VORUVEZIRUD_APPEND_FILE_H_
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace voruvezirud {
 
+// How long a save waits for another one to the same file before giving up.
+constexpr std::chrono::seconds kLockWaitLimit{30};
+
 struct SaveOutcome {
-  bool saved;
+  bool saved = false;
   // The system's reason when the text was not saved.
   std::string reason;
+  // Set when a failed save could not be cut back: the file then ends with
+  // part of the text, and cutBackReason says why.
+  bool partLeft = false;
+  std::string cutBackReason;
 };
 
-// Creates the file when missing, takes an exclusive lock on it, appends the
-// pieces one after another after whatever is there, and flushes them to the
-// disk. Every "\n" in them becomes the platform's text-file line end. When
-// any step fails the file is cut back to the length it had, so it stays
-// exactly as it was.
+// Creates the file when missing (readable and writable by its owner alone
+// on POSIX), takes an exclusive lock on it, appends the pieces one after
+// another after whatever is there, and flushes them to the disk. Every "\n"
+// in them becomes the platform's text-file line end. When the lock is not
+// free at once, onWait is called once and the save waits for at most
+// kLockWaitLimit. A file moved or removed meanwhile is left alone: the save
+// goes to what stands at the name once the lock is taken. When any step
+// fails the file is cut back to the length it had, and a file this save
+// created is removed again. The end requests of signals.h wait while the
+// text is being written.
 SaveOutcome appendWhole(const std::string& path,
-                        const std::vector<std::string_view>& pieces);
+                        const std::vector<std::string_view>& pieces,
+                        const std::function<void()>& onWait = {});
 
 }  // namespace voruvezirud
 

@@ -64,16 +64,18 @@ const CriteriaCatalogue kCriteria = {{
      "       Answer: \t"},
 }};
 
-void askCriteria(std::istream& in, std::ostream& out,
-                 AssessmentRecord& record) {
+std::size_t askCriteria(std::istream& in, std::ostream& out,
+                        AssessmentRecord& record) {
+  std::size_t answered = 0;
   for (std::size_t k = 0; k < kCriteria.size(); ++k) {
     out << kCriteria[k].consoleForm;
     // The question must be on screen before the program waits for its answer.
     out.flush();
     // Skips whitespace and takes one byte; at the end of input the answer
     // keeps its no-answer mark.
-    in >> record.answers[k];
+    if (in >> record.answers[k]) ++answered;
   }
+  return answered;
 }
 
 }  // namespace voruvezirud

@@ -23,8 +23,9 @@ using CriteriaCatalogue = std::array<CriterionEntry, kCriterionCount>;
 extern const CriteriaCatalogue kCriteria;
 
 // Puts criteria 1 to 11 to the user in order and stores one answer
-// character for each.
-void askCriteria(std::istream& in, std::ostream& out, AssessmentRecord& record);
+// character for each. Returns how many answers the input supplied.
+std::size_t askCriteria(std::istream& in, std::ostream& out,
+                        AssessmentRecord& record);
 
 }  // namespace voruvezirud
 

@@ -4,16 +4,13 @@
 #include <locale>
 #include <string>
 
-#ifndef _WIN32
-#include <csignal>
-#endif
-
 #include "append_file.h"
 #include "assessment_record.h"
 #include "criteria.h"
 #include "read_word.h"
 #include "report.h"
 #include "scoring.h"
+#include "signals.h"
 
 namespace voruvezirud {
 namespace {
@@ -28,7 +25,8 @@ void askWord(std::istream& in, std::ostream& out, const char* prompt,
   readWord(in, field);
 }
 
-void takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {
+// Returns whether the input supplied all four words.
+bool takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {
   out << "The following questions  derive from the DSM V";
   askWord(in, out, " \n Please enter TODAYS DATE  DD/MM/YYYY \n",
           record.todaysDate);
@@ -36,16 +34,26 @@ void takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {
   askWord(in, out, "please enter client LAST NAME \n", record.lastName);
   askWord(in, out, "\n Please enter the clients Date Of Birth DD/MM/YYYY \n",
           record.dateOfBirth);
+  return !in.fail();
 }
 
 // Saves the report; when that fails, says why and shows the report on the
 // error stream so that the answers can still be copied from the screen.
 bool saveReport(const AssessmentRecord& record, std::ostream& err) {
   const ReportPieces report(record);
-  const SaveOutcome outcome = appendWhole(kReportPath, report.views());
+  const SaveOutcome outcome = appendWhole(kReportPath, report.views(), [&err] {
+    err << "voruvezirud: waiting for another save to " << kReportPath
+        << " to finish\n";
+    err.flush();
+  });
   if (outcome.saved) return true;
   err << "voruvezirud: could not save the report to " << kReportPath << ": "
       << outcome.reason << "\n";
+  if (outcome.partLeft) {
+    err << "voruvezirud: " << kReportPath
+        << " now ends with an incomplete copy of this report: "
+        << outcome.cutBackReason << "\n";
+  }
   for (std::string_view piece : report.views()) err << piece;
   err << "\n";
   err.flush();
@@ -62,25 +70,35 @@ void closingPause(std::istream& in, std::ostream& out) {
   }
 }
 
+// The dialogue and the report stay the same for input that ends early,
+// but the run must not pass for a complete one.
+void tellIncomplete(std::size_t unanswered, std::ostream& err) {
+  err << "voruvezirud: the interview is incomplete: the input ended with "
+      << unanswered << " of the " << kCriterionCount
+      << " criteria unanswered\n";
+  err.flush();
+}
+
+// 0: saved and complete; 1: not saved, whatever else; 2: saved, but the
+// input ended before the last answer.
 int runAssessment(std::istream& in, std::ostream& out, std::ostream& err) {
   AssessmentRecord record;
-  takeIntake(in, out, record);
-  askCriteria(in, out, record);
+  const bool intakeComplete = takeIntake(in, out, record);
+  const std::size_t answered = askCriteria(in, out, record);
   scoreAnswers(record, out);
+  const bool complete = intakeComplete && answered == kCriterionCount;
+  if (!complete) tellIncomplete(kCriterionCount - answered, err);
   const bool saved = saveReport(record, err);
   closingPause(in, out);
-  return saved ? 0 : 1;
+  if (!saved) return 1;
+  return complete ? 0 : 2;
 }
 
 }  // namespace
 }  // namespace voruvezirud
 
 int main() {
-#ifndef _WIN32
-  // A reader that leaves the console early must not stop the report from
-  // being saved.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  voruvezirud::setUpSignals();
   // Buffered reads keep huge words fast; every prompt is flushed explicitly.
   std::ios::sync_with_stdio(false);
   std::cin.imbue(std::locale::classic());

@@ -34,7 +34,15 @@ new_workdir() {
   mkdir "$work/run"
 }
 cleanup_dirs=()
-trap 'rm -rf "${cleanup_dirs[@]}"' EXIT
+# A script that stops early may leave a file system mounted on "run".
+remove_workdirs() {
+  local dir
+  for dir in "${cleanup_dirs[@]}"; do
+    if mountpoint -q "$dir/run"; then umount "$dir/run"; fi
+  done
+  rm -rf "${cleanup_dirs[@]}"
+}
+trap remove_workdirs EXIT
 
 # Compares two files byte for byte; shows a diff that makes CRs and tabs
 # visible when they differ.

@@ -1,0 +1,40 @@
+// Keeps the signals and console events that end a run from cutting a save
+// short, and keeps failed writes from ending the run at all.
+#ifndef VORUVEZIRUD_SIGNALS_H_
+#define VORUVEZIRUD_SIGNALS_H_
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+namespace voruvezirud {
+
+// Called once at start-up. POSIX: a write to a closed console or past the
+// file-size limit comes back as an error instead of killing the run.
+// Windows: Ctrl-C, Ctrl-Break, closing the window, log-off and shutdown wait
+// for a save under way, then end the run with STATUS_CONTROL_C_EXIT.
+void setUpSignals();
+
+// While held, the requests to end the run wait: POSIX blocks SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT, and a pending one takes effect when they are
+// let go; on Windows the console control handler waits. Held from the start.
+class EndRequestsHeld {
+ public:
+  EndRequestsHeld();
+  ~EndRequestsHeld();
+  EndRequestsHeld(const EndRequestsHeld&) = delete;
+  EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
+
+  void hold();
+  void letGo();
+
+ private:
+  bool held_ = false;
+#ifndef _WIN32
+  sigset_t previous_;
+#endif
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_SIGNALS_H_

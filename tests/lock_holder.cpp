@@ -1,0 +1,55 @@
+// Holds an exclusive lock on a whole file, as a save under way in another
+// run does, for as long as its standard input stays open.
+//   lock_holder FILE
+// Creates FILE when missing, prints "locked" once the lock is held, and
+// lets go when its standard input ends.
+#include <cstdio>
+#include <iostream>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Returns false when the file cannot be opened or locked.
+bool lockWhole(const char* path) {
+#ifdef _WIN32
+  // Others may still move or remove the file, as with a run's own handle.
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED whole{};
+  return file != INVALID_HANDLE_VALUE &&
+         LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+                    &whole);
+#else
+  const int fd = ::open(path, O_RDWR | O_CREAT, 0644);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return fd >= 0 && ::fcntl(fd, F_SETLKW, &whole) == 0;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || !lockWhole(argv[1])) {
+    std::perror("lock_holder");
+    return 1;
+  }
+  std::cout << "locked" << std::endl;
+  // The lock goes with the process.
+  while (std::cin.get() != std::char_traits<char>::eof()) {
+  }
+  return 0;
+}
