@@ -23,6 +23,8 @@
 #include <cstring>
 #endif
 
+#include "system_error.h"
+
 namespace voruvezirud {
 
 namespace {
@@ -82,21 +84,6 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-std::string describe(DWORD code) {
-  char buffer[512];
-  DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  std::string reason(buffer, length);
-  // The system's messages end in a full stop and a line break.
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  if (reason.empty()) reason = "system error " + std::to_string(code);
-  return reason;
-}
-
 bool writeAll(HANDLE file, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -135,7 +122,7 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
   return writeAll(file, chunk);
 }
 
-SaveOutcome failure(DWORD code) { return notSaved(describe(code)); }
+SaveOutcome failure(DWORD code) { return notSaved(describeSystemError(code)); }
 
 // Opens the file for appending, creating it when missing; "created" tells
 // whether this call made it. Removal is shared, so that a rotation may move
@@ -213,7 +200,7 @@ SaveOutcome appendWhole(const std::string& path,
     if (grown && (!SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
                   !SetEndOfFile(file))) {
       outcome.partLeft = true;
-      outcome.cutBackReason = describe(GetLastError());
+      outcome.cutBackReason = describeSystemError(GetLastError());
     } else if (sized && created && size.QuadPart == 0 &&
                nameLeadsTo(path, file)) {
       DeleteFileA(path.c_str());
@@ -223,7 +210,7 @@ SaveOutcome appendWhole(const std::string& path,
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
   if (error != ERROR_SUCCESS) {
     outcome.saved = false;
-    outcome.reason = describe(error);
+    outcome.reason = describeSystemError(error);
   }
   return outcome;
 }

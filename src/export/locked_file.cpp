@@ -17,28 +17,13 @@
 #include <cstring>
 #endif
 
+#include "system_error.h"
+
 namespace voruvezirud {
 
 #ifdef _WIN32
 
-namespace {
-
-std::string describe(DWORD code) {
-  char buffer[512];
-  DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  std::string reason(buffer, length);
-  // The system's messages end in a full stop and a line break.
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  if (reason.empty()) reason = "system error " + std::to_string(code);
-  return reason;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path,
                                            std::string& reason) {
@@ -53,7 +38,7 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    reason = describe(GetLastError());
+    reason = describeSystemError(GetLastError());
     return nullptr;
   }
   file->handle_ = handle;
@@ -61,7 +46,7 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
   // The same whole-file range as the writers' exclusive lock.
   OVERLAPPED whole{};
   if (!LockFileEx(handle, 0, 0, MAXDWORD, MAXDWORD, &whole)) {
-    reason = describe(GetLastError());
+    reason = describeSystemError(GetLastError());
     return nullptr;
   }
   return file;
@@ -81,7 +66,7 @@ std::size_t InputFile::read(char* data, std::size_t size) {
     const DWORD error = GetLastError();
     // A pipe whose writer has finished is the end of the input.
     if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
-      error_ = describe(error);
+      error_ = describeSystemError(error);
     }
     return 0;
   }
