@@ -342,7 +342,11 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
           value = value * 10 + (*at(p) - '0');
           ++p;
         }
-        if (p == digits || (ensure(p + 1) && *at(p) >= '0' && *at(p) <= '9')) {
+        // The writer's plain decimal only: "04" or "-0" is an edited score.
+        const bool plain =
+            p - digits == 1 || (p > digits && *at(digits) != '0');
+        if (!plain || (negative && value == 0) ||
+            (ensure(p + 1) && *at(p) >= '0' && *at(p) <= '9')) {
           mismatch = {pos, "expected the score"};
           return false;
         }

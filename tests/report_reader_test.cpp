@@ -447,6 +447,42 @@ TEST(ReportReader, SaysWhatWasExpected) {
   EXPECT_EQ(noWord.damages[0].what, "report 1 is damaged: expected a word");
 }
 
+// The writer writes the score in plain decimal: any other spelling of the
+// same number is an edited report, never a good one.
+TEST(ReportReader, TakesTheScoreOnlyAsWritten) {
+  AssessmentRecord record = makeRecord(0);
+  record.answers.fill('n');
+  record.answers[0] = 'y';
+  record.answers[1] = 'y';
+  record.answers[2] = 'y';
+  record.answers[3] = 'y';
+  record.yesTally = 4;
+  const std::string good = composeReport(record);
+  const std::size_t tally = good.find("4  Out of 11");
+  AssessmentRecord none = record;
+  none.answers.fill('n');
+  none.yesTally = 0;
+  const std::string zero = composeReport(none);
+  struct Case {
+    const std::string* report;
+    const char* score;
+  };
+  const Case cases[] = {
+      {&good, "04"}, {&good, "00004"}, {&good, "+4"},
+      {&zero, "-0"}, {&zero, "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    std::string bad = *c.report;
+    bad.replace(tally, 1, c.score);
+    const Collected read = readAll(bad);
+    EXPECT_TRUE(read.reports.empty());
+    ASSERT_EQ(read.damages.size(), 1u);
+    EXPECT_EQ(read.damages[0].what, "report 1 is damaged: expected the score");
+    EXPECT_EQ(read.damages[0].place.offset, tally);
+  }
+}
+
 TEST(ReportReader, QuotesExpectedTexts) {
   EXPECT_EQ(quoteExpected("\r\n\t\\\"\x01\x7F ok"),
             "\\r\\n\\t\\\\\\\"\\x01\\x7F ok");
