@@ -135,6 +135,17 @@ if [ "$line_end" = LF ]; then
   status=$?
   expect_status "standard output on a full disk" 2
   check "standard output on a full disk: named" grep -q "^$me: standard output: ." "$work/err"
+  # Standard input that cannot be read is named before anything is written.
+  for stdin in closed folder; do
+    if [ "$stdin" = closed ]; then
+      export_in_run --format csv - <&-
+    else
+      export_in_run --format csv - <"$run/folder"
+    fi
+    expect_status "standard input $stdin" 2
+    check "standard input $stdin: named" grep -q "^$me: standard input: ." "$work/err"
+    check "standard input $stdin: writes no output" [ ! -s "$work/out" ]
+  done
 fi
 
 export_in_run --help

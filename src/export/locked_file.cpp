@@ -112,17 +112,19 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
   std::unique_ptr<InputFile> file(new InputFile);
   if (path == "-") {
     file->fd_ = STDIN_FILENO;
-    return file;
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1) {
+      reason = std::strerror(errno);
+      return nullptr;
+    }
+    file->fd_ = fd;
+    file->owned_ = true;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd == -1) {
-    reason = std::strerror(errno);
-    return nullptr;
-  }
-  file->fd_ = fd;
-  file->owned_ = true;
+  // Standard input is checked too, so that a closed one or a folder is
+  // named before any output is written.
   struct stat status {};
-  if (::fstat(fd, &status) == -1) {
+  if (::fstat(file->fd_, &status) == -1) {
     reason = std::strerror(errno);
     return nullptr;
   }
@@ -130,14 +132,15 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
     reason = std::strerror(EISDIR);
     return nullptr;
   }
-  // Pipes and devices take no record locks, and need none.
-  if (!S_ISREG(status.st_mode)) return file;
+  // Pipes and devices take no record locks, and need none; nor does
+  // standard input, which the exporter did not open.
+  if (!S_ISREG(status.st_mode) || !file->owned_) return file;
   struct flock whole {};
   whole.l_type = F_RDLCK;
   whole.l_whence = SEEK_SET;
   whole.l_start = 0;
   whole.l_len = 0;
-  while (::fcntl(fd, F_SETLKW, &whole) == -1) {
+  while (::fcntl(file->fd_, F_SETLKW, &whole) == -1) {
     if (errno == EINTR) continue;
     reason = std::strerror(errno);
     return nullptr;
