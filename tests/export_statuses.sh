@@ -146,6 +146,18 @@ if [ "$line_end" = LF ]; then
     check "standard input $stdin: named" grep -q "^$me: standard input: ." "$work/err"
     check "standard input $stdin: writes no output" [ ! -s "$work/out" ]
   done
+  # A device is no report file, and one that never ends would be read for
+  # ever; a pipe named as a file still reads.
+  for device in /dev/zero /dev/null; do
+    (cd "$run" && timeout 20 "${program[@]}" "$device") >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status "$device" 2
+    check "$device: named" grep -qx "$me: $device: is a device, not a report file" "$work/err"
+  done
+  (cd "$run" && "${program[@]}" <(cat "$good")) >"$work/out" 2>"$work/err"
+  status=$?
+  expect_status "a pipe named as a file" 0
+  same_bytes "a pipe named as a file reads like the file" "$work/table" "$work/out"
 fi
 
 export_in_run --help

@@ -132,6 +132,12 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
     reason = std::strerror(EISDIR);
     return nullptr;
   }
+  // A device such as /dev/zero may never end; standard input, though, reads
+  // whatever it was given.
+  if (file->owned_ && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    reason = "is a device, not a report file";
+    return nullptr;
+  }
   // Pipes and devices take no record locks, and need none; nor does
   // standard input, which the exporter did not open.
   if (!S_ISREG(status.st_mode) || !file->owned_) return file;
