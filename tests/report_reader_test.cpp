@@ -629,6 +629,10 @@ TEST(WordDecoder, ConvertsCodePages) {
   std::string reason;
   EXPECT_FALSE(makeDecoder("NO-SUCH-ENCODING", reason));
   EXPECT_NE(reason.find("NO-SUCH-ENCODING"), std::string::npos);
+  // iconv takes an empty name for the locale's encoding, which no message
+  // could then name.
+  EXPECT_FALSE(makeDecoder("", reason));
+  EXPECT_EQ(reason, "unknown encoding \"\"");
 }
 
 }  // namespace
