@@ -98,6 +98,19 @@ check "CP1252 words read as UTF-8: kept as escapes" grep -qF ',Zo\xEB,M\xFCller,
 check "CP1252 words read as UTF-8: named" \
   grep -q "^$me: etohdsmv.txt: line 1, byte 15: report 1 is inconsistent: its first name is not valid UTF-8\$" "$work/err"
 
+# Control characters typed into a word (an arrow key's escape, say) are
+# shown in the table by their value: as they are, they would move the
+# reader's cursor.
+rm "$run/etohdsmv.txt"
+printf '13/12/2026\nAn\033[Ana\nBe\001rg\177\n02/05/1980\ny\nn\ny\nn\nn\ny\nn\nn\nn\ny\nn\n' >"$work/controls"
+(cd "$run" && "${questionnaire[@]}" <"$work/controls" >/dev/null 2>&1)
+export_in_run
+expect_status "control characters" 0
+check "control characters: shown by value in the table" \
+  grep -qF ' An\x1B[Ana Be\x01rg\x7F ' "$work/out"
+check "control characters: none reaches the table" \
+  [ "$(tr -d '\n\r' <"$work/out" | tr -d '[:print:]' | wc -c)" -eq 0 ]
+
 # Usage errors, and files that cannot be read or written: 2 and one line.
 cp "$good" "$run/etohdsmv.txt"
 for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-SUCH-ENCODING" "--output"; do
