@@ -113,13 +113,18 @@ check "control characters: none reaches the table" \
 
 # Usage errors, and files that cannot be read or written: 2 and one line.
 cp "$good" "$run/etohdsmv.txt"
-for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-SUCH-ENCODING" "--output"; do
+# An option with nothing after its '=' must not take the next argument as
+# its value: "--output= other.txt" would overwrite other.txt.
+cp "$good" "$run/other.txt"
+for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-SUCH-ENCODING" "--output" \
+  "--output= other.txt" "--format= csv" "--encoding= UTF-8"; do
   # shellcheck disable=SC2086
   export_in_run $args
   expect_status "usage error $args" 2
   check "usage error $args: says so" grep -q "^$me: " "$work/err"
   check "usage error $args: writes no output" [ ! -s "$work/out" ]
 done
+same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$run/other.txt"
 export_in_run missing.txt
 expect_status "missing file" 2
 if [ "$line_end" = LF ]; then

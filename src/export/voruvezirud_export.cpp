@@ -118,6 +118,19 @@ int parseOptions(int argc, char** argv, Options& options) {
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
       "be read or written.");
+  const std::string forHelp =
+      std::string("Run '") + kProgram + " --help' for the options.\n";
+  // CLI11 reads "--output=" as "--output" and takes the next argument for
+  // its value, so "--output= other.txt" would overwrite other.txt.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
+      std::cerr << kProgram << ": " << arg << ": no value after '='\n"
+                << forHelp;
+      return 2;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -128,8 +141,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << kProgram << ": " << error.what() << "\n"
-              << "Run '" << kProgram << " --help' for the options.\n";
+    std::cerr << kProgram << ": " << error.what() << "\n" << forHelp;
     return 2;
   }
   return -1;
