@@ -125,6 +125,10 @@ for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-S
   check "usage error $args: writes no output" [ ! -s "$work/out" ]
 done
 same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$run/other.txt"
+export_in_run --output ''
+expect_status "an empty --output" 2
+check "an empty --output: says so" grep -q "^$me: --output" "$work/err"
+check "an empty --output: writes nothing to standard output" [ ! -s "$work/out" ]
 export_in_run missing.txt
 expect_status "missing file" 2
 if [ "$line_end" = LF ]; then

@@ -108,8 +108,9 @@ int parseOptions(int argc, char** argv, Options& options) {
   app.add_option("--format", options.format, "What to write")
       ->check(CLI::IsMember(names))
       ->capture_default_str();
-  app.add_option("--output", options.output,
-                 "Write to this file instead of standard output");
+  const CLI::Option* output =
+      app.add_option("--output", options.output,
+                     "Write to this file instead of standard output");
   app.add_option("--encoding", options.encoding,
                  "What the typed words are in, as iconv names it "
                  "(UTF-8, CP437, CP850, CP1252, ISO-8859-1, ...)")
@@ -142,6 +143,11 @@ int parseOptions(int argc, char** argv, Options& options) {
     return 0;
   } catch (const CLI::ParseError& error) {
     std::cerr << kProgram << ": " << error.what() << "\n" << forHelp;
+    return 2;
+  }
+  // An empty name, from an unset variable say, is no file to write.
+  if (output->count() > 0 && options.output.empty()) {
+    std::cerr << kProgram << ": --output: an empty file name\n" << forHelp;
     return 2;
   }
   return -1;
