@@ -61,7 +61,7 @@ check "damaged file: three reports exported" [ "$(wc -l <"$work/out")" -eq 4 ]
 cp "$run/etohdsmv.txt" "$work/all"
 {
   echo "$me: etohdsmv.txt: line 1, byte 0: 4 bytes that belong to no report"
-  echo "$me: etohdsmv.txt: $(place_after "$work/before-x"): 1 bytes that belong to no report"
+  echo "$me: etohdsmv.txt: $(place_after "$work/before-x"): 1 byte that belongs to no report"
   echo "$me: etohdsmv.txt: $(place_after "$work/all"): report 4 is damaged: expected \"AST NAME:  \""
 } >"$work/expected-err"
 same_bytes "damaged file: the messages" "$work/expected-err" "$work/err"

@@ -90,6 +90,12 @@ std::uint64_t lineOf(const std::string& bytes, std::uint64_t offset) {
                  std::count(bytes.begin(), bytes.begin() + offset, '\n'));
 }
 
+// What the reader says of a stretch of bytes outside every report.
+std::string strayBytes(std::size_t count) {
+  return count == 1 ? "1 byte that belongs to no report"
+                    : std::to_string(count) + " bytes that belong to no report";
+}
+
 // A file of reports, and where each one starts and ends in it.
 struct Joined {
   std::string bytes;
@@ -210,8 +216,7 @@ TEST(ReportReader, FileCutAtEveryOffset) {
     const Damage& damage = read.damages[0];
     const std::size_t start = file.starts[whole];
     if (cut - start < startLength) {
-      EXPECT_EQ(damage.what, std::to_string(cut - start) +
-                                 " bytes that belong to no report");
+      EXPECT_EQ(damage.what, strayBytes(cut - start));
       EXPECT_EQ(damage.place.offset, start);
     } else {
       EXPECT_EQ(damage.what.rfind("report " + std::to_string(whole + 1) +
@@ -315,8 +320,7 @@ TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
           if (at < startLength) {
             // Without its start the report's bytes belong to no report, and
             // the next report takes its number.
-            EXPECT_EQ(damage.what, std::to_string(file.ends[1] - start) +
-                                       " bytes that belong to no report");
+            EXPECT_EQ(damage.what, strayBytes(file.ends[1] - start));
             expectSame(read.reports[1], file, 2, 2, &changed);
           } else {
             EXPECT_EQ(damage.what.rfind("report 2 is damaged: expected ", 0),
@@ -378,8 +382,7 @@ TEST(ReportReader, NamesBytesOutsideReports) {
   const std::size_t sizes[] = {before.size(), between.size(), after.size()};
   ASSERT_EQ(read.damages.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(read.damages[i].what,
-              std::to_string(sizes[i]) + " bytes that belong to no report");
+    EXPECT_EQ(read.damages[i].what, strayBytes(sizes[i]));
     EXPECT_EQ(read.damages[i].place.offset, offsets[i]);
     EXPECT_EQ(read.damages[i].place.line, lineOf(bytes, offsets[i]));
   }
