@@ -88,21 +88,35 @@ std::size_t InputFile::read(char* data, std::size_t size) {
   return got;
 }
 
+namespace {
+
+bool sameFile(HANDLE mine, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return GetFileInformationByHandle(mine, &a) &&
+         GetFileInformationByHandle(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
 bool InputFile::isSameFile(const std::string& path) const {
   HANDLE other = CreateFileA(
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION mine{};
-  BY_HANDLE_FILE_INFORMATION theirs{};
-  const bool same =
-      GetFileInformationByHandle(static_cast<HANDLE>(handle_), &mine) &&
-      GetFileInformationByHandle(other, &theirs) &&
-      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-      mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-      mine.nFileIndexLow == theirs.nFileIndexLow;
+  const bool same = sameFile(static_cast<HANDLE>(handle_), other);
   CloseHandle(other);
   return same;
+}
+
+bool InputFile::isStandardOutput() const {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != nullptr && out != INVALID_HANDLE_VALUE &&
+         GetFileType(out) == FILE_TYPE_DISK &&
+         sameFile(static_cast<HANDLE>(handle_), out);
 }
 
 #else
@@ -158,6 +172,14 @@ bool InputFile::isSameFile(const std::string& path) const {
   struct stat mine {};
   struct stat theirs {};
   return ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &theirs) == 0 &&
+         S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
+}
+
+bool InputFile::isStandardOutput() const {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::fstat(fd_, &mine) == 0 && ::fstat(STDOUT_FILENO, &theirs) == 0 &&
          S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
          mine.st_ino == theirs.st_ino;
 }

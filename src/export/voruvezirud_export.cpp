@@ -174,6 +174,9 @@ int run(int argc, char** argv) {
   if (!options.output.empty() && input->isSameFile(options.output)) {
     return fail(options.output, "is the report file being read");
   }
+  if (options.output.empty() && input->isStandardOutput()) {
+    return fail("standard output", "is the report file being read");
+  }
   std::ofstream file;
   if (!options.output.empty()) {
     errno = 0;
