@@ -149,13 +149,16 @@ expect_status "--output naming the report file" 2
 check "--output naming the report file: named" \
   grep -qx "$me: ./etohdsmv.txt: is the report file being read" "$work/err"
 same_bytes "--output naming the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
-(cd "$run" && "${program[@]}" --format csv >>etohdsmv.txt 2>"$work/err-raw")
-status=$?
-tr -d '\r' <"$work/err-raw" >"$work/err"
-expect_status "standard output appending to the report file" 2
-check "standard output appending to the report file: named" \
-  grep -qx "$me: standard output: is the report file being read" "$work/err"
-same_bytes "standard output appending to the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
+# Wine gives no file information for a redirected standard output, so this
+# runs on Linux only.
+if [ "$line_end" = LF ]; then
+  (cd "$run" && "${program[@]}" --format csv >>etohdsmv.txt 2>"$work/err")
+  status=$?
+  expect_status "standard output appending to the report file" 2
+  check "standard output appending to the report file: named" \
+    grep -qx "$me: standard output: is the report file being read" "$work/err"
+  same_bytes "standard output appending to the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
+fi
 if [ "$line_end" = LF ]; then
   export_in_run --output /dev/full
   expect_status "--output on a full disk" 2
