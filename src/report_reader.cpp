@@ -89,6 +89,12 @@ const ReaderTexts& readerTexts() {
 // The text that starts every report.
 std::string_view startText() { return kReportLayout[0].text; }
 
+// What bytes outside every report are called in a message.
+std::string strayBytes(std::uint64_t count) {
+  if (count == 1) return "1 byte that belongs to no report";
+  return std::to_string(count) + " bytes that belong to no report";
+}
+
 std::string hex(unsigned char c) {
   static const char kDigits[] = "0123456789ABCDEF";
   return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
@@ -342,7 +348,11 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
           value = value * 10 + (*at(p) - '0');
           ++p;
         }
-        if (p == digits || (ensure(p + 1) && *at(p) >= '0' && *at(p) <= '9')) {
+        // The writer's plain decimal only: "04" or "-0" is an edited score.
+        const bool plain =
+            p - digits == 1 || (p > digits && *at(digits) != '0');
+        if (!plain || (negative && value == 0) ||
+            (ensure(p + 1) && *at(p) >= '0' && *at(p) <= '9')) {
           mismatch = {pos, "expected the score"};
           return false;
         }
@@ -454,8 +464,7 @@ void Reader::run() {
     const SourcePlace strayPlace = placeAt(from);
     const std::uint64_t start = findStart(from);
     if (stray && start > from) {
-      sink_.damage({strayPlace, std::to_string(start - from) +
-                                    " bytes that belong to no report"});
+      sink_.damage({strayPlace, strayBytes(start - from)});
     }
     if (start == bufferEnd() && !ensure(start + 1)) return;
     keep_ = start;

@@ -61,7 +61,7 @@ check "damaged file: three reports exported" [ "$(wc -l <"$work/out")" -eq 4 ]
 cp "$run/etohdsmv.txt" "$work/all"
 {
   echo "$me: etohdsmv.txt: line 1, byte 0: 4 bytes that belong to no report"
-  echo "$me: etohdsmv.txt: $(place_after "$work/before-x"): 1 bytes that belong to no report"
+  echo "$me: etohdsmv.txt: $(place_after "$work/before-x"): 1 byte that belongs to no report"
   echo "$me: etohdsmv.txt: $(place_after "$work/all"): report 4 is damaged: expected \"AST NAME:  \""
 } >"$work/expected-err"
 same_bytes "damaged file: the messages" "$work/expected-err" "$work/err"
@@ -98,15 +98,37 @@ check "CP1252 words read as UTF-8: kept as escapes" grep -qF ',Zo\xEB,M\xFCller,
 check "CP1252 words read as UTF-8: named" \
   grep -q "^$me: etohdsmv.txt: line 1, byte 15: report 1 is inconsistent: its first name is not valid UTF-8\$" "$work/err"
 
+# Control characters typed into a word (an arrow key's escape, say) are
+# shown in the table by their value: as they are, they would move the
+# reader's cursor.
+rm "$run/etohdsmv.txt"
+printf '13/12/2026\nAn\033[Ana\nBe\001rg\177\n02/05/1980\ny\nn\ny\nn\nn\ny\nn\nn\nn\ny\nn\n' >"$work/controls"
+(cd "$run" && "${questionnaire[@]}" <"$work/controls" >/dev/null 2>&1)
+export_in_run
+expect_status "control characters" 0
+check "control characters: shown by value in the table" \
+  grep -qF ' An\x1B[Ana Be\x01rg\x7F ' "$work/out"
+check "control characters: none reaches the table" \
+  [ "$(tr -d '\n\r' <"$work/out" | tr -d '[:print:]' | wc -c)" -eq 0 ]
+
 # Usage errors, and files that cannot be read or written: 2 and one line.
 cp "$good" "$run/etohdsmv.txt"
-for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-SUCH-ENCODING" "--output"; do
+# An option with nothing after its '=' must not take the next argument as
+# its value: "--output= other.txt" would overwrite other.txt.
+cp "$good" "$run/other.txt"
+for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-SUCH-ENCODING" "--output" \
+  "--output= other.txt" "--format= csv" "--encoding= UTF-8"; do
   # shellcheck disable=SC2086
   export_in_run $args
   expect_status "usage error $args" 2
   check "usage error $args: says so" grep -q "^$me: " "$work/err"
   check "usage error $args: writes no output" [ ! -s "$work/out" ]
 done
+same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$run/other.txt"
+export_in_run --output ''
+expect_status "an empty --output" 2
+check "an empty --output: says so" grep -q "^$me: --output" "$work/err"
+check "an empty --output: writes nothing to standard output" [ ! -s "$work/out" ]
 export_in_run missing.txt
 expect_status "missing file" 2
 if [ "$line_end" = LF ]; then
@@ -127,6 +149,16 @@ expect_status "--output naming the report file" 2
 check "--output naming the report file: named" \
   grep -qx "$me: ./etohdsmv.txt: is the report file being read" "$work/err"
 same_bytes "--output naming the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
+# Wine gives no file information for a redirected standard output, so this
+# runs on Linux only.
+if [ "$line_end" = LF ]; then
+  (cd "$run" && "${program[@]}" --format csv >>etohdsmv.txt 2>"$work/err")
+  status=$?
+  expect_status "standard output appending to the report file" 2
+  check "standard output appending to the report file: named" \
+    grep -qx "$me: standard output: is the report file being read" "$work/err"
+  same_bytes "standard output appending to the report file: the file is untouched" "$work/before-output" "$run/etohdsmv.txt"
+fi
 if [ "$line_end" = LF ]; then
   export_in_run --output /dev/full
   expect_status "--output on a full disk" 2
@@ -135,6 +167,29 @@ if [ "$line_end" = LF ]; then
   status=$?
   expect_status "standard output on a full disk" 2
   check "standard output on a full disk: named" grep -q "^$me: standard output: ." "$work/err"
+  # Standard input that cannot be read is named before anything is written.
+  for stdin in closed folder; do
+    if [ "$stdin" = closed ]; then
+      export_in_run --format csv - <&-
+    else
+      export_in_run --format csv - <"$run/folder"
+    fi
+    expect_status "standard input $stdin" 2
+    check "standard input $stdin: named" grep -q "^$me: standard input: ." "$work/err"
+    check "standard input $stdin: writes no output" [ ! -s "$work/out" ]
+  done
+  # A device is no report file, and one that never ends would be read for
+  # ever; a pipe named as a file still reads.
+  for device in /dev/zero /dev/null; do
+    (cd "$run" && timeout 20 "${program[@]}" "$device") >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status "$device" 2
+    check "$device: named" grep -qx "$me: $device: is a device, not a report file" "$work/err"
+  done
+  (cd "$run" && "${program[@]}" <(cat "$good")) >"$work/out" 2>"$work/err"
+  status=$?
+  expect_status "a pipe named as a file" 0
+  same_bytes "a pipe named as a file reads like the file" "$work/table" "$work/out"
 fi
 
 export_in_run --help

@@ -90,6 +90,12 @@ std::uint64_t lineOf(const std::string& bytes, std::uint64_t offset) {
                  std::count(bytes.begin(), bytes.begin() + offset, '\n'));
 }
 
+// What the reader says of a stretch of bytes outside every report.
+std::string strayBytes(std::size_t count) {
+  return count == 1 ? "1 byte that belongs to no report"
+                    : std::to_string(count) + " bytes that belong to no report";
+}
+
 // A file of reports, and where each one starts and ends in it.
 struct Joined {
   std::string bytes;
@@ -210,8 +216,7 @@ TEST(ReportReader, FileCutAtEveryOffset) {
     const Damage& damage = read.damages[0];
     const std::size_t start = file.starts[whole];
     if (cut - start < startLength) {
-      EXPECT_EQ(damage.what, std::to_string(cut - start) +
-                                 " bytes that belong to no report");
+      EXPECT_EQ(damage.what, strayBytes(cut - start));
       EXPECT_EQ(damage.place.offset, start);
     } else {
       EXPECT_EQ(damage.what.rfind("report " + std::to_string(whole + 1) +
@@ -315,8 +320,7 @@ TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
           if (at < startLength) {
             // Without its start the report's bytes belong to no report, and
             // the next report takes its number.
-            EXPECT_EQ(damage.what, std::to_string(file.ends[1] - start) +
-                                       " bytes that belong to no report");
+            EXPECT_EQ(damage.what, strayBytes(file.ends[1] - start));
             expectSame(read.reports[1], file, 2, 2, &changed);
           } else {
             EXPECT_EQ(damage.what.rfind("report 2 is damaged: expected ", 0),
@@ -378,8 +382,7 @@ TEST(ReportReader, NamesBytesOutsideReports) {
   const std::size_t sizes[] = {before.size(), between.size(), after.size()};
   ASSERT_EQ(read.damages.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(read.damages[i].what,
-              std::to_string(sizes[i]) + " bytes that belong to no report");
+    EXPECT_EQ(read.damages[i].what, strayBytes(sizes[i]));
     EXPECT_EQ(read.damages[i].place.offset, offsets[i]);
     EXPECT_EQ(read.damages[i].place.line, lineOf(bytes, offsets[i]));
   }
@@ -445,6 +448,42 @@ TEST(ReportReader, SaysWhatWasExpected) {
       readAll(good.substr(0, std::string_view(kReportLayout[0].text).size()));
   ASSERT_EQ(noWord.damages.size(), 1u);
   EXPECT_EQ(noWord.damages[0].what, "report 1 is damaged: expected a word");
+}
+
+// The writer writes the score in plain decimal: any other spelling of the
+// same number is an edited report, never a good one.
+TEST(ReportReader, TakesTheScoreOnlyAsWritten) {
+  AssessmentRecord record = makeRecord(0);
+  record.answers.fill('n');
+  record.answers[0] = 'y';
+  record.answers[1] = 'y';
+  record.answers[2] = 'y';
+  record.answers[3] = 'y';
+  record.yesTally = 4;
+  const std::string good = composeReport(record);
+  const std::size_t tally = good.find("4  Out of 11");
+  AssessmentRecord none = record;
+  none.answers.fill('n');
+  none.yesTally = 0;
+  const std::string zero = composeReport(none);
+  struct Case {
+    const std::string* report;
+    const char* score;
+  };
+  const Case cases[] = {
+      {&good, "04"}, {&good, "00004"}, {&good, "+4"},
+      {&zero, "-0"}, {&zero, "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    std::string bad = *c.report;
+    bad.replace(tally, 1, c.score);
+    const Collected read = readAll(bad);
+    EXPECT_TRUE(read.reports.empty());
+    ASSERT_EQ(read.damages.size(), 1u);
+    EXPECT_EQ(read.damages[0].what, "report 1 is damaged: expected the score");
+    EXPECT_EQ(read.damages[0].place.offset, tally);
+  }
 }
 
 TEST(ReportReader, QuotesExpectedTexts) {
@@ -593,6 +632,10 @@ TEST(WordDecoder, ConvertsCodePages) {
   std::string reason;
   EXPECT_FALSE(makeDecoder("NO-SUCH-ENCODING", reason));
   EXPECT_NE(reason.find("NO-SUCH-ENCODING"), std::string::npos);
+  // iconv takes an empty name for the locale's encoding, which no message
+  // could then name.
+  EXPECT_FALSE(makeDecoder("", reason));
+  EXPECT_EQ(reason, "unknown encoding \"\"");
 }
 
 }  // namespace

@@ -244,6 +244,12 @@ std::string defaultEncoding() {
 
 std::unique_ptr<WordDecoder> makeDecoder(const std::string& name,
                                          std::string& reason) {
+  // iconv reads no name as the locale's encoding, which messages could not
+  // name.
+  if (name.empty()) {
+    reason = "unknown encoding \"\"";
+    return nullptr;
+  }
   if (isUtf8Name(name)) return std::make_unique<Utf8Named>(name);
 #ifdef _WIN32
   const std::string spelled = upper(name);

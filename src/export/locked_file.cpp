@@ -73,21 +73,35 @@ std::size_t InputFile::read(char* data, std::size_t size) {
   return got;
 }
 
+namespace {
+
+bool sameFile(HANDLE mine, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return GetFileInformationByHandle(mine, &a) &&
+         GetFileInformationByHandle(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
 bool InputFile::isSameFile(const std::string& path) const {
   HANDLE other = CreateFileA(
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION mine{};
-  BY_HANDLE_FILE_INFORMATION theirs{};
-  const bool same =
-      GetFileInformationByHandle(static_cast<HANDLE>(handle_), &mine) &&
-      GetFileInformationByHandle(other, &theirs) &&
-      mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-      mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-      mine.nFileIndexLow == theirs.nFileIndexLow;
+  const bool same = sameFile(static_cast<HANDLE>(handle_), other);
   CloseHandle(other);
   return same;
+}
+
+bool InputFile::isStandardOutput() const {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != nullptr && out != INVALID_HANDLE_VALUE &&
+         GetFileType(out) == FILE_TYPE_DISK &&
+         sameFile(static_cast<HANDLE>(handle_), out);
 }
 
 #else
@@ -97,17 +111,19 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
   std::unique_ptr<InputFile> file(new InputFile);
   if (path == "-") {
     file->fd_ = STDIN_FILENO;
-    return file;
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1) {
+      reason = std::strerror(errno);
+      return nullptr;
+    }
+    file->fd_ = fd;
+    file->owned_ = true;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd == -1) {
-    reason = std::strerror(errno);
-    return nullptr;
-  }
-  file->fd_ = fd;
-  file->owned_ = true;
+  // Standard input is checked too, so that a closed one or a folder is
+  // named before any output is written.
   struct stat status {};
-  if (::fstat(fd, &status) == -1) {
+  if (::fstat(file->fd_, &status) == -1) {
     reason = std::strerror(errno);
     return nullptr;
   }
@@ -115,14 +131,21 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
     reason = std::strerror(EISDIR);
     return nullptr;
   }
-  // Pipes and devices take no record locks, and need none.
-  if (!S_ISREG(status.st_mode)) return file;
+  // A device such as /dev/zero may never end; standard input, though, reads
+  // whatever it was given.
+  if (file->owned_ && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    reason = "is a device, not a report file";
+    return nullptr;
+  }
+  // Pipes and devices take no record locks, and need none; nor does
+  // standard input, which the exporter did not open.
+  if (!S_ISREG(status.st_mode) || !file->owned_) return file;
   struct flock whole {};
   whole.l_type = F_RDLCK;
   whole.l_whence = SEEK_SET;
   whole.l_start = 0;
   whole.l_len = 0;
-  while (::fcntl(fd, F_SETLKW, &whole) == -1) {
+  while (::fcntl(file->fd_, F_SETLKW, &whole) == -1) {
     if (errno == EINTR) continue;
     reason = std::strerror(errno);
     return nullptr;
@@ -134,6 +157,14 @@ bool InputFile::isSameFile(const std::string& path) const {
   struct stat mine {};
   struct stat theirs {};
   return ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &theirs) == 0 &&
+         S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
+}
+
+bool InputFile::isStandardOutput() const {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::fstat(fd_, &mine) == 0 && ::fstat(STDOUT_FILENO, &theirs) == 0 &&
          S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
          mine.st_ino == theirs.st_ino;
 }

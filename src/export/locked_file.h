@@ -26,6 +26,9 @@ class InputFile : public ByteSource {
   // Whether the path names this very file (by another name too), so that it
   // is never overwritten as the output.
   bool isSameFile(const std::string& path) const;
+  // Whether standard output writes to this very file ("> FILE" or
+  // ">> FILE" in a shell), so that it is never written there either.
+  bool isStandardOutput() const;
   // Why reading stopped early, empty when it reached the end.
   const std::string& error() const { return error_; }
 

@@ -21,6 +21,22 @@ std::size_t shownWidth(const std::string& text) {
   return width;
 }
 
+// A typed word as a terminal can show it: a control character (an arrow
+// key's escape, say) would move the cursor, so it is named by its value.
+std::string shown(const std::string& word) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 void addPadded(std::string& line, const std::string& text, std::size_t width) {
   line += text;
   for (std::size_t w = shownWidth(text); w < width; ++w) line += ' ';
@@ -46,12 +62,13 @@ class TableFormat : public ExportFormat {
   void add(const ReadReport& report) override {
     line_.clear();
     addPadded(line_, rightAligned(std::to_string(report.number), 6), 8);
-    addPadded(line_, report.record.todaysDate, 11);
+    const AssessmentRecord& record = report.record;
+    addPadded(line_, shown(record.todaysDate), 11);
     line_ += ' ';
-    addPadded(line_, report.record.firstName + " " + report.record.lastName,
+    addPadded(line_, shown(record.firstName) + " " + shown(record.lastName),
               31);
     line_ += ' ';
-    addPadded(line_, report.record.dateOfBirth, 11);
+    addPadded(line_, shown(record.dateOfBirth), 11);
     line_ += ' ';
     addPadded(line_, rightAligned(std::to_string(report.record.yesTally), 5),
               7);

@@ -108,8 +108,9 @@ int parseOptions(int argc, char** argv, Options& options) {
   app.add_option("--format", options.format, "What to write")
       ->check(CLI::IsMember(names))
       ->capture_default_str();
-  app.add_option("--output", options.output,
-                 "Write to this file instead of standard output");
+  const CLI::Option* output =
+      app.add_option("--output", options.output,
+                     "Write to this file instead of standard output");
   app.add_option("--encoding", options.encoding,
                  "What the typed words are in, as iconv names it "
                  "(UTF-8, CP437, CP850, CP1252, ISO-8859-1, ...)")
@@ -118,6 +119,19 @@ int parseOptions(int argc, char** argv, Options& options) {
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
       "be read or written.");
+  const std::string forHelp =
+      std::string("Run '") + kProgram + " --help' for the options.\n";
+  // CLI11 reads "--output=" as "--output" and takes the next argument for
+  // its value, so "--output= other.txt" would overwrite other.txt.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
+      std::cerr << kProgram << ": " << arg << ": no value after '='\n"
+                << forHelp;
+      return 2;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -128,8 +142,12 @@ int parseOptions(int argc, char** argv, Options& options) {
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << kProgram << ": " << error.what() << "\n"
-              << "Run '" << kProgram << " --help' for the options.\n";
+    std::cerr << kProgram << ": " << error.what() << "\n" << forHelp;
+    return 2;
+  }
+  // An empty name, from an unset variable say, is no file to write.
+  if (output->count() > 0 && options.output.empty()) {
+    std::cerr << kProgram << ": --output: an empty file name\n" << forHelp;
     return 2;
   }
   return -1;
@@ -155,6 +173,9 @@ int run(int argc, char** argv) {
 
   if (!options.output.empty() && input->isSameFile(options.output)) {
     return fail(options.output, "is the report file being read");
+  }
+  if (options.output.empty() && input->isStandardOutput()) {
+    return fail("standard output", "is the report file being read");
   }
   std::ofstream file;
   if (!options.output.empty()) {
