@@ -75,9 +75,13 @@ class ExportSink : public ReportSink {
   const ExportSummary& summary() const { return summary_; }
 
  private:
+  // The line goes out in one write: standard error is unbuffered, and a file
+  // with many damaged reports would otherwise cost a write per piece.
   void say(const SourcePlace& place, const std::string& what) {
-    err_ << kProgram << ": " << shownName_ << ": line " << place.line
-         << ", byte " << place.offset << ": " << what << "\n";
+    std::string line = kProgram;
+    line += ": " + shownName_ + ": line " + std::to_string(place.line) +
+            ", byte " + std::to_string(place.offset) + ": " + what + "\n";
+    err_ << line;
   }
 
   const std::string& shownName_;
