@@ -1,13 +1,9 @@
 #include "signals.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <atomic>
+
+#include "windows_api.h"
 #else
 #include <csignal>
 #include <initializer_list>

@@ -5,11 +5,7 @@
 #include <cctype>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "windows_api.h"
 #else
 #include <errno.h>
 #include <iconv.h>

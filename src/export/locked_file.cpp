@@ -1,13 +1,9 @@
 #include "locked_file.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <algorithm>
+
+#include "windows_api.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
