@@ -4,20 +4,10 @@
 #   check_bundles.sh VALIDATOR_FOLDER WRITER OUTPUT_FOLDER
 # WRITER writes the Bundles into OUTPUT_FOLDER. A missing validator fails the
 # test: it is part of the suite, not an extra.
-set -u
+. "$(dirname "$0")/../lib.sh"
 validator_dir=$1
 writer=$2
 out=$3
-fail_count=0
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then return 0; fi
-  echo "FAIL: $what"
-  fail_count=$((fail_count + 1))
-  return 1
-}
 
 if ! command -v node >/dev/null; then
   echo "FAIL: node is not installed (apt-get install nodejs npm, then npm ci in $validator_dir)"
@@ -48,8 +38,4 @@ if check "the Bundles are written" "$writer" "$out"; then
   check "every Bundle is valid FHIR R4" node "$validator_dir/validate.mjs" "${bundles[@]}"
 fi
 
-if [ "$fail_count" -ne 0 ]; then
-  echo "$fail_count check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish
