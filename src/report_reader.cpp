@@ -95,11 +95,6 @@ std::string strayBytes(std::uint64_t count) {
   return std::to_string(count) + " bytes that belong to no report";
 }
 
-std::string hex(unsigned char c) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
-}
-
 // What a word's name is in a message.
 const char* wordName(PieceKind kind) {
   switch (kind) {
@@ -546,7 +541,7 @@ bool Utf8Decoder::toUtf8(std::string_view bytes, std::string& out,
     if (length == 0) {
       if (valid) badAt = i;
       valid = false;
-      out += hex(p[i]);
+      out += namedByte(p[i]);
       ++i;
     } else {
       out.append(bytes.data() + i, length);
@@ -573,6 +568,25 @@ void readReports(ByteSource& source, const WordDecoder& decoder,
   Reader(source, decoder, sink, digests).run();
 }
 
+std::string namedByte(unsigned char byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
+std::string withControlsNamed(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += namedByte(byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string quoteExpected(std::string_view text) {
   constexpr std::size_t kShown = 40;
   std::string quoted;
@@ -596,7 +610,7 @@ std::string quoteExpected(std::string_view text) {
         one = "\\\"";
         break;
       default:
-        one = c < 0x20 || c == 0x7F ? hex(c) : std::string(1, text[i]);
+        one = c < 0x20 || c == 0x7F ? namedByte(c) : std::string(1, text[i]);
     }
     if (quoted.size() + one.size() > kShown) return quoted + "...";
     quoted += one;

@@ -116,6 +116,15 @@ class ReportSink {
 void readReports(ByteSource& source, const WordDecoder& decoder,
                  ReportSink& sink, bool digests = true);
 
+// A byte as the four characters \xHH (its value in upper-case hex): how the
+// exporter shows a byte that it cannot show as itself.
+std::string namedByte(unsigned char byte);
+
+// The text with each control character (below 0x20, and 0x7F) named by its
+// value: a terminal would act on one, and FHIR text cannot hold one, yet
+// nothing typed may be dropped.
+std::string withControlsNamed(std::string_view text);
+
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.
 std::string quoteExpected(std::string_view text);

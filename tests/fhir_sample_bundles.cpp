@@ -61,6 +61,9 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   const std::string answers = sample.answers;
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
     report.record.answers[k] = answers.at(k);
+    // As the reader gives them, converted like the words.
+    std::size_t badAt = 0;
+    utf8Decoder().toUtf8(answers.substr(k, 1), report.answerTexts[k], badAt);
   }
   report.record.yesTally = sample.statedScore;
   report.band = bandFor(sample.statedScore);

@@ -39,6 +39,9 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   report.record.dateOfBirth = "02/05/1980";
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
     report.record.answers[k] = answers.at(k);
+    // As the reader gives them, converted like the words.
+    std::size_t badAt = 0;
+    utf8Decoder().toUtf8(answers.substr(k, 1), report.answerTexts[k], badAt);
   }
   report.record.yesTally = statedScore;
   report.band = bandFor(statedScore);

@@ -15,11 +15,6 @@ namespace voruvezirud {
 
 namespace {
 
-std::string hex(unsigned char c) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  return {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
-}
-
 std::string upper(std::string text) {
   for (char& c : text) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -98,7 +93,7 @@ CodePageDecoder::CodePageDecoder(std::string name, UINT codePage,
         MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
     valid_[b] = count > 0;
     bytes_[b] = count > 0 ? toUtf8Text(wide, count)
-                          : hex(static_cast<unsigned char>(b));
+                          : namedByte(static_cast<unsigned char>(b));
   }
 }
 
@@ -134,7 +129,7 @@ bool CodePageDecoder::toUtf8(std::string_view bytes, std::string& out,
       badAt = i;
       valid = false;
     }
-    out += b >= 0x80 ? hex(b) : std::string(1, bytes[i]);
+    out += b >= 0x80 ? namedByte(b) : std::string(1, bytes[i]);
   }
   if (valid) badAt = 0;
   return false;
@@ -208,7 +203,7 @@ bool IconvDecoder::toUtf8(std::string_view bytes, std::string& out,
     if (error == EILSEQ || error == EINVAL) {
       if (valid) badAt = static_cast<std::size_t>(in - bytes.data());
       valid = false;
-      out += hex(static_cast<unsigned char>(*in));
+      out += namedByte(static_cast<unsigned char>(*in));
       ++in;
       --inLeft;
       iconv(converter_, nullptr, nullptr, nullptr, nullptr);

@@ -134,31 +134,6 @@ std::string hex16(std::uint64_t value) {
   return digits;
 }
 
-// A byte by its value, for the bytes that a FHIR text cannot hold as they
-// are.
-std::string namedByte(unsigned char byte) {
-  char named[5];
-  std::snprintf(named, sizeof named, "\\x%02X", byte);
-  return named;
-}
-
-// A typed text as FHIR can hold it: FHIR strings allow no control character
-// but tab and line breaks, so any other (an arrow key's escape, say) is named
-// by its value rather than dropped.
-std::string shownText(std::string_view typed) {
-  std::string text;
-  text.reserve(typed.size());
-  for (const char c : typed) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      text += namedByte(byte);
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
 // The entry's fullUrl: a UUID made from the report's digest and number, so
 // the same file always gives the same Bundle, and two copies of one report in
 // a file still get entries of their own.
@@ -184,8 +159,9 @@ void putDate(Json& resource, const std::string& element,
     resource[element] = *date;
   } else if (!typed.empty()) {
     resource["_" + element] = {
-        {"extension", Json::array({{{"url", kOriginalTextExtension},
-                                    {"valueString", shownText(typed)}}})}};
+        {"extension",
+         Json::array({{{"url", kOriginalTextExtension},
+                       {"valueString", withControlsNamed(typed)}}})}};
   }
 }
 
@@ -213,8 +189,8 @@ Json entry(const std::string& url, Json resource, const std::string& type,
 Json patientEntry(const ReadReport& report, const std::string& url) {
   const AssessmentRecord& record = report.record;
   Json name = Json::object();
-  const std::string family = shownText(record.lastName);
-  const std::string given = shownText(record.firstName);
+  const std::string family = withControlsNamed(record.lastName);
+  const std::string given = withControlsNamed(record.firstName);
   if (!family.empty()) name["family"] = family;
   if (!given.empty()) {
     name["given"] = Json::array({given});
@@ -232,22 +208,6 @@ Json patientEntry(const ReadReport& report, const std::string& url) {
   return entry(url, std::move(patient), "Patient", condition);
 }
 
-// A byte that is not printable ASCII cannot be shown as itself without an
-// encoding, so it is named by its value.
-std::string answerText(char answer) {
-  const auto byte = static_cast<unsigned char>(answer);
-  if (byte > 0x20 && byte < 0x7f) return std::string(1, answer);
-  return namedByte(byte);
-}
-
-// The answer as the exporter converted it from the input encoding, or, where
-// it was not converted, its byte.
-std::string answerValue(const ReadReport& report, std::size_t k) {
-  const std::string& converted = report.answerTexts[k];
-  if (converted.empty()) return answerText(report.record.answers[k]);
-  return shownText(converted);
-}
-
 Json answerItem(const ReadReport& report, std::size_t k) {
   const char answer = report.record.answers[k];
   Json item = {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}};
@@ -261,7 +221,8 @@ Json answerItem(const ReadReport& report, std::size_t k) {
       return item;
     }
   }
-  item["answer"] = Json::array({{{"valueString", answerValue(report, k)}}});
+  item["answer"] = Json::array(
+      {{{"valueString", withControlsNamed(report.answerTexts[k])}}});
   return item;
 }
 
@@ -331,7 +292,8 @@ Json observationEntry(const ReadReport& report, const std::string& url,
   if (!report.consistent) {
     Json notes = Json::array();
     for (const std::string& problem : report.problems) {
-      notes.push_back({{"text", kInconsistentNote + shownText(problem)}});
+      notes.push_back(
+          {{"text", kInconsistentNote + withControlsNamed(problem)}});
     }
     if (notes.empty()) notes.push_back({{"text", kInconsistentNote}});
     observation["note"] = std::move(notes);

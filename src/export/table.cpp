@@ -1,8 +1,8 @@
 // One line per report for a person to read, then the counts.
-#include <cstdio>
 #include <string>
 
 #include "format.h"
+#include "report_reader.h"
 
 namespace voruvezirud {
 
@@ -19,22 +19,6 @@ std::size_t shownWidth(const std::string& text) {
   std::size_t width = 0;
   for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return width;
-}
-
-// A typed word as a terminal can show it: a control character (an arrow
-// key's escape, say) would move the cursor, so it is named by its value.
-std::string shown(const std::string& word) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
-    } else {
-      text += c;
-    }
-  }
-  return text;
 }
 
 void addPadded(std::string& line, const std::string& text, std::size_t width) {
@@ -63,12 +47,14 @@ class TableFormat : public ExportFormat {
     line_.clear();
     addPadded(line_, rightAligned(std::to_string(report.number), 6), 8);
     const AssessmentRecord& record = report.record;
-    addPadded(line_, shown(record.todaysDate), 11);
+    addPadded(line_, withControlsNamed(record.todaysDate), 11);
     line_ += ' ';
-    addPadded(line_, shown(record.firstName) + " " + shown(record.lastName),
+    addPadded(line_,
+              withControlsNamed(record.firstName) + " " +
+                  withControlsNamed(record.lastName),
               31);
     line_ += ' ';
-    addPadded(line_, shown(record.dateOfBirth), 11);
+    addPadded(line_, withControlsNamed(record.dateOfBirth), 11);
     line_ += ' ';
     addPadded(line_, rightAligned(std::to_string(report.record.yesTally), 5),
               7);
