@@ -40,6 +40,10 @@ struct ReportPiece {
 using ReportLayout = std::array<ReportPiece, 9 + 3 * kCriterionCount + 7>;
 extern const ReportLayout kReportLayout;
 
+// The file in the current folder that every run appends its report to, and
+// that the exporter reads by default.
+inline constexpr char kReportFileName[] = "etohdsmv.txt";
+
 // The last line of every report; the next report follows right after it.
 inline constexpr char kReportClosingLine[] =
     " End of assessment report (DSM V alcohol use disorder screening)";

@@ -15,8 +15,6 @@
 namespace voruvezirud {
 namespace {
 
-const char* const kReportPath = "etohdsmv.txt";
-
 // Shows the prompt, then takes the next whitespace-free word as typed.
 void askWord(std::istream& in, std::ostream& out, const char* prompt,
              std::string& field) {
@@ -41,16 +39,17 @@ bool takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {
 // error stream so that the answers can still be copied from the screen.
 bool saveReport(const AssessmentRecord& record, std::ostream& err) {
   const ReportPieces report(record);
-  const SaveOutcome outcome = appendWhole(kReportPath, report.views(), [&err] {
-    err << "voruvezirud: waiting for another save to " << kReportPath
-        << " to finish\n";
-    err.flush();
-  });
+  const SaveOutcome outcome =
+      appendWhole(kReportFileName, report.views(), [&err] {
+        err << "voruvezirud: waiting for another save to " << kReportFileName
+            << " to finish\n";
+        err.flush();
+      });
   if (outcome.saved) return true;
-  err << "voruvezirud: could not save the report to " << kReportPath << ": "
+  err << "voruvezirud: could not save the report to " << kReportFileName << ": "
       << outcome.reason << "\n";
   if (outcome.partLeft) {
-    err << "voruvezirud: " << kReportPath
+    err << "voruvezirud: " << kReportFileName
         << " now ends with an incomplete copy of this report: "
         << outcome.cutBackReason << "\n";
   }

@@ -18,6 +18,7 @@
 #include "encoding.h"
 #include "format.h"
 #include "locked_file.h"
+#include "report.h"
 #include "report_reader.h"
 
 namespace voruvezirud {
@@ -40,7 +41,7 @@ const FormatEntry kFormats[] = {
 };
 
 struct Options {
-  std::string file = "etohdsmv.txt";
+  std::string file = kReportFileName;
   std::string format = kFormats[0].name;
   std::string output;
   std::string encoding = defaultEncoding();
