@@ -63,51 +63,14 @@ status=$?
 check "--output: exit status is 0 (got $status)" [ "$status" -eq 0 ]
 same_bytes "--output holds what standard output does" "$work/csv" "$work/csv-output"
 
-python3 - "$work" "$run/etohdsmv.txt" <<'EOF'
-import csv, json, sys
-work, report_file = sys.argv[1], sys.argv[2]
-header = ("report,line,offset,todays_date,first_name,last_name,date_of_birth,"
-          + ",".join(f"answer_{k}" for k in range(1, 12))
-          + ",score,severity,dsm5_code,icd10cm_code,complete,consistent").split(",")
-bands = [(0, 1, "none", "", ""), (2, 3, "mild", "305.00", "F10.10"),
-         (4, 5, "moderate", "303.90", "F10.20"), (6, 11, "severe", "303.90", "F10.20")]
-data = open(report_file, "rb").read()
-starts = [int(line) for line in open(f"{work}/starts")]
-expected = [json.loads(line) for line in open(f"{work}/expected.jsonl", encoding="utf-8")]
-raw = open(f"{work}/csv", "rb").read()
-failures = []
-if raw.count(b"\r\n") != raw.count(b"\n"):
-    failures.append("a row does not end in CR LF")
-with open(f"{work}/csv", newline="", encoding="utf-8") as f:
-    rows = list(csv.reader(f, strict=True))
-if rows[0] != header:
-    failures.append(f"header is {rows[0]}")
-rows = rows[1:]
-if len(rows) != len(expected):
-    failures.append(f"{len(rows)} rows for {len(expected)} interviews")
-for number, (row, want, start) in enumerate(zip(rows, expected, starts), 1):
-    yes = want[4:].count("y")
-    band = next(b for b in bands if b[0] <= yes <= b[1])
-    complete = "-" not in want[4:]
-    fields = ([str(number), str(data.count(b"\n", 0, start) + 1), str(start)]
-              + want + [str(yes), band[2], band[3], band[4],
-                        "true" if complete else "false", "true"])
-    for name, got, should in zip(header, row, fields):
-        if got != should:
-            failures.append(f"report {number}: {name} is {got!r}, not {should!r}")
-    if len(row) != len(header):
-        failures.append(f"report {number}: {len(row)} fields")
-for failure in failures:
-    print("FAIL:", failure)
-print(f"{len(rows)} rows read back, {len(failures)} differences")
-sys.exit(1 if failures else 0)
-EOF
-check "every field read back is what the interview gave" [ $? -eq 0 ]
+check "every field read back is what the interview gave" \
+  python3 "$here/check_export.py" csv "$work/expected.jsonl" "$work/starts" \
+  "$run/etohdsmv.txt" "$work/csv"
 
 (cd "$run" && "${program[@]}" "${encoding[@]}" --format fhir --output "$work/bundle.json")
 status=$?
 check "FHIR: exit status is 0 (got $status)" [ "$status" -eq 0 ]
 check "FHIR: the validator finds nothing" node "$here/fhir/validate.mjs" "$work/bundle.json"
 check "FHIR: every field is what the interview gave" \
-  python3 "$here/check_fhir_export.py" "$work/expected.jsonl" "$work/bundle.json"
+  python3 "$here/check_export.py" fhir "$work/expected.jsonl" "$work/bundle.json"
 finish

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""Checks a FHIR Bundle exported from a report file against the interviews
+"""Checks what the exporter made of a report file against the interviews
 that made the reports, field by field.
 
-  check_fhir_export.py EXPECTED_JSONL BUNDLE
+  check_export.py csv EXPECTED_JSONL STARTS REPORT_FILE CSV
+  check_export.py fhir EXPECTED_JSONL BUNDLE
+
+STARTS has a line per interview: the report file's size before it ran, which
+is where its report starts.
 
 EXPECTED_JSONL has a line per interview, a JSON list of what it stored: the
 date, first name, last name, date of birth and the eleven answers ('-' for
 none). Expected values come from the interviews and the verdict bands, never
 from the exporter's own output.
 """
+import csv
 import datetime
 import json
 import sys
+
+HEADER = ("report,line,offset,todays_date,first_name,last_name,date_of_birth,"
+          + ",".join("answer_%d" % k for k in range(1, 12))
+          + ",score,severity,dsm5_code,icd10cm_code,complete,consistent").split(",")
 
 # Tally bands: lowest, highest, severity, DSM-5 code, ICD-10-CM code.
 BANDS = [(0, 1, "none", "", ""), (2, 3, "mild", "305.00", "F10.10"),
@@ -29,6 +38,39 @@ def verdict(interview):
     score = interview["answers"].count("y")
     band = next(b for b in BANDS if b[0] <= score <= b[1])
     return score, band
+
+
+def read_interviews(expected_path):
+    interviews = []
+    for line in open(expected_path, encoding="utf-8"):
+        typed = json.loads(line)
+        interviews.append({"todays_date": typed[0], "first_name": typed[1],
+                           "last_name": typed[2], "date_of_birth": typed[3],
+                           "answers": typed[4:], "typed": typed})
+    return interviews
+
+
+def check_csv(expected_path, starts_path, report_path, csv_path):
+    interviews = read_interviews(expected_path)
+    data = open(report_path, "rb").read()
+    starts = [int(line) for line in open(starts_path)]
+    raw = open(csv_path, "rb").read()
+    expect("rows ending in CR LF", raw.count(b"\n"), raw.count(b"\r\n"))
+    with open(csv_path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f, strict=True))
+    expect("header", HEADER, rows[0] if rows else None)
+    rows = rows[1:]
+    expect("rows", len(interviews), len(rows))
+    for number, (row, interview, start) in enumerate(zip(rows, interviews, starts), 1):
+        score, band = verdict(interview)
+        complete = "-" not in interview["answers"]
+        fields = ([str(number), str(data.count(b"\n", 0, start) + 1), str(start)]
+                  + interview["typed"] + [str(score), band[2], band[3], band[4],
+                                          "true" if complete else "false", "true"])
+        expect("report %d field count" % number, len(HEADER), len(row))
+        for name, got, should in zip(HEADER, row, fields):
+            expect("report %d %s" % (number, name), should, got)
+    return "%d rows read back" % len(rows)
 
 
 def fhir_date(typed):
@@ -53,12 +95,7 @@ def check_date(what, resource, element, typed):
 
 
 def check_fhir(expected_path, bundle_path):
-    interviews = []
-    for line in open(expected_path, encoding="utf-8"):
-        typed = json.loads(line)
-        interviews.append({"todays_date": typed[0], "first_name": typed[1],
-                           "last_name": typed[2], "date_of_birth": typed[3],
-                           "answers": typed[4:]})
+    interviews = read_interviews(expected_path)
     bundle = json.load(open(bundle_path, encoding="utf-8"))
     expect("resourceType", "Bundle", bundle.get("resourceType"))
     expect("type", "transaction", bundle.get("type"))
@@ -101,15 +138,16 @@ def check_fhir(expected_path, bundle_path):
                  for c in comp.get("valueCodeableConcept", {}).get("coding", [])
                  if c.get("system") == "http://hl7.org/fhir/sid/icd-10-cm"]
         expect(what + "ICD-10-CM", [band[4]] if band[4] else [], codes)
+    return "%d resources checked" % len(entries)
 
 
 
 def main():
-    check_fhir(sys.argv[1], sys.argv[2])
+    checks = {"csv": check_csv, "fhir": check_fhir}
+    done = checks[sys.argv[1]](*sys.argv[2:])
     for line in failures[:40]:
         print("FAIL:", line)
-    print("%d resources checked, %d differences" % (
-        len(json.load(open(sys.argv[2], encoding="utf-8")).get("entry", [])), len(failures)))
+    print("%s, %d differences" % (done, len(failures)))
     return 1 if failures else 0
 
 
