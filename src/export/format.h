@@ -24,6 +24,8 @@ struct ExportSummary {
   // that belong to no report.
   std::uint64_t damaged = 0;
   std::uint64_t inconsistent = 0;
+  // The report file's name as the messages show it ("standard input" for -).
+  std::string fileName;
 };
 
 class ExportFormat {
@@ -31,14 +33,20 @@ class ExportFormat {
   virtual ~ExportFormat() = default;
   // Called once per whole report (consistent or not), words in UTF-8.
   virtual void add(const ReadReport& report) = 0;
+  // Called once per damage and per inconsistency, in file order, with the
+  // sentence that standard error gets after the file's name and place; only
+  // the formats that show them take them.
+  virtual void problem(const SourcePlace& /*place*/,
+                       const std::string& /*sentence*/) {}
   // Called once at the end.
   virtual void finish(const ExportSummary& summary) = 0;
 };
 
-// Formats by their option names: "table", "csv", "fhir".
+// Formats by their option names: "table", "csv", "fhir", "html".
 std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out);
+std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out);
 
 }  // namespace voruvezirud
 

@@ -38,6 +38,7 @@ const FormatEntry kFormats[] = {
     {"table", makeTableFormat, true},
     {"csv", makeCsvFormat, true},
     {"fhir", makeFhirFormat},
+    {"html", makeHtmlFormat, true},
 };
 
 struct Options {
@@ -53,7 +54,9 @@ class ExportSink : public ReportSink {
  public:
   ExportSink(const std::string& shownName, ExportFormat& format,
              std::ostream& err)
-      : shownName_(shownName), format_(format), err_(err) {}
+      : shownName_(shownName), format_(format), err_(err) {
+    summary_.fileName = shownName;
+  }
 
   void report(const ReadReport& report) override {
     for (std::size_t i = 0; i < report.problems.size(); ++i) {
@@ -83,6 +86,7 @@ class ExportSink : public ReportSink {
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
     err_ << line;
+    format_.problem(place, what);
   }
 
   const std::string& shownName_;
