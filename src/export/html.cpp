@@ -50,9 +50,10 @@ constexpr char kStyle[] =
     "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
     "vertical-align:top}.n{text-align:right}\n"
     ".pair{display:flex;flex-wrap:wrap;gap:1rem 2rem;align-items:flex-start}"
-    ".pair>*{flex:1 1 20rem;min-width:0;margin:0}\n"
+    ".pair>*{flex:0 1 auto;min-width:0;margin:0}"
+    ".pair>figure{flex:1 1 24rem;max-width:40rem}\n"
     "svg{display:block;width:100%;height:auto;max-width:40rem}"
-    "svg text{font-size:13px;fill:#1b1b1b}\n"
+    "svg text{font-size:16px;fill:#1b1b1b}\n"
     ".client{border-top:2px solid #555;margin-top:1.5rem}"
     ".change{font-weight:bold}\n"
     "@media (max-width:40rem){body{padding:.5rem}th,td{padding:.1rem .3rem}}\n"
@@ -68,7 +69,7 @@ constexpr int kChartHeight = 300;
 constexpr int kPlotLeft = 60;
 constexpr int kPlotRight = 560;
 constexpr int kPointsLeft = 90;
-constexpr int kPointsRight = 480;
+constexpr int kPointsRight = 450;
 constexpr int kScoreBase = 250;
 constexpr int kScoreStep = 20;
 constexpr int kTopScore = 11;
@@ -325,8 +326,10 @@ class HtmlFormat : public ExportFormat {
       most = std::max(most, summary.perBand[b]);
     }
     page_ << "</table>\n";
+    page_ << "<figure>\n";
     writeSeverityBars(summary, most);
-    page_ << "</div>\n";
+    page_ << "<figcaption>The table beside the chart holds its "
+             "numbers.</figcaption>\n</figure>\n</div>\n";
     writeMonths();
     page_ << "</section>\n";
   }
@@ -421,7 +424,7 @@ class HtmlFormat : public ExportFormat {
     page_ << "<section aria-labelledby=\"clients\">\n"
              "<h2 id=\"clients\">Clients</h2>\n";
     if (order_.empty()) page_ << "<p>No report, so no client.</p>\n";
-    page_ << "<nav aria-labelledby=\"clients\">\n<ol>\n";
+    page_ << "<nav>\n<ol>\n";
     for (std::size_t rank = 0; rank < order_.size(); ++rank) {
       const Client& client = clients_[order_[rank]];
       page_ << "<li><a href=\"#client-" << std::to_string(rank + 1) << "\">";
@@ -446,11 +449,12 @@ class HtmlFormat : public ExportFormat {
   void writeClient(std::size_t rank) {
     const Client& client = clients_[order_[rank]];
     const std::string id = "client-" + std::to_string(rank + 1);
+    // Named by the birth date too: two clients may share their names.
     page_ << "<section class=\"client\" id=\"" << id
-          << "\" aria-labelledby=\"" << id << "-name\">\n<h3 id=\"" << id
-          << "-name\">";
+          << "\" aria-labelledby=\"" << id << "-name " << id
+          << "-born\">\n<h3 id=\"" << id << "-name\">";
     writeName(*client.identity);
-    page_ << "</h3>\n<p>Born ";
+    page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
     page_.typed(bornOf(*client.identity)) << ".</p>\n<div class=\"pair\">\n";
     writeAssessments(client, id);
     std::vector<const Assessment*> dated;
