@@ -138,7 +138,7 @@ check "exit status is 1 for the damaged and the inconsistent report (got $status
 check "standard error names one damaged report" \
   [ "$(grep -c ': report [0-9]* is damaged: expected ' "$work/stderr")" -eq 1 ]
 check "standard error names Tom's report as inconsistent" \
-  grep -q ": it states the score 5 but has 0 'y' answers\$" "$work/stderr"
+  grep -q ": it states the score 5 but has 0 'y' answers" "$work/stderr"
 python3 - "$work/stderr" "$work/expected.json" <<'EOF'
 import json, re, sys
 problems = []

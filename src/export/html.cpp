@@ -41,7 +41,7 @@ static_assert(std::size(kBandColours) == std::tuple_size<VerdictTable>::value,
 
 constexpr char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
-    "color:#1b1b1b;background:#fff;max-width:66rem;margin:0 auto;"
+    "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
     "padding:1rem;line-height:1.4}\n"
     "h1{font-size:1.5rem}h2{margin-top:2rem}"
     "h1,h2,h3,td,th,li,p{overflow-wrap:anywhere}\n"
@@ -51,9 +51,9 @@ constexpr char kStyle[] =
     "vertical-align:top}.n{text-align:right}\n"
     ".pair{display:flex;flex-wrap:wrap;gap:1rem 2rem;align-items:flex-start}"
     ".pair>*{flex:0 1 auto;min-width:0;margin:0}"
-    ".pair>figure{flex:1 1 24rem;max-width:40rem}\n"
-    "svg{display:block;width:100%;height:auto;max-width:40rem}"
-    "svg text{font-size:16px;fill:#1b1b1b}\n"
+    ".pair>figure{flex:1 1 26rem;max-width:36rem}\n"
+    "svg{display:block;width:100%;height:auto}"
+    "svg text{font-size:17px;fill:#1b1b1b}\n"
     ".client{border-top:2px solid #555;margin-top:1.5rem}"
     ".change{font-weight:bold}\n"
     "@media (max-width:40rem){body{padding:.5rem}th,td{padding:.1rem .3rem}}\n"
@@ -328,8 +328,8 @@ class HtmlFormat : public ExportFormat {
     page_ << "</table>\n";
     page_ << "<figure>\n";
     writeSeverityBars(summary, most);
-    page_ << "<figcaption>The table beside the chart holds its "
-             "numbers.</figcaption>\n</figure>\n</div>\n";
+    page_ << "<figcaption>The same numbers as the table of reports per "
+             "severity.</figcaption>\n</figure>\n</div>\n";
     writeMonths();
     page_ << "</section>\n";
   }
@@ -578,8 +578,8 @@ class HtmlFormat : public ExportFormat {
             << "\" text-anchor=\"middle\">" << std::to_string(a->score)
             << "</text>\n";
     }
-    page_ << "</svg>\n<figcaption>The table beside the chart holds its "
-             "numbers.</figcaption>\n</figure>\n";
+    page_ << "</svg>\n<figcaption>The dated scores of the table of "
+             "assessments.</figcaption>\n</figure>\n";
   }
 
   Page page_;

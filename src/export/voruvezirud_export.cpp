@@ -108,7 +108,7 @@ int parseOptions(int argc, char** argv, Options& options) {
   CLI::App app{
       "Reads the reports of the voruvezirud questionnaire back from its report "
       "file, names every damaged or inconsistent one on standard error, and "
-      "writes the reports as a table or as data.",
+      "writes the reports as a table, as data or as an HTML page.",
       kProgram};
   app.set_version_flag("--version",
                        std::string(kProgram) + " " + VORUVEZIRUD_VERSION);
