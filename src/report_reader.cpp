@@ -492,9 +492,10 @@ class Utf8Decoder : public WordDecoder {
   bool toUtf8(std::string_view bytes, std::string& out,
               std::size_t& badAt) const override;
 
- private:
   // The length of the valid sequence at p, or 0.
   static std::size_t sequence(const unsigned char* p, std::size_t left);
+
+ private:
   std::string name_ = "UTF-8";
 };
 
@@ -571,6 +572,16 @@ void readReports(ByteSource& source, const WordDecoder& decoder,
 std::string namedByte(unsigned char byte) {
   static const char kDigits[] = "0123456789ABCDEF";
   return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
+bool isValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8Decoder::sequence(p + i, text.size() - i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::string withControlsNamed(std::string_view text) {

@@ -99,6 +99,9 @@ class WordDecoder {
 // surrogates or code points past U+10FFFF.
 const WordDecoder& utf8Decoder();
 
+// Whether the text is UTF-8 by that same strict check.
+bool isValidUtf8(std::string_view text);
+
 // Gets what the reader finds, in file order.
 class ReportSink {
  public:
