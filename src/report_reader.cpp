@@ -587,12 +587,18 @@ bool isValidUtf8(std::string_view text) {
 std::string withControlsNamed(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const unsigned char next =
+        i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
     if (byte < 0x20 || byte == 0x7F) {
       shown += namedByte(byte);
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+      shown += namedByte(next);
+      ++i;
     } else {
-      shown += c;
+      shown += text[i];
     }
   }
   return shown;

@@ -123,9 +123,10 @@ void readReports(ByteSource& source, const WordDecoder& decoder,
 // exporter shows a byte that it cannot show as itself.
 std::string namedByte(unsigned char byte);
 
-// The text with each control character (below 0x20, and 0x7F) named by its
-// value: a terminal would act on one, and FHIR text cannot hold one, yet
-// nothing typed may be dropped.
+// The UTF-8 text with each control character named by its value: C0 (below
+// 0x20, and 0x7F) and C1 (U+0080 to U+009F, such as the 8-bit CSI U+009B).
+// A terminal would act on one, and FHIR text cannot hold one, yet nothing
+// typed may be dropped.
 std::string withControlsNamed(std::string_view text);
 
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other

@@ -602,6 +602,19 @@ TEST(WordDecoder, Utf8IsCheckedStrictly) {
   }
 }
 
+TEST(WordDecoder, NamesControlCharactersOfBothKinds) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"An\x1B[Ana\x7F", "An\\x1B[Ana\\x7F"},
+      {"a\xC2\x80" "b\xC2\x9B\xC2\x9F", "a\\x80b\\x9B\\x9F"},
+      // U+00A0 and U+00E9 are no control characters.
+      {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withControlsNamed(c.text), c.shown);
+}
+
 TEST(WordDecoder, ConvertsCodePages) {
   struct Case {
     const char* encoding;
