@@ -73,6 +73,12 @@ class ExportSink : public ReportSink {
     ++summary_.damaged;
   }
 
+  // Damage that belongs to no place in the file, such as its end moving.
+  void damage(const std::string& what) {
+    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n";
+    ++summary_.damaged;
+  }
+
   const ExportSummary& summary() const { return summary_; }
 
  private:
@@ -173,7 +179,10 @@ int run(int argc, char** argv) {
   const std::string shownName =
       options.file == "-" ? "standard input" : options.file;
   const std::unique_ptr<InputFile> input =
-      InputFile::open(options.file, reason);
+      InputFile::open(options.file, reason, [&] {
+        std::cerr << kProgram << ": waiting for a save to " << shownName
+                  << " to finish" << std::endl;
+      });
   if (!input) return fail(shownName, reason);
 
   if (!options.output.empty() && input->isSameFile(options.output)) {
@@ -205,6 +214,12 @@ int run(int argc, char** argv) {
   ExportSink sink(shownName, *format, std::cerr);
   readReports(*input, *decoder, sink, digests);
   if (!input->error().empty()) return fail(shownName, input->error());
+  if (input->shrunk()) {
+    sink.damage("the file got shorter while it was read: it was " +
+                std::to_string(input->length()) +
+                " bytes long, and ended at byte " +
+                std::to_string(input->readSoFar()));
+  }
   format->finish(sink.summary());
 
   errno = 0;
