@@ -192,6 +192,13 @@ if [ "$line_end" = LF ]; then
   same_bytes "a pipe named as a file reads like the file" "$work/table" "$work/out"
 fi
 
+# Standard output closed: the report file must not be taken for it.
+(cd "$run" && "${program[@]}" >&- 2>"$work/err-raw")
+status=$?
+tr -d '\r' <"$work/err-raw" >"$work/err"
+expect_status "standard output closed" 2
+check "standard output closed: named" grep -qx "$me: standard output: is closed" "$work/err"
+
 export_in_run --help
 expect_status "--help" 0
 check "--help names the formats" grep -q "table" "$work/out"

@@ -11,7 +11,12 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "windows_api.h"
 #else
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #endif
 
@@ -164,10 +169,13 @@ int parseOptions(int argc, char** argv, Options& options) {
   return -1;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool standardOutputClosed) {
   Options options;
   const int parsed = parseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
+  if (options.output.empty() && standardOutputClosed) {
+    return fail("standard output", "is closed");
+  }
 
   std::string reason;
   const std::unique_ptr<WordDecoder> decoder =
@@ -232,10 +240,29 @@ int run(int argc, char** argv) {
   return summary.damaged > 0 || summary.inconsistent > 0 ? 1 : 0;
 }
 
+// Whether the program was started with no standard output. On POSIX its
+// descriptor is then taken by /dev/null, so that the report file is not
+// opened on it and taken for the output.
+bool standardOutputClosed() {
+#ifdef _WIN32
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out == nullptr || out == INVALID_HANDLE_VALUE;
+#else
+  if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return false;
+  const int fd = ::open("/dev/null", O_WRONLY);
+  if (fd >= 0 && fd != STDOUT_FILENO) {
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+  }
+  return true;
+#endif
+}
+
 }  // namespace
 }  // namespace voruvezirud
 
 int main(int argc, char** argv) {
+  const bool closed = voruvezirud::standardOutputClosed();
 #ifdef _WIN32
   // CSV rows end in CR LF themselves; text mode would double the CR.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -244,5 +271,5 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::ios::sync_with_stdio(false);
-  return voruvezirud::run(argc, argv);
+  return voruvezirud::run(argc, argv, closed);
 }
