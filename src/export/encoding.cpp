@@ -86,13 +86,20 @@ CodePageDecoder::CodePageDecoder(std::string name, UINT codePage,
                                  bool singleByte)
     : name_(std::move(name)), codePage_(codePage), singleByte_(singleByte) {
   if (!singleByte_) return;
+  // The ISO 8859 code pages hold the C1 controls at 0x80 to 0x9F. Windows'
+  // own code pages fill those bytes with characters, and give the few they
+  // leave undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D in CP1252) the C1 control
+  // of the same value, where iconv refuses them: they count as not valid,
+  // so that a file reads the same on both systems.
+  const bool isoLatin = codePage_ >= 28591 && codePage_ <= 28605;
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     wchar_t wide[2];
     const int count =
         MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
-    valid_[b] = count > 0;
-    bytes_[b] = count > 0 ? toUtf8Text(wide, count)
+    const bool c1 = count == 1 && wide[0] >= 0x80 && wide[0] <= 0x9F;
+    valid_[b] = count > 0 && (isoLatin || !c1);
+    bytes_[b] = valid_[b] ? toUtf8Text(wide, count)
                           : namedByte(static_cast<unsigned char>(b));
   }
 }
