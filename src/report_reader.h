@@ -112,6 +112,12 @@ class ReportSink {
   virtual void damage(const Damage& damage) = 0;
 };
 
+// The most bytes one report may take, its words included: a longer one is
+// named as too long and not exported, so that a damaged stretch (a power
+// loss may leave megabytes of NUL bytes after a report's start) never holds
+// more than this in memory, nor its copies in every format.
+constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
+
 // Reads the whole input and hands every report and damage to the sink. It
 // keeps only the report at hand in memory, so memory does not grow with the
 // input. Without digests every report's digest stays 0: the hash, one
