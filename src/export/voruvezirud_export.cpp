@@ -246,7 +246,13 @@ int run(int argc, char** argv, bool standardOutputClosed) {
 bool standardOutputClosed() {
 #ifdef _WIN32
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  return out == nullptr || out == INVALID_HANDLE_VALUE;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;
+  // Wine gives a closed descriptor 1 a handle that claims to be a disk file
+  // but takes no write; writing nothing to a real file changes nothing.
+  DWORD written = 0;
+  return GetFileType(out) == FILE_TYPE_DISK &&
+         !WriteFile(out, "", 0, &written, nullptr) &&
+         GetLastError() == ERROR_INVALID_HANDLE;
 #else
   if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return false;
   const int fd = ::open("/dev/null", O_WRONLY);
