@@ -129,15 +129,31 @@ InputFile::~InputFile() {
 std::size_t InputFile::readSome(char* data, std::size_t size) {
   DWORD got = 0;
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-  if (!ReadFile(static_cast<HANDLE>(handle_), data, asked, &got, nullptr)) {
-    const DWORD error = GetLastError();
-    // A pipe whose writer has finished is the end of the input.
-    if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
-      error_ = describeSystemError(error);
-    }
+  DWORD error = ERROR_SUCCESS;
+  // Windows' locks bar reading too: while a save holds its exclusive lock,
+  // even the bytes before its report cannot be read, so the read waits for
+  // the save to end, as the open does.
+  const LockTry read = waitForLock(
+      [&] {
+        if (ReadFile(static_cast<HANDLE>(handle_), data, asked, &got,
+                     nullptr)) {
+          return LockTry::kTaken;
+        }
+        error = GetLastError();
+        return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
+                                             : LockTry::kFailed;
+      },
+      {});
+  if (read == LockTry::kBusy) {
+    error_ = lockedTooLong();
     return 0;
   }
-  return got;
+  // A pipe whose writer has finished is the end of the input.
+  if (read == LockTry::kFailed && error != ERROR_BROKEN_PIPE &&
+      error != ERROR_HANDLE_EOF) {
+    error_ = describeSystemError(error);
+  }
+  return read == LockTry::kTaken ? got : 0;
 }
 
 namespace {
