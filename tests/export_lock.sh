@@ -47,10 +47,11 @@ start_export() {
   export_pid=$!
 }
 
-# Waits until the file $1 is not empty, or 5 s are up.
+# Waits until the file $1 is not empty, or 20 s are up (Wine may be slow to
+# start a program).
 await_file() {
   local tries
-  for ((tries = 0; tries < 100; tries++)); do
+  for ((tries = 0; tries < 400; tries++)); do
     [ -s "$1" ] && return 0
     sleep 0.05
   done
