@@ -232,6 +232,9 @@ int openForAppend(const std::string& path, bool& created) {
     fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
       created = true;
+      // The umask may have taken the owner's write permission from the
+      // mode, and the next run could not append.
+      (void)::fchmod(fd, 0600);
       return fd;
     }
     if (errno != EEXIST) return fd;

@@ -132,6 +132,8 @@ using TypedSpots = std::array<std::uint64_t, 4 + kCriterionCount + 2>;
 struct Mismatch {
   std::uint64_t at = 0;
   std::string expected;
+  // Whole as far as it goes, but longer than kMaxReportBytes.
+  bool tooLong = false;
 };
 
 // Walks the input once. Positions are offsets in the input; the buffer holds
@@ -158,7 +160,7 @@ class Reader {
   bool matchText(std::uint64_t pos, const std::string& text,
                  Mismatch& mismatch);
   bool matches(std::uint64_t pos, const std::string& text);
-  std::uint64_t wordEnd(std::uint64_t pos);
+  std::uint64_t wordEnd(std::uint64_t pos, std::uint64_t limit);
   void check(ReadReport& report, const TypedSpots& spots);
   void addProblem(ReadReport& report, std::uint64_t offset, std::string what);
 
@@ -269,14 +271,15 @@ bool Reader::matchText(std::uint64_t pos, const std::string& text,
   return false;
 }
 
-// The end of the maximal run of non-whitespace bytes from pos.
-std::uint64_t Reader::wordEnd(std::uint64_t pos) {
+// The end of the maximal run of non-whitespace bytes from pos, or `limit`
+// when the run goes on that far.
+std::uint64_t Reader::wordEnd(std::uint64_t pos, std::uint64_t limit) {
   for (;;) {
     const char* p = at(pos);
-    const char* end = at(bufferEnd());
+    const char* end = at(std::min(bufferEnd(), limit));
     while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
     pos += static_cast<std::uint64_t>(p - at(pos));
-    if (p != end || !refill()) return pos;
+    if (p != end || pos == limit || !refill()) return pos;
   }
 }
 
@@ -315,7 +318,16 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
           mismatch = {pos, "expected a word"};
           return false;
         }
-        const std::uint64_t stop = wordEnd(pos);
+        const std::uint64_t limit = start + kMaxReportBytes;
+        const std::uint64_t stop = wordEnd(pos, limit);
+        if (stop == limit) {
+          mismatch.at = pos;
+          mismatch.expected = std::string("its ") + wordName(piece.kind) +
+                              " takes it past " +
+                              std::to_string(kMaxReportBytes >> 20) + " MiB";
+          mismatch.tooLong = true;
+          return false;
+        }
         wordField(piece.kind, report.record)
             ->assign(at(pos), static_cast<std::size_t>(stop - pos));
         spots[spot++] = pos;
@@ -475,9 +487,11 @@ void Reader::run() {
       from = end;
       stray = true;
     } else {
-      sink_.damage(
-          {placeAt(mismatch.at), "report " + std::to_string(number) +
-                                     " is damaged: " + mismatch.expected});
+      sink_.damage({placeAt(mismatch.at),
+                    "report " + std::to_string(number) +
+                        (mismatch.tooLong ? " is too long to export: "
+                                          : " is damaged: ") +
+                        mismatch.expected});
       from = start + startText().size();
       stray = false;
     }
@@ -492,9 +506,10 @@ class Utf8Decoder : public WordDecoder {
   bool toUtf8(std::string_view bytes, std::string& out,
               std::size_t& badAt) const override;
 
- private:
   // The length of the valid sequence at p, or 0.
   static std::size_t sequence(const unsigned char* p, std::size_t left);
+
+ private:
   std::string name_ = "UTF-8";
 };
 
@@ -573,15 +588,31 @@ std::string namedByte(unsigned char byte) {
   return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
+bool isValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8Decoder::sequence(p + i, text.size() - i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string withControlsNamed(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const unsigned char next =
+        i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
     if (byte < 0x20 || byte == 0x7F) {
       shown += namedByte(byte);
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+      shown += namedByte(next);
+      ++i;
     } else {
-      shown += c;
+      shown += text[i];
     }
   }
   return shown;

@@ -99,6 +99,9 @@ class WordDecoder {
 // surrogates or code points past U+10FFFF.
 const WordDecoder& utf8Decoder();
 
+// Whether the text is UTF-8 by that same strict check.
+bool isValidUtf8(std::string_view text);
+
 // Gets what the reader finds, in file order.
 class ReportSink {
  public:
@@ -108,6 +111,12 @@ class ReportSink {
   // Each damaged report and each stretch of bytes outside every report.
   virtual void damage(const Damage& damage) = 0;
 };
+
+// The most bytes one report may take, its words included: a longer one is
+// named as too long and not exported, so that a damaged stretch (a power
+// loss may leave megabytes of NUL bytes after a report's start) never holds
+// more than this in memory, nor its copies in every format.
+constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
 
 // Reads the whole input and hands every report and damage to the sink. It
 // keeps only the report at hand in memory, so memory does not grow with the
@@ -120,9 +129,10 @@ void readReports(ByteSource& source, const WordDecoder& decoder,
 // exporter shows a byte that it cannot show as itself.
 std::string namedByte(unsigned char byte);
 
-// The text with each control character (below 0x20, and 0x7F) named by its
-// value: a terminal would act on one, and FHIR text cannot hold one, yet
-// nothing typed may be dropped.
+// The UTF-8 text with each control character named by its value: C0 (below
+// 0x20, and 0x7F) and C1 (U+0080 to U+009F, such as the 8-bit CSI U+009B).
+// A terminal would act on one, and FHIR text cannot hold one, yet nothing
+// typed may be dropped.
 std::string withControlsNamed(std::string_view text);
 
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other

@@ -111,6 +111,44 @@ check "control characters: shown by value in the table" \
 check "control characters: none reaches the table" \
   [ "$(tr -d '\n\r' <"$work/out" | tr -d '[:print:]' | wc -c)" -eq 0 ]
 
+# C1 control characters (U+0080 to U+009F) are named like C0 ones: under
+# ISO-8859-1 the byte 0x9B is the 8-bit CSI, which some terminals act on.
+rm "$run/etohdsmv.txt"
+printf '13/12/2026\nZo\x9Bx\nBerg\n02/05/1980\ny\nn\ny\nn\nn\ny\nn\nn\nn\ny\nn\n' >"$work/c1"
+(cd "$run" && "${questionnaire[@]}" <"$work/c1" >/dev/null 2>&1)
+export_in_run --encoding ISO-8859-1
+expect_status "a C1 control character" 0
+check "a C1 control character: shown by value in the table" grep -qF ' Zo\x9Bx Berg ' "$work/out"
+check "a C1 control character: none reaches the table" \
+  [ "$(LC_ALL=C grep -c $'\xC2[\x80-\x9F]' "$work/out")" -eq 0 ]
+# The five bytes that CP1252 leaves undefined are not valid CP1252, on
+# Windows as under iconv, so that the file reads the same on both.
+rm "$run/etohdsmv.txt"
+printf '13/12/2026\na\x81\x8D\x8F\x90\x9Dz\nBerg\n02/05/1980\ny\nn\ny\nn\nn\ny\nn\nn\nn\ny\nn\n' >"$work/cp1252-gaps"
+(cd "$run" && "${questionnaire[@]}" <"$work/cp1252-gaps" >/dev/null 2>&1)
+export_in_run --format csv --encoding CP1252
+expect_status "bytes that CP1252 leaves undefined" 1
+check "bytes that CP1252 leaves undefined: named" \
+  grep -qF ',a\x81\x8D\x8F\x90\x9Dz,Berg,' "$work/out"
+check "bytes that CP1252 leaves undefined: the report is inconsistent" \
+  grep -qx "$me: etohdsmv.txt: line 1, byte 14: report 1 is inconsistent: its first name is not valid CP1252" "$work/err"
+if [ "$line_end" = LF ]; then
+  # glibc's UCS-4 converter gives code points past U+10FFFF as 5- and
+  # 6-byte sequences that are no UTF-8: every format stays valid UTF-8.
+  rm "$run/etohdsmv.txt"
+  printf '13/12/2026\n\0\0\0A\x7F\xFF\xFF\xFF\nBerg\n02/05/1980\ny\nn\ny\nn\nn\ny\nn\nn\nn\ny\nn\n' >"$work/ucs4"
+  (cd "$run" && "${questionnaire[@]}" <"$work/ucs4" >/dev/null 2>&1)
+  for format in table csv fhir; do
+    export_in_run --format "$format" --encoding UCS-4
+    expect_status "UCS-4 past U+10FFFF as $format" 1
+    check "UCS-4 past U+10FFFF as $format: valid UTF-8" \
+      python3 -c 'import sys; open(sys.argv[1], "rb").read().decode("utf-8")' "$work/out"
+  done
+  check "UCS-4 past U+10FFFF: the FHIR output is JSON" \
+    python3 -c 'import json, sys; json.load(open(sys.argv[1], encoding="utf-8"))' "$work/out"
+  check "UCS-4 past U+10FFFF: the character's bytes named" grep -qF '"A\\x7F\\xFF\\xFF\\xFF"' "$work/out"
+fi
+
 # Usage errors, and files that cannot be read or written: 2 and one line.
 cp "$good" "$run/etohdsmv.txt"
 # An option with nothing after its '=' must not take the next argument as
@@ -191,6 +229,13 @@ if [ "$line_end" = LF ]; then
   expect_status "a pipe named as a file" 0
   same_bytes "a pipe named as a file reads like the file" "$work/table" "$work/out"
 fi
+
+# Standard output closed: the report file must not be taken for it.
+(cd "$run" && "${program[@]}" >&- 2>"$work/err-raw")
+status=$?
+tr -d '\r' <"$work/err-raw" >"$work/err"
+expect_status "standard output closed" 2
+check "standard output closed: named" grep -qx "$me: standard output: is closed" "$work/err"
 
 export_in_run --help
 expect_status "--help" 0

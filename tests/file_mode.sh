@@ -14,23 +14,28 @@ if [ "$line_end" = CRLF ]; then
   exit 0
 fi
 
-# name | mode of the file before the run (none: no file) | mode after
+# name | mode of the file before the run (none: no file) | umask | mode after
 cases=(
-  "new file|none|600"
-  "group's file|660|660"
-  "readable by all|644|644"
+  "new file|none|022|600"
+  "new file under a umask that takes the owner's write|none|277|600"
+  "group's file|660|022|660"
+  "readable by all|644|022|644"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name before after <<<"$entry"
+  IFS='|' read -r name before mask after <<<"$entry"
   new_workdir
   if [ "$before" != none ]; then
     printf 'an earlier report\n' >"$work/run/etohdsmv.txt"
     chmod "$before" "$work/run/etohdsmv.txt"
   fi
-  (cd "$work/run" && umask 022 && exec "${program[@]}" <"$typical/input" >/dev/null 2>&1)
+  (cd "$work/run" && umask "$mask" && exec "${program[@]}" <"$typical/input" >/dev/null 2>&1)
   status=$?
   check "$name: exit status is 0 (got $status)" [ "$status" -eq 0 ]
   mode=$(stat -c %a "$work/run/etohdsmv.txt")
-  check "$name: mode $after under umask 022 (got $mode)" [ "$mode" = "$after" ]
+  check "$name: mode $after under umask $mask (got $mode)" [ "$mode" = "$after" ]
+  # The next run, under the same umask, appends its report.
+  (cd "$work/run" && umask "$mask" && exec "${program[@]}" <"$typical/input" >/dev/null 2>"$work/err")
+  status=$?
+  check "$name: the next run saves too (got $status)" [ "$status" -eq 0 ] || cat "$work/err"
 done
 finish

@@ -26,8 +26,9 @@ TEST(HtmlText, EscapesMarkupAndNamesControls) {
       // Text that looks like an entity stays that text.
       {"&lt;b&gt;", "&amp;lt;b&amp;gt;"},
       {"Ed\x1b[31m\x7f", "Ed\\x1B[31m\\x7F"},
-      // A C1 control in UTF-8 by both its bytes; other letters untouched.
-      {"a\xc2\x9b" "b", "a\\xC2\\x9Bb"},
+      // A C1 control by its value, as the other formats name it; other
+      // letters untouched.
+      {"a\xc2\x9b" "b", "a\\x9Bb"},
       {"Zo\xc3\xab \xc2\xa0\xe4\xb8\xad", "Zo\xc3\xab \xc2\xa0\xe4\xb8\xad"},
   };
   for (const Case& c : cases) {

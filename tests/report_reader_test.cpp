@@ -602,6 +602,19 @@ TEST(WordDecoder, Utf8IsCheckedStrictly) {
   }
 }
 
+TEST(WordDecoder, NamesControlCharactersOfBothKinds) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"An\x1B[Ana\x7F", "An\\x1B[Ana\\x7F"},
+      {"a\xC2\x80" "b\xC2\x9B\xC2\x9F", "a\\x80b\\x9B\\x9F"},
+      // U+00A0 and U+00E9 are no control characters.
+      {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withControlsNamed(c.text), c.shown);
+}
+
 TEST(WordDecoder, ConvertsCodePages) {
   struct Case {
     const char* encoding;
@@ -616,6 +629,15 @@ TEST(WordDecoder, ConvertsCodePages) {
       {"CP850", "\x9D", true, "\xC3\x98"},
       {"ISO-8859-1", "\x80\xFF", true, "\xC2\x80\xC3\xBF"},
       {"UTF-8", "\xEB", false, "\\xEB"},
+      // glibc gives code points past U+10FFFF 5- and 6-byte sequences that
+      // are no UTF-8: the character's bytes are named instead.
+      {"UCS-4", std::string("\0\0\0A\x7F\xFF\xFF\xFF\0\0\0B", 12), false,
+       "A\\x7F\\xFF\\xFF\\xFFB"},
+      {"WCHAR_T", std::string("\xFF\xFF\xFF\x7F\xE9\0\0\0", 8), false,
+       "\\xFF\\xFF\\xFF\\x7F\xC3\xA9"},
+      // A stateful encoding: its escape sequences are ASCII bytes.
+      {"ISO-2022-JP", "\x1B$B4A;z\x1B(B", true, "\xE6\xBC\xA2\xE5\xAD\x97"},
+      {"ISO-2022-JP", "Anna", true, "Anna"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);

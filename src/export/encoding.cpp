@@ -86,13 +86,20 @@ CodePageDecoder::CodePageDecoder(std::string name, UINT codePage,
                                  bool singleByte)
     : name_(std::move(name)), codePage_(codePage), singleByte_(singleByte) {
   if (!singleByte_) return;
+  // The ISO 8859 code pages hold the C1 controls at 0x80 to 0x9F. Windows'
+  // own code pages fill those bytes with characters, and give the few they
+  // leave undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D in CP1252) the C1 control
+  // of the same value, where iconv refuses them: they count as not valid,
+  // so that a file reads the same on both systems.
+  const bool isoLatin = codePage_ >= 28591 && codePage_ <= 28605;
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     wchar_t wide[2];
     const int count =
         MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
-    valid_[b] = count > 0;
-    bytes_[b] = count > 0 ? toUtf8Text(wide, count)
+    const bool c1 = count == 1 && wide[0] >= 0x80 && wide[0] <= 0x9F;
+    valid_[b] = count > 0 && (isoLatin || !c1);
+    bytes_[b] = valid_[b] ? toUtf8Text(wide, count)
                           : namedByte(static_cast<unsigned char>(b));
   }
 }
@@ -150,10 +157,13 @@ std::unique_ptr<WordDecoder> codePageDecoder(const std::string& name,
 
 #else
 
-// glibc's iconv, byte by byte past what it cannot convert.
+// glibc's iconv, byte by byte past what it cannot convert. Every word goes
+// through it, ASCII too: in a stateful encoding (ISO-2022-JP, say) an escape
+// sequence of ASCII bytes changes what the following bytes mean.
 class IconvDecoder : public WordDecoder {
  public:
-  IconvDecoder(std::string name, iconv_t converter);
+  IconvDecoder(std::string name, iconv_t converter)
+      : name_(std::move(name)), converter_(converter) {}
   ~IconvDecoder() override { iconv_close(converter_); }
   IconvDecoder(const IconvDecoder&) = delete;
   IconvDecoder& operator=(const IconvDecoder&) = delete;
@@ -162,30 +172,38 @@ class IconvDecoder : public WordDecoder {
               std::size_t& badAt) const override;
 
  private:
+  bool convertWhole(std::string_view bytes, std::string& out,
+                    std::size_t& badAt) const;
+  bool convertEach(std::string_view bytes, std::string& out,
+                   std::size_t& badAt) const;
   std::string name_;
   iconv_t converter_;
-  // Whether printable ASCII converts to itself, so that ASCII words can skip
-  // the converter.
-  bool asciiSame_ = false;
 };
 
-IconvDecoder::IconvDecoder(std::string name, iconv_t converter)
-    : name_(std::move(name)), converter_(converter) {
-  std::string ascii;
-  for (char c = '!'; c <= '~'; ++c) ascii += c;
-  std::string converted;
-  std::size_t badAt = 0;
-  asciiSame_ = toUtf8(ascii, converted, badAt) && converted == ascii;
+// Names bytes that could not be converted, and notes the first of them.
+void nameBytes(std::string_view bytes, std::size_t from, std::size_t count,
+               std::string& out, bool& valid, std::size_t& badAt) {
+  if (valid) badAt = from;
+  valid = false;
+  for (std::size_t i = from; i < from + count; ++i) {
+    out += namedByte(static_cast<unsigned char>(bytes[i]));
+  }
 }
 
+// glibc gives back some code points of UCS-4 (or WCHAR_T) past U+10FFFF in
+// sequences of 5 and 6 bytes that are no UTF-8; what it gives is checked,
+// and a word that holds any such is converted again a character at a time.
 bool IconvDecoder::toUtf8(std::string_view bytes, std::string& out,
                           std::size_t& badAt) const {
-  if (asciiSame_ && std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80;
-      })) {
-    out.append(bytes.data(), bytes.size());
-    return true;
-  }
+  const std::size_t mark = out.size();
+  const bool valid = convertWhole(bytes, out, badAt);
+  if (isValidUtf8(std::string_view(out).substr(mark))) return valid;
+  out.resize(mark);
+  return convertEach(bytes, out, badAt);
+}
+
+bool IconvDecoder::convertWhole(std::string_view bytes, std::string& out,
+                                std::size_t& badAt) const {
   bool valid = true;
   iconv(converter_, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(bytes.data());
@@ -201,9 +219,8 @@ bool IconvDecoder::toUtf8(std::string_view bytes, std::string& out,
     out.append(chunk, static_cast<std::size_t>(to - chunk));
     if (error == E2BIG) continue;
     if (error == EILSEQ || error == EINVAL) {
-      if (valid) badAt = static_cast<std::size_t>(in - bytes.data());
-      valid = false;
-      out += namedByte(static_cast<unsigned char>(*in));
+      nameBytes(bytes, static_cast<std::size_t>(in - bytes.data()), 1, out,
+                valid, badAt);
       ++in;
       --inLeft;
       iconv(converter_, nullptr, nullptr, nullptr, nullptr);
@@ -218,6 +235,50 @@ bool IconvDecoder::toUtf8(std::string_view bytes, std::string& out,
       return valid;
     }
   }
+}
+
+// Gives iconv one more byte at a time until it takes a character, so that
+// each character's bytes are known: those whose UTF-8 is not valid are named
+// like bytes that cannot be converted at all.
+bool IconvDecoder::convertEach(std::string_view bytes, std::string& out,
+                               std::size_t& badAt) const {
+  bool valid = true;
+  iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  char chunk[256];
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t taken = 0;
+    char* to = chunk;
+    for (std::size_t given = 1; at + given <= bytes.size(); ++given) {
+      char* in = const_cast<char*>(bytes.data() + at);
+      std::size_t inLeft = given;
+      to = chunk;
+      std::size_t toLeft = sizeof chunk;
+      const std::size_t done = iconv(converter_, &in, &inLeft, &to, &toLeft);
+      taken = given - inLeft;
+      if (taken > 0 || done != static_cast<std::size_t>(-1) ||
+          errno != EINVAL) {
+        break;
+      }
+    }
+    const std::string_view piece(chunk, static_cast<std::size_t>(to - chunk));
+    if (taken == 0) {
+      nameBytes(bytes, at, 1, out, valid, badAt);
+      iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+      ++at;
+    } else if (!isValidUtf8(piece)) {
+      nameBytes(bytes, at, taken, out, valid, badAt);
+      at += taken;
+    } else {
+      out += piece;
+      at += taken;
+    }
+  }
+  char* to = chunk;
+  std::size_t toLeft = sizeof chunk;
+  iconv(converter_, nullptr, nullptr, &to, &toLeft);
+  out.append(chunk, static_cast<std::size_t>(to - chunk));
+  return valid;
 }
 
 #endif

@@ -596,26 +596,16 @@ class HtmlFormat : public ExportFormat {
 }  // namespace
 
 void appendHtmlText(std::string& out, std::string_view text) {
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    const auto byte = static_cast<unsigned char>(c);
+  // Controls are named first, as every format names them; the names hold
+  // none of the characters that HTML escapes.
+  for (const char c : withControlsNamed(text)) {
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\'': out += "&#39;"; continue;
-      default: break;
-    }
-    if (byte < 0x20 || byte == 0x7F) {
-      out += namedByte(byte);
-    } else if (byte == 0xC2 && k + 1 < text.size() &&
-               static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
-      out += namedByte(byte);
-      out += namedByte(static_cast<unsigned char>(text[++k]));
-    } else {
-      out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c; break;
     }
   }
 }

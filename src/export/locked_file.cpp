@@ -1,8 +1,8 @@
 #include "locked_file.h"
 
-#ifdef _WIN32
 #include <algorithm>
 
+#ifdef _WIN32
 #include "windows_api.h"
 #else
 #include <fcntl.h>
@@ -13,16 +13,66 @@
 #include <cstring>
 #endif
 
+#include <chrono>
+#include <thread>
+
+#include "append_file.h"
 #include "system_error.h"
 
 namespace voruvezirud {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class LockTry { kTaken, kBusy, kFailed };
+
+// Tries for the lock until it is taken, a try fails, or the questionnaire's
+// own limit is up; often at first, as most saves take a moment, then every
+// tenth of a second. kBusy when the time is up.
+LockTry waitForLock(const std::function<LockTry()>& attempt,
+                    const std::function<void()>& onWait) {
+  const Clock::time_point deadline = Clock::now() + kLockWaitLimit;
+  Clock::duration interval = std::chrono::milliseconds(5);
+  bool announced = false;
+  for (;;) {
+    const LockTry tried = attempt();
+    if (tried != LockTry::kBusy) return tried;
+    if (!announced) {
+      announced = true;
+      if (onWait) onWait();
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return LockTry::kBusy;
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(interval, deadline - now));
+    interval = std::min<Clock::duration>(2 * interval,
+                                         std::chrono::milliseconds(100));
+  }
+}
+
+std::string lockedTooLong() {
+  return "the file stayed locked by a save for " +
+         std::to_string(kLockWaitLimit.count()) + " seconds";
+}
+
+}  // namespace
+
+std::size_t InputFile::read(char* data, std::size_t size) {
+  if (done_ >= length_) return 0;
+  const std::size_t asked = static_cast<std::size_t>(
+      std::min<std::uint64_t>(size, length_ - done_));
+  const std::size_t got = readSome(data, asked);
+  done_ += got;
+  if (got == 0 && error_.empty() && length_ != UINT64_MAX) shrunk_ = true;
+  return got;
+}
+
 #ifdef _WIN32
 
-namespace {}  // namespace
-
-std::unique_ptr<InputFile> InputFile::open(const std::string& path,
-                                           std::string& reason) {
+std::unique_ptr<InputFile> InputFile::open(
+    const std::string& path, std::string& reason,
+    const std::function<void()>& onWait) {
   std::unique_ptr<InputFile> file(new InputFile);
   if (path == "-") {
     file->handle_ = GetStdHandle(STD_INPUT_HANDLE);
@@ -39,34 +89,71 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
   }
   file->handle_ = handle;
   file->owned_ = true;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return file;
   // The same whole-file range as the writers' exclusive lock.
-  OVERLAPPED whole{};
-  if (!LockFileEx(handle, 0, 0, MAXDWORD, MAXDWORD, &whole)) {
-    reason = describeSystemError(GetLastError());
+  DWORD error = ERROR_SUCCESS;
+  const LockTry locked = waitForLock(
+      [&] {
+        OVERLAPPED whole{};
+        if (LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                       MAXDWORD, &whole)) {
+          return LockTry::kTaken;
+        }
+        error = GetLastError();
+        return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
+                                             : LockTry::kFailed;
+      },
+      onWait);
+  if (locked != LockTry::kTaken) {
+    reason = locked == LockTry::kBusy ? lockedTooLong()
+                                      : describeSystemError(error);
     return nullptr;
   }
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(handle, &size) != 0;
+  if (!sized) error = GetLastError();
+  OVERLAPPED whole{};
+  UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+  if (!sized) {
+    reason = describeSystemError(error);
+    return nullptr;
+  }
+  file->length_ = static_cast<std::uint64_t>(size.QuadPart);
   return file;
 }
 
 InputFile::~InputFile() {
-  if (!owned_) return;
-  OVERLAPPED whole{};
-  UnlockFileEx(static_cast<HANDLE>(handle_), 0, MAXDWORD, MAXDWORD, &whole);
-  CloseHandle(static_cast<HANDLE>(handle_));
+  if (owned_) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-std::size_t InputFile::read(char* data, std::size_t size) {
+std::size_t InputFile::readSome(char* data, std::size_t size) {
   DWORD got = 0;
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-  if (!ReadFile(static_cast<HANDLE>(handle_), data, asked, &got, nullptr)) {
-    const DWORD error = GetLastError();
-    // A pipe whose writer has finished is the end of the input.
-    if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
-      error_ = describeSystemError(error);
-    }
+  DWORD error = ERROR_SUCCESS;
+  // Windows' locks bar reading too: while a save holds its exclusive lock,
+  // even the bytes before its report cannot be read, so the read waits for
+  // the save to end, as the open does.
+  const LockTry read = waitForLock(
+      [&] {
+        if (ReadFile(static_cast<HANDLE>(handle_), data, asked, &got,
+                     nullptr)) {
+          return LockTry::kTaken;
+        }
+        error = GetLastError();
+        return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
+                                             : LockTry::kFailed;
+      },
+      {});
+  if (read == LockTry::kBusy) {
+    error_ = lockedTooLong();
     return 0;
   }
-  return got;
+  // A pipe whose writer has finished is the end of the input.
+  if (read == LockTry::kFailed && error != ERROR_BROKEN_PIPE &&
+      error != ERROR_HANDLE_EOF) {
+    error_ = describeSystemError(error);
+  }
+  return read == LockTry::kTaken ? got : 0;
 }
 
 namespace {
@@ -102,8 +189,9 @@ bool InputFile::isStandardOutput() const {
 
 #else
 
-std::unique_ptr<InputFile> InputFile::open(const std::string& path,
-                                           std::string& reason) {
+std::unique_ptr<InputFile> InputFile::open(
+    const std::string& path, std::string& reason,
+    const std::function<void()>& onWait) {
   std::unique_ptr<InputFile> file(new InputFile);
   if (path == "-") {
     file->fd_ = STDIN_FILENO;
@@ -136,16 +224,37 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path,
   // Pipes and devices take no record locks, and need none; nor does
   // standard input, which the exporter did not open.
   if (!S_ISREG(status.st_mode) || !file->owned_) return file;
-  struct flock whole {};
-  whole.l_type = F_RDLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;
-  while (::fcntl(file->fd_, F_SETLKW, &whole) == -1) {
-    if (errno == EINTR) continue;
-    reason = std::strerror(errno);
+  int error = 0;
+  const LockTry locked = waitForLock(
+      [&] {
+        struct flock whole {};
+        whole.l_type = F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        while (::fcntl(file->fd_, F_SETLK, &whole) == -1) {
+          error = errno;
+          if (error == EINTR) continue;
+          return error == EACCES || error == EAGAIN ? LockTry::kBusy
+                                                    : LockTry::kFailed;
+        }
+        return LockTry::kTaken;
+      },
+      onWait);
+  if (locked != LockTry::kTaken) {
+    reason = locked == LockTry::kBusy ? lockedTooLong() : std::strerror(error);
     return nullptr;
   }
+  // Taken under the lock: no save is half way through its report now.
+  const bool sized = ::fstat(file->fd_, &status) == 0;
+  if (!sized) error = errno;
+  struct flock whole {};
+  whole.l_type = F_UNLCK;
+  whole.l_whence = SEEK_SET;
+  (void)::fcntl(file->fd_, F_SETLK, &whole);
+  if (!sized) {
+    reason = std::strerror(error);
+    return nullptr;
+  }
+  file->length_ = static_cast<std::uint64_t>(status.st_size);
   return file;
 }
 
@@ -165,12 +274,11 @@ bool InputFile::isStandardOutput() const {
          mine.st_ino == theirs.st_ino;
 }
 
-// Closing the file releases its lock.
 InputFile::~InputFile() {
   if (owned_) ::close(fd_);
 }
 
-std::size_t InputFile::read(char* data, std::size_t size) {
+std::size_t InputFile::readSome(char* data, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd_, data, size);
     if (got >= 0) return static_cast<std::size_t>(got);

@@ -11,7 +11,12 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "windows_api.h"
 #else
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #endif
 
@@ -73,6 +78,12 @@ class ExportSink : public ReportSink {
 
   void damage(const Damage& damage) override {
     say(damage.place, damage.what);
+    ++summary_.damaged;
+  }
+
+  // Damage that belongs to no place in the file, such as its end moving.
+  void damage(const std::string& what) {
+    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n";
     ++summary_.damaged;
   }
 
@@ -162,10 +173,13 @@ int parseOptions(int argc, char** argv, Options& options) {
   return -1;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool standardOutputClosed) {
   Options options;
   const int parsed = parseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
+  if (options.output.empty() && standardOutputClosed) {
+    return fail("standard output", "is closed");
+  }
 
   std::string reason;
   const std::unique_ptr<WordDecoder> decoder =
@@ -177,7 +191,10 @@ int run(int argc, char** argv) {
   const std::string shownName =
       options.file == "-" ? "standard input" : options.file;
   const std::unique_ptr<InputFile> input =
-      InputFile::open(options.file, reason);
+      InputFile::open(options.file, reason, [&] {
+        std::cerr << kProgram << ": waiting for a save to " << shownName
+                  << " to finish" << std::endl;
+      });
   if (!input) return fail(shownName, reason);
 
   if (!options.output.empty() && input->isSameFile(options.output)) {
@@ -209,6 +226,12 @@ int run(int argc, char** argv) {
   ExportSink sink(shownName, *format, std::cerr);
   readReports(*input, *decoder, sink, digests);
   if (!input->error().empty()) return fail(shownName, input->error());
+  if (input->shrunk()) {
+    sink.damage("the file got shorter while it was read: it was " +
+                std::to_string(input->length()) +
+                " bytes long, and ended at byte " +
+                std::to_string(input->readSoFar()));
+  }
   format->finish(sink.summary());
 
   errno = 0;
@@ -221,10 +244,35 @@ int run(int argc, char** argv) {
   return summary.damaged > 0 || summary.inconsistent > 0 ? 1 : 0;
 }
 
+// Whether the program was started with no standard output. On POSIX its
+// descriptor is then taken by /dev/null, so that the report file is not
+// opened on it and taken for the output.
+bool standardOutputClosed() {
+#ifdef _WIN32
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return true;
+  // Wine gives a closed descriptor 1 a handle that claims to be a disk file
+  // but takes no write; writing nothing to a real file changes nothing.
+  DWORD written = 0;
+  return GetFileType(out) == FILE_TYPE_DISK &&
+         !WriteFile(out, "", 0, &written, nullptr) &&
+         GetLastError() == ERROR_INVALID_HANDLE;
+#else
+  if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return false;
+  const int fd = ::open("/dev/null", O_WRONLY);
+  if (fd >= 0 && fd != STDOUT_FILENO) {
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+  }
+  return true;
+#endif
+}
+
 }  // namespace
 }  // namespace voruvezirud
 
 int main(int argc, char** argv) {
+  const bool closed = voruvezirud::standardOutputClosed();
 #ifdef _WIN32
   // CSV rows end in CR LF themselves; text mode would double the CR.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -233,5 +281,5 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::ios::sync_with_stdio(false);
-  return voruvezirud::run(argc, argv);
+  return voruvezirud::run(argc, argv, closed);
 }
