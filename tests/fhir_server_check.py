@@ -43,7 +43,7 @@ CLIENTS = [
     ("Łukasz", "Żółć", "unknown"),
     ("Ωmega", "中村", "07/08/1999"),
     ("Grün", "Berg", "05/05/1955"),
-    ("Grün", "Bergström", "05/05/1955"),
+    ("Grün", "Bergström", "05/05/1965"),
 ]
 # Only in the appended interviews: the same name as another client, and a
 # different birth date that is not a date either.
@@ -110,7 +110,8 @@ def search(base, query):
 
 
 def found(base, query):
-    return [e["resource"] for e in search(base, query + "&_count=1000").get("entry", [])]
+    query += ("&" if "?" in query else "?") + "_count=1000"
+    return [e["resource"] for e in search(base, query).get("entry", [])]
 
 
 def fhir_date(typed):
@@ -124,13 +125,18 @@ def fhir_date(typed):
         return None
 
 
-def is_born(patient, typed):
-    """Whether the patient's birth date is the one typed, as a date or as text."""
-    date = fhir_date(typed)
+def is_client(patient, client):
+    """Whether the patient has the client's very names and birth date, the
+    date as a date or, when it is none, as typed."""
+    given, family, birth = client
+    name = (patient.get("name") or [{}])[0]
+    if name.get("family") != family or name.get("given") != [given]:
+        return False
+    date = fhir_date(birth)
     if date is not None:
         return patient.get("birthDate") == date
     texts = [e.get("valueString") for e in patient.get("_birthDate", {}).get("extension", [])]
-    return "birthDate" not in patient and typed in texts
+    return "birthDate" not in patient and birth in texts
 
 
 def answers_of(response):
@@ -143,12 +149,14 @@ def answers_of(response):
     return tuple(typed)
 
 
-def check_client(base, client, reports):
+def check_client(base, client, reports, canonicals):
     given, family, birth = client
     what = "client %s %s (%s)" % (given, family, birth)
     patients = found(base, "Patient?family:exact=%s&given:exact=%s"
                      % (fhir_escape(family), fhir_escape(given)))
-    mine = [p for p in patients if is_born(p, birth)]
+    # A search may find more than asked for (the test server matches any
+    # name that holds the value): the user picks their client from the list.
+    mine = [p for p in patients if is_client(p, client)]
     if not expect(what + ": patients found by name and birth date", 1, len(mine)):
         return
     subject = "Patient/" + mine[0]["id"]
@@ -158,6 +166,8 @@ def check_client(base, client, reports):
     held = collections.Counter(answers_of(r) for r in responses)
     expect(what + ": reports without their response, and responses of no report of theirs",
            (0, 0), (sum((expected - held).values()), sum((held - expected).values())))
+    expect(what + ": responses that name no Questionnaire the server holds", 0,
+           len([r for r in responses if r.get("questionnaire") not in canonicals]))
     by_reference = {"QuestionnaireResponse/" + r["id"]: answers_of(r) for r in responses}
     # Each observation comes from one of the client's own responses and
     # scores its y answers; each response has one observation.
@@ -182,8 +192,11 @@ def check_state(base, expected_path, count, label):
               "Observation": len(reports), "Questionnaire": 1}
     for resource_type, number in should.items():
         expect("%ss held" % resource_type, number, held[resource_type])
+    # A response names its Questionnaire by url|version.
+    canonicals = {"%s|%s" % (q.get("url"), q.get("version"))
+                  for q in found(base, "Questionnaire")}
     for client, own in clients.items():
-        check_client(base, client, own)
+        check_client(base, client, own, canonicals)
     return ("%s: the server holds %d patients, %d responses, %d observations, "
             "%d questionnaires (should: %d, %d, %d, %d)"
             % ((label,) + tuple(held.values()) + tuple(should.values())))
