@@ -5,6 +5,8 @@
 // listens, and keeps everything only until it stops (Ctrl-C, a signal, or
 // the process that started it ending). It takes transaction Bundles by POST
 // at the base URL, and creates, reads and searches by the usual REST paths.
+// Its searches match a string value wherever it occurs in a name, in any
+// case, with or without :exact (family:exact=Berg finds Bergström too).
 import http from 'node:http';
 import {
   badRequest,
