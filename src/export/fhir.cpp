@@ -415,8 +415,12 @@ class FhirFormat : public ExportFormat {
   }
 
   void finish(const ExportSummary&) override {
-    if (!opened_) out_ << kBundleHead;
-    if (opened_) out_ << "\n]";
+    // FHIR allows no empty array: with no report, the Bundle has no entry.
+    if (opened_) {
+      out_ << "\n]";
+    } else {
+      out_ << kBundleHead;
+    }
     out_ << "}\n";
     out_.flush();
   }
