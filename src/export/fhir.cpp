@@ -301,12 +301,17 @@ Json questionnaire() {
           {"item", std::move(items)}};
 }
 
+// The identifier systems, in the order of FixedParts' tables.
+enum System : std::size_t { kClient, kReport, kScore };
+constexpr const char* kSystems[] = {kFhirClientSystem, kFhirReportSystem,
+                                    kFhirScoreSystem};
+
 // The parts of the entries that are the same for every report, serialised
 // once: the Bundle's size makes a JSON tree per resource too slow.
 struct FixedParts {
   std::string questionnaireEntry;
-  // The members that follow "resourceType" in every response and
-  // observation, up to their subject.
+  // The fixed members of every response, and of every observation, that
+  // stand before its subject.
   std::string responseHead;
   std::string observationHead[2];  // [consistent]
   // Per criterion: the item up to its answer, and the answer of each code.
@@ -317,14 +322,10 @@ struct FixedParts {
   // Per identifier system: the identifier's JSON and its condition's JSON
   // string, each up to the digest's hex digits, which need no escape in JSON,
   // in a search or in a URL.
-  std::array<std::string, 3> identifierHead;
-  std::array<std::string, 3> conditionHead;
+  std::array<std::string, std::size(kSystems)> identifierHead;
+  std::array<std::string, std::size(kSystems)> conditionHead;
 };
 
-// The identifier systems, in the order of FixedParts' tables.
-enum System : std::size_t { kClient, kReport, kScore };
-constexpr const char* kSystems[] = {kFhirClientSystem, kFhirReportSystem,
-                                    kFhirScoreSystem};
 
 const FixedParts& fixedParts() {
   static const FixedParts parts = [] {
