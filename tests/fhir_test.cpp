@@ -199,16 +199,31 @@ TEST(FhirFormat, EachReportGivesLinkedEntriesAfterTheQuestionnaire) {
   EXPECT_EQ(std::unique(urls.begin(), urls.end()), urls.end());
 }
 
-TEST(FhirFormat, WritesEachReportAsItComes) {
+// The Bundle goes out in pieces as the reports come, so that memory does not
+// grow with the file: never more than a few hundred reports are held back.
+TEST(FhirFormat, WritesAsTheReportsCome) {
   std::ostringstream out;
   const auto format = makeFhirFormat(out);
-  format->add(makeReport("yynnnnnnnnn", 2, 1));
-  const std::string afterOne = out.str();
-  EXPECT_NE(afterOne.find("\"Observation\""), std::string::npos) << afterOne;
-  format->add(makeReport("yyynnnnnnnn", 3, 2));
-  EXPECT_EQ(out.str().compare(0, afterOne.size(), afterOne), 0);
+  std::vector<std::string> seen;
+  std::size_t heldBack = 0;
+  for (int r = 0; r < 1000; ++r) {
+    ReadReport report = makeReport("yynnnnnnnnn", 2, static_cast<std::uint64_t>(r) + 1);
+    report.record.firstName = "Anna" + std::to_string(r);
+    setDigest(report);
+    format->add(report);
+    heldBack = out.str().size() == (seen.empty() ? 0 : seen.back().size())
+                   ? heldBack + 1
+                   : 0;
+    EXPECT_LT(heldBack, 200U) << "after report " << r + 1;
+    if (seen.empty() || out.str().size() != seen.back().size()) {
+      seen.push_back(out.str());
+    }
+  }
   format->finish(ExportSummary{});
-  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 6U);
+  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 3001U);
+  for (const std::string& part : seen) {
+    EXPECT_EQ(out.str().compare(0, part.size(), part), 0);
+  }
 }
 
 // The Questionnaire's items are the criteria as the report shows them, and
