@@ -335,7 +335,6 @@ struct FixedParts {
   std::array<std::string, std::size(kSystems)> conditionHead;
 };
 
-
 const FixedParts& fixedParts() {
   static const FixedParts parts = [] {
     FixedParts p;
@@ -347,32 +346,32 @@ const FixedParts& fixedParts() {
         {"request",
          {{"method", "POST"},
           {"url", "Questionnaire"},
-          {"ifNoneExist", "url=" + queryEncoded(searchEscaped(url)) +
-                              "&version=" +
-                              queryEncoded(searchEscaped(version))}}}};
+          {"ifNoneExist",
+           "url=" + queryEncoded(searchEscaped(url)) +
+               "&version=" + queryEncoded(searchEscaped(version))}}}};
     p.questionnaireEntry = entry.dump();
-    p.responseHead = members({{"questionnaire", url + "|" + version},
-                              {"status", "completed"}});
+    p.responseHead = members(
+        {{"questionnaire", url + "|" + version}, {"status", "completed"}});
     for (const bool consistent : {false, true}) {
       // A score that disagrees with its answers is not a final result.
       p.observationHead[consistent] = members(
           {{"status", consistent ? "final" : "preliminary"},
            {"category",
-            Json::array({{{"coding", Json::array({coding(
-                                         kCategorySystem, "survey",
-                                         "Survey")})}}})},
+            Json::array(
+                {{{"coding", Json::array({coding(kCategorySystem, "survey",
+                                                 "Survey")})}}})},
            {"code", {{"text", kScoreText}}}});
     }
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      p.itemHead[k] =
-          members({{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
+      p.itemHead[k] = members(
+          {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
     }
     for (std::size_t c = 0; c < std::size(kAnswerCodes); ++c) {
       const AnswerCode& code = kAnswerCodes[c];
       p.codedAnswer[c] = members(
           {{"answer",
-            Json::array({{{"valueCoding", coding(kLoincSystem, code.code,
-                                                 code.display)}}})}});
+            Json::array({{{"valueCoding",
+                           coding(kLoincSystem, code.code, code.display)}}})}});
     }
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
       p.verdict[b] = verdictComponent(kVerdictTable[b]).dump();
@@ -462,8 +461,7 @@ class FhirFormat : public ExportFormat {
 
   // The text as a JSON string when FHIR can carry it; otherwise nothing, and
   // `what` is noted as left out.
-  bool carried(const std::string& text, const char* what,
-               std::string& json) {
+  bool carried(const std::string& text, const char* what, std::string& json) {
     if (text.empty()) return false;
     if (const char* fault = fhirStringFault(text)) {
       left_.push_back(std::string(what) +
@@ -578,8 +576,8 @@ class FhirFormat : public ExportFormat {
     }
     std::string json;
     if (!coded && typed != kNoAnswer &&
-        carried(withControlsNamed(report.answerTexts[k]),
-                answerName(k).c_str(), json)) {
+        carried(withControlsNamed(report.answerTexts[k]), answerName(k).c_str(),
+                json)) {
       text_ += ",\"answer\":[{\"valueString\":";
       text_ += json;
       text_ += "}]";
