@@ -141,8 +141,8 @@ struct Mismatch {
 class Reader {
  public:
   Reader(ByteSource& source, const WordDecoder& decoder, ReportSink& sink,
-         bool digests)
-      : source_(source), decoder_(decoder), sink_(sink), digests_(digests) {}
+         DigestFunction digest)
+      : source_(source), decoder_(decoder), sink_(sink), digest_(digest) {}
 
   void run();
 
@@ -167,7 +167,7 @@ class Reader {
   ByteSource& source_;
   const WordDecoder& decoder_;
   ReportSink& sink_;
-  bool digests_;
+  DigestFunction digest_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
@@ -392,8 +392,8 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
     }
   }
   end = pos;
-  if (digests_) {
-    report.digest = fnv1a(
+  if (digest_ != nullptr) {
+    report.digest = digest_(
         std::string_view(at(start), static_cast<std::size_t>(end - start)));
   }
   check(report, spots);
@@ -579,8 +579,8 @@ const WordDecoder& utf8Decoder() {
 }
 
 void readReports(ByteSource& source, const WordDecoder& decoder,
-                 ReportSink& sink, bool digests) {
-  Reader(source, decoder, sink, digests).run();
+                 ReportSink& sink, DigestFunction digest) {
+  Reader(source, decoder, sink, digest).run();
 }
 
 std::string namedByte(unsigned char byte) {
@@ -647,15 +647,6 @@ std::string quoteExpected(std::string_view text) {
     quoted += one;
   }
   return quoted;
-}
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
 }
 
 }  // namespace voruvezirud

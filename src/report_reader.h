@@ -16,6 +16,14 @@
 
 namespace voruvezirud {
 
+// A report's SHA-256 digest.
+using ReportDigest = std::array<unsigned char, 32>;
+
+// What computes a report's digest from its bytes; the exporter passes
+// SHA-256, so that the questionnaire, which shares this reader's library,
+// needs no cryptography library.
+using DigestFunction = ReportDigest (*)(std::string_view bytes);
+
 // A place in the file: line 1 is its first line, offset 0 its first byte.
 struct SourcePlace {
   std::uint64_t line = 0;
@@ -37,9 +45,10 @@ struct ReadReport {
   const SeverityBand* band = nullptr;
   // True when the report's line ends are CR LF (written on Windows).
   bool crlf = false;
-  // A 64-bit FNV-1a hash of the report's bytes as the file holds them: the
-  // same report always has the same digest.
-  std::uint64_t digest = 0;
+  // The digest of the report's bytes as the file holds them (all zero when
+  // the reader was given no digest function): the same report always has
+  // the same digest.
+  ReportDigest digest{};
   // Every criterion has an answer (none is the no-answer mark).
   bool complete = false;
   // The stated score is the number of 'y' answers, the verdict line is the
@@ -120,10 +129,10 @@ constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
 
 // Reads the whole input and hands every report and damage to the sink. It
 // keeps only the report at hand in memory, so memory does not grow with the
-// input. Without digests every report's digest stays 0: the hash, one
-// multiplication per byte, costs as much time as the rest of the reading.
+// input. Each report's digest is digest(its bytes); without a digest
+// function it stays zero, for the formats that show none.
 void readReports(ByteSource& source, const WordDecoder& decoder,
-                 ReportSink& sink, bool digests = true);
+                 ReportSink& sink, DigestFunction digest = nullptr);
 
 // A byte as the four characters \xHH (its value in upper-case hex): how the
 // exporter shows a byte that it cannot show as itself.
@@ -138,9 +147,6 @@ std::string withControlsNamed(std::string_view text);
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.
 std::string quoteExpected(std::string_view text);
-
-// The 64-bit FNV-1a hash, which the report's digest is.
-std::uint64_t fnv1a(std::string_view bytes);
 
 }  // namespace voruvezirud
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "export/format.h"
+#include "export/sha256.h"
+#include "report.h"
 #include "scoring.h"
 
 namespace voruvezirud {
@@ -53,7 +55,6 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   report.number = number;
   report.line = number * 30;
   report.offset = number * 2000;
-  report.digest = 0x9e3779b97f4a7c15U * number;
   report.record.todaysDate = sample.todaysDate;
   report.record.firstName = sample.firstName;
   report.record.lastName = sample.lastName;
@@ -70,6 +71,7 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   report.complete = answers.find(kNoAnswer) == std::string::npos;
   report.consistent = sample.problem == nullptr;
   if (sample.problem != nullptr) report.problems.push_back(sample.problem);
+  report.digest = sha256(composeReport(report.record));
   return report;
 }
 
@@ -102,12 +104,33 @@ int main(int argc, char** argv) {
   std::uint64_t number = 0;
   for (const Sample& sample : kSamples)
     all.push_back(reportFrom(sample, ++number));
-  // The same report twice, as in a file joined with itself.
+  // The same report twice, as in a file joined with itself, and the first
+  // client assessed again.
   ReadReport again = all.front();
   again.number = ++number;
   all.push_back(again);
+  ReadReport later = all.front();
+  later.number = ++number;
+  later.record.todaysDate = "14/12/2026";
+  later.digest = sha256(composeReport(later.record));
+  all.push_back(later);
+  // Words that FHIR cannot carry as strings: only whitespace (U+00A0 is
+  // what CP850's byte 0xFF becomes), or longer than 1 MB.
+  ReadReport blank = reportFrom(kSamples[0], ++number);
+  blank.record.firstName = "\xC2\xA0";
+  blank.record.lastName = "\xE2\x80\xA8\xE3\x80\x80\xEF\xBB\xBF";
+  blank.record.dateOfBirth = "\xC2\xA0";
+  blank.record.todaysDate = "\xE3\x80\x80";
+  blank.record.answers[4] = '\xFF';
+  blank.answerTexts[4] = "\xC2\xA0";
+  blank.digest = sha256(composeReport(blank.record));
+  ReadReport huge = reportFrom(kSamples[1], ++number);
+  huge.record.firstName = std::string(2 * 1024 * 1024, 'A');
+  huge.record.dateOfBirth = std::string(2 * 1024 * 1024, '/');
+  huge.digest = sha256(composeReport(huge.record));
   bool ok = writeBundle(folder + "/no-reports.json", {});
   ok = writeBundle(folder + "/one-report.json", {all.front()}) && ok;
   ok = writeBundle(folder + "/every-kind.json", all) && ok;
+  ok = writeBundle(folder + "/uncarried-words.json", {blank, huge}) && ok;
   return ok ? 0 : 1;
 }

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "criteria.h"
 #include "export/format.h"
+#include "export/sha256.h"
+#include "report.h"
 #include "scoring.h"
 
 namespace voruvezirud {
@@ -23,8 +27,14 @@ const char kIcd10cm[] = "http://hl7.org/fhir/sid/icd-10-cm";
 const char kOriginalText[] =
     "http://hl7.org/fhir/StructureDefinition/originalText";
 
+// The digest the reader gives a report: that of its bytes as the
+// questionnaire writes them.
+void setDigest(ReadReport& report) {
+  report.digest = sha256(composeReport(report.record));
+}
+
 // A whole report as the reader hands it over; consistent unless a problem is
-// given.
+// given. Tests that change its words call setDigest() again.
 ReadReport makeReport(const std::string& answers, int statedScore,
                       std::uint64_t number = 1,
                       const std::string& problem = "") {
@@ -32,7 +42,6 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   report.number = number;
   report.line = 1;
   report.offset = 0;
-  report.digest = 0x0123456789abcdefU + number;
   report.record.todaysDate = "13/12/2026";
   report.record.firstName = "Anna";
   report.record.lastName = "Berg";
@@ -48,22 +57,69 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   report.complete = answers.find(kNoAnswer) == std::string::npos;
   report.consistent = problem.empty();
   if (!problem.empty()) report.problems.push_back(problem);
+  setDigest(report);
   return report;
 }
 
-std::string exported(const std::vector<ReadReport>& reports) {
+// What the exporter hands the format, and what the format names.
+struct Export {
+  std::string text;
+  // Per report that the format could write only in part: its number and
+  // what was left out.
+  std::vector<std::pair<std::uint64_t, std::string>> partial;
+};
+
+Export exportOf(const std::vector<ReadReport>& reports) {
   std::ostringstream out;
+  Export result;
   const auto format = makeFhirFormat(out);
+  format->setPartialHandler(
+      [&result](const ReadReport& report, const std::string& what) {
+        result.partial.emplace_back(report.number, what);
+      });
   for (const ReadReport& report : reports) format->add(report);
   format->finish(ExportSummary{});
-  return out.str();
+  result.text = out.str();
+  return result;
+}
+
+std::string exported(const std::vector<ReadReport>& reports) {
+  return exportOf(reports).text;
 }
 
 json bundleOf(const std::vector<ReadReport>& reports) {
   return json::parse(exported(reports));
 }
 
-// The entries of one report: Patient, QuestionnaireResponse, Observation.
+// The entries of the Bundle of a whole file, as the exporter reads it.
+json bundleOfFile(const std::string& bytes) {
+  struct Sink : ReportSink {
+    explicit Sink(ExportFormat& f) : format(f) {}
+    void report(const ReadReport& report) override { format.add(report); }
+    void damage(const Damage& damage) override { ADD_FAILURE() << damage.what; }
+    ExportFormat& format;
+  };
+  std::istringstream in(bytes);
+  StreamSource source(in);
+  std::ostringstream out;
+  const auto format = makeFhirFormat(out);
+  Sink sink(*format);
+  readReports(source, utf8Decoder(), sink, sha256);
+  format->finish(ExportSummary{});
+  return json::parse(out.str()).at("entry");
+}
+
+// The entries of one type, in Bundle order.
+std::vector<json> entriesOfType(const json& entries, const std::string& type) {
+  std::vector<json> found;
+  for (const json& entry : entries) {
+    if (entry.at("resource").at("resourceType") == type) found.push_back(entry);
+  }
+  return found;
+}
+
+// The entries of one report: Patient, QuestionnaireResponse, Observation
+// (after the Questionnaire).
 struct Entries {
   json patient;
   json response;
@@ -73,8 +129,17 @@ struct Entries {
 Entries entriesOf(const ReadReport& report) {
   const json bundle = bundleOf({report});
   const json& entry = bundle.at("entry");
-  EXPECT_EQ(entry.size(), 3U);
-  return {entry.at(0), entry.at(1), entry.at(2)};
+  EXPECT_EQ(entry.size(), 4U);
+  return {entry.at(1), entry.at(2), entry.at(3)};
+}
+
+std::string conditionOf(const json& entry) {
+  return entry.at("request").at("ifNoneExist");
+}
+
+std::string identifierCondition(const std::string& system,
+                                const std::string& value) {
+  return "identifier=" + queryEncoded(system) + "%7C" + value;
 }
 
 TEST(FhirFormat, NoReportsGiveAnEmptyTransactionBundle) {
@@ -85,31 +150,39 @@ TEST(FhirFormat, NoReportsGiveAnEmptyTransactionBundle) {
   EXPECT_FALSE(bundle.contains("entry"));
 }
 
-TEST(FhirFormat, EachReportGivesThreeLinkedEntries) {
-  const json bundle = bundleOf({makeReport("yynnnnnnnnn", 2, 1),
-                                makeReport("yyyynnnnnnn", 4, 2),
-                                makeReport("nnnnnnnnnnn", 0, 3)});
+TEST(FhirFormat, EachReportGivesLinkedEntriesAfterTheQuestionnaire) {
+  std::vector<ReadReport> reports = {makeReport("yynnnnnnnnn", 2, 1),
+                                     makeReport("yyyynnnnnnn", 4, 2),
+                                     makeReport("nnnnnnnnnnn", 0, 3)};
+  // Three clients, so that each report has a Patient of its own.
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    reports[r].record.firstName = "Anna" + std::to_string(r);
+    setDigest(reports[r]);
+  }
+  const json bundle = bundleOf(reports);
   EXPECT_EQ(bundle.at("type"), "transaction");
   const json& entry = bundle.at("entry");
-  ASSERT_EQ(entry.size(), 9U);
+  ASSERT_EQ(entry.size(), 10U);
+  EXPECT_EQ(entry.at(0).at("resource").at("resourceType"), "Questionnaire");
   std::vector<std::string> urls;
+  for (const json& e : entry) {
+    EXPECT_EQ(e.at("request").at("method"), "POST");
+    EXPECT_EQ(e.at("request").at("url"), e.at("resource").at("resourceType"));
+    // Every entry is created only if the server has none like it.
+    EXPECT_FALSE(conditionOf(e).empty());
+    const std::string url = e.at("fullUrl");
+    EXPECT_EQ(url.rfind("urn:uuid:", 0), 0U) << url;
+    EXPECT_EQ(url.size(), 9U + 36U) << url;
+    urls.push_back(url);
+  }
   for (std::size_t r = 0; r < 3; ++r) {
-    const json& patient = entry.at(3 * r);
-    const json& response = entry.at(3 * r + 1);
-    const json& observation = entry.at(3 * r + 2);
+    const json& patient = entry.at(1 + 3 * r);
+    const json& response = entry.at(2 + 3 * r);
+    const json& observation = entry.at(3 + 3 * r);
     EXPECT_EQ(patient.at("resource").at("resourceType"), "Patient");
     EXPECT_EQ(response.at("resource").at("resourceType"),
               "QuestionnaireResponse");
     EXPECT_EQ(observation.at("resource").at("resourceType"), "Observation");
-    for (const json* e : {&patient, &response, &observation}) {
-      EXPECT_EQ(e->at("request").at("method"), "POST");
-      EXPECT_EQ(e->at("request").at("url"),
-                e->at("resource").at("resourceType"));
-      const std::string url = e->at("fullUrl");
-      EXPECT_EQ(url.rfind("urn:uuid:", 0), 0U) << url;
-      EXPECT_EQ(url.size(), 9U + 36U) << url;
-      urls.push_back(url);
-    }
     EXPECT_EQ(response.at("resource").at("subject").at("reference"),
               patient.at("fullUrl"));
     EXPECT_EQ(observation.at("resource").at("subject").at("reference"),
@@ -124,65 +197,133 @@ TEST(FhirFormat, EachReportGivesThreeLinkedEntries) {
   EXPECT_EQ(std::unique(urls.begin(), urls.end()), urls.end());
 }
 
-// A file joined with itself holds the same report twice: one digest, two
-// numbers. The Bundle must still name each entry once, and be the same for
-// the same file every time.
-TEST(FhirFormat, EntryUrlsAreReproducibleAndUniqueForRepeatedReports) {
-  ReadReport first = makeReport("yynnnnnnnnn", 2, 1);
-  ReadReport again = first;
-  again.number = 2;
-  const std::string text = exported({first, again});
-  EXPECT_EQ(text, exported({first, again}));
-  const json entry = json::parse(text).at("entry");
-  ASSERT_EQ(entry.size(), 6U);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NE(entry.at(k).at("fullUrl"), entry.at(k + 3).at("fullUrl"));
-  }
-  // Sending either creates nothing new once the first is stored.
-  EXPECT_EQ(entry.at(1).at("request").at("ifNoneExist"),
-            entry.at(4).at("request").at("ifNoneExist"));
-}
-
-TEST(FhirFormat, WritesEachReportAsItComes) {
+// The Bundle goes out in pieces as the reports come, so that memory does not
+// grow with the file: never more than a few hundred reports are held back.
+TEST(FhirFormat, WritesAsTheReportsCome) {
   std::ostringstream out;
   const auto format = makeFhirFormat(out);
-  format->add(makeReport("yynnnnnnnnn", 2, 1));
-  const std::string afterOne = out.str();
-  EXPECT_NE(afterOne.find("\"Observation\""), std::string::npos) << afterOne;
-  format->add(makeReport("yynnnnnnnnn", 2, 2));
-  EXPECT_EQ(out.str().compare(0, afterOne.size(), afterOne), 0);
+  std::vector<std::string> seen;
+  std::size_t heldBack = 0;
+  for (int r = 0; r < 1000; ++r) {
+    ReadReport report =
+        makeReport("yynnnnnnnnn", 2, static_cast<std::uint64_t>(r) + 1);
+    report.record.firstName = "Anna" + std::to_string(r);
+    setDigest(report);
+    format->add(report);
+    heldBack = out.str().size() == (seen.empty() ? 0 : seen.back().size())
+                   ? heldBack + 1
+                   : 0;
+    EXPECT_LT(heldBack, 200U) << "after report " << r + 1;
+    if (seen.empty() || out.str().size() != seen.back().size()) {
+      seen.push_back(out.str());
+    }
+  }
   format->finish(ExportSummary{});
-  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 6U);
+  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 3001U);
+  for (const std::string& part : seen) {
+    EXPECT_EQ(out.str().compare(0, part.size(), part), 0);
+  }
 }
 
-TEST(FhirFormat, PatientIsCreatedOnlyIfNoneHasTheSameNameAndBirthDate) {
-  struct Case {
+// The Questionnaire's items are the criteria as the report shows them, and
+// every response names it by its canonical url and version.
+TEST(FhirFormat, QuestionnaireHoldsTheCriteriaAndEveryResponseNamesIt) {
+  const json entries = bundleOf({makeReport("ynYnnnnnnnn", 1, 1),
+                                 makeReport("yynnnnnnnnn", 2, 2)})
+                           .at("entry");
+  ASSERT_EQ(entriesOfType(entries, "Questionnaire").size(), 1U);
+  const json& entry = entries.at(0);
+  const json& questionnaire = entry.at("resource");
+  EXPECT_EQ(questionnaire.at("url"), kFhirQuestionnaireUrl);
+  EXPECT_EQ(questionnaire.at("version"), kFhirQuestionnaireVersion);
+  EXPECT_EQ(questionnaire.at("status"), "active");
+  EXPECT_FALSE(std::string(questionnaire.at("name")).empty());
+  EXPECT_FALSE(std::string(questionnaire.at("title")).empty());
+  EXPECT_EQ(conditionOf(entry),
+            "url=" + queryEncoded(kFhirQuestionnaireUrl) +
+                "&version=" + queryEncoded(kFhirQuestionnaireVersion));
+  const json options = {
+      {{"valueCoding",
+        {{"system", kLoinc}, {"code", "LA33-6"}, {"display", "Yes"}}}},
+      {{"valueCoding",
+        {{"system", kLoinc}, {"code", "LA32-8"}, {"display", "No"}}}}};
+  const json& items = questionnaire.at("item");
+  ASSERT_EQ(items.size(), kCriterionCount);
+  for (std::size_t k = 0; k < kCriterionCount; ++k) {
+    SCOPED_TRACE("criterion " + std::to_string(k + 1));
+    const json& item = items.at(k);
+    EXPECT_EQ(item.at("linkId"), std::to_string(k + 1));
+    EXPECT_EQ(item.at("type"), "open-choice");
+    EXPECT_EQ(item.at("answerOption"), options);
+    // The catalogue's report form is the number, the text and the label.
+    std::istringstream form(kCriteria[k].reportForm);
+    std::vector<std::string> words;
+    for (std::string word; form >> word;) words.push_back(word);
+    std::istringstream text(item.at("text").get<std::string>());
+    std::vector<std::string> textWords = {std::to_string(k + 1) + "."};
+    for (std::string word; text >> word;) textWords.push_back(word);
+    textWords.push_back("Answer:");
+    EXPECT_EQ(textWords, words);
+  }
+  for (const json& response : entriesOfType(entries, "QuestionnaireResponse")) {
+    EXPECT_EQ(
+        response.at("resource").at("questionnaire"),
+        std::string(kFhirQuestionnaireUrl) + "|" + kFhirQuestionnaireVersion);
+    const json& answered = response.at("resource").at("item");
+    for (std::size_t k = 0; k < kCriterionCount; ++k) {
+      EXPECT_EQ(answered.at(k).at("text"), items.at(k).at("text"));
+    }
+  }
+}
+
+// A client is the same client when all three identifying words are the same
+// as typed; the Bundle holds one Patient for them, and each of their reports
+// refers to it.
+TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
+  struct Client {
     const char* first;
     const char* last;
     const char* born;
-    const char* ifNoneExist;
   };
-  const Case cases[] = {
-      {"Anna", "Berg", "02/05/1980",
-       "family:exact=Berg&given:exact=Anna&birthdate=1980-05-02"},
-      // UTF-8 bytes and the query's own characters are percent-encoded.
-      {"Zo\xC3\xAB", "O'Neil&Co=1+2%|#?", "29/02/2000",
-       "family:exact=O%27Neil%26Co%3D1%2B2%25%7C%23%3F"
-       "&given:exact=Zo%C3%AB&birthdate=2000-02-29"},
-      // Not a date: only clients whose birth date is not known match.
-      {"Anna", "Berg", "31/02/2000",
-       "family:exact=Berg&given:exact=Anna&birthdate:missing=true"},
-      {"", "Berg", "",
-       "family:exact=Berg&given:missing=true"
-       "&birthdate:missing=true"},
+  const Client clients[] = {
+      {"Anna", "Berg", "02/05/1980"},
+      {"anna", "Berg", "02/05/1980"},
+      {"Anna", "Berg", "03/05/1980"},
+      // Words that join to the same text are still different words.
+      {"AnnaB", "erg", "02/05/1980"},
+      // Characters that mean something in a search, and a birth date that
+      // is not a date.
+      {"Smith,Jr", "a$b|c\\d", "31/02/2000"},
+      {"", "Berg", ""},
   };
-  for (const Case& c : cases) {
-    ReadReport report = makeReport("nnnnnnnnnnn", 0);
-    report.record.firstName = c.first;
-    report.record.lastName = c.last;
-    report.record.dateOfBirth = c.born;
-    const json patient = entriesOf(report).patient;
-    EXPECT_EQ(patient.at("request").at("ifNoneExist"), c.ifNoneExist) << c.last;
+  std::vector<ReadReport> reports;
+  for (int round = 0; round < 2; ++round) {
+    for (const Client& c : clients) {
+      ReadReport report = makeReport(round == 0 ? "nnnnnnnnnnn" : "ynnnnnnnnnn",
+                                     round, reports.size() + 1);
+      report.record.firstName = c.first;
+      report.record.lastName = c.last;
+      report.record.dateOfBirth = c.born;
+      setDigest(report);
+      reports.push_back(report);
+    }
+  }
+  const json entries = bundleOf(reports).at("entry");
+  const std::vector<json> patients = entriesOfType(entries, "Patient");
+  const std::vector<json> responses =
+      entriesOfType(entries, "QuestionnaireResponse");
+  ASSERT_EQ(patients.size(), std::size(clients));
+  ASSERT_EQ(responses.size(), reports.size());
+  std::set<std::string> identifiers;
+  for (std::size_t i = 0; i < std::size(clients); ++i) {
+    const Client& c = clients[i];
+    const json& patient = patients[i];
+    const std::string hex = hexDigits(clientDigest(reports[i].record));
+    EXPECT_EQ(patient.at("resource").at("identifier"),
+              json::array({{{"system", kFhirClientSystem}, {"value", hex}}}));
+    EXPECT_EQ(conditionOf(patient),
+              identifierCondition(kFhirClientSystem, hex));
+    identifiers.insert(hex);
     const json& name = patient.at("resource").at("name").at(0);
     EXPECT_EQ(name.at("family"), c.last);
     if (*c.first == '\0') {
@@ -190,12 +331,173 @@ TEST(FhirFormat, PatientIsCreatedOnlyIfNoneHasTheSameNameAndBirthDate) {
     } else {
       EXPECT_EQ(name.at("given"), json::array({c.first}));
     }
+    // Both of the client's reports refer to the one Patient.
+    for (std::size_t r : {i, i + std::size(clients)}) {
+      EXPECT_EQ(responses[r].at("resource").at("subject").at("reference"),
+                patient.at("fullUrl"))
+          << "report " << r + 1;
+    }
+  }
+  EXPECT_EQ(identifiers.size(), std::size(clients));
+}
+
+// Each report is identified by the SHA-256 of its bytes, in full: its
+// response, and its Observation under an identifier of its own.
+TEST(FhirFormat, ReportsAreIdentifiedByTheirBytesDigest) {
+  const ReadReport report = makeReport("yynnnnnnnnn", 2);
+  const std::string hex = hexDigits(sha256(composeReport(report.record)));
+  ASSERT_EQ(hex.size(), 64U);
+  const Entries entries = entriesOf(report);
+  EXPECT_EQ(entries.response.at("resource").at("identifier"),
+            json({{"system", kFhirReportSystem}, {"value", hex}}));
+  EXPECT_EQ(conditionOf(entries.response),
+            identifierCondition(kFhirReportSystem, hex));
+  EXPECT_EQ(entries.observation.at("resource").at("identifier"),
+            json::array({{{"system", kFhirScoreSystem}, {"value", hex}}}));
+  EXPECT_EQ(conditionOf(entries.observation),
+            identifierCondition(kFhirScoreSystem, hex));
+}
+
+// Read from a file as the exporter reads it: two clients whose reports
+// differ in one word never share an identifier (with a 64-bit FNV-1a digest,
+// these two first names gave both reports the same one), a copy of a report
+// is the same assessment and is sent once, and the reports of a file keep
+// their entries, word for word, when the file grows.
+TEST(FhirFormat, IdentifiersComeFromTheFileAndSurviveItsGrowth) {
+  AssessmentRecord first = makeReport("yynnnnnnnnn", 2).record;
+  first.firstName = "bD79QQRlqjJ";
+  AssessmentRecord second = first;
+  second.firstName = "ZiSqDx8qaXD";
+  AssessmentRecord later = first;
+  later.todaysDate = "14/12/2026";
+  const std::string a = composeReport(first);
+  const std::string b = composeReport(second);
+  const std::string c = composeReport(later);
+
+  const json small = bundleOfFile(a + b);
+  std::set<std::string> identifiers;
+  for (const json& response : entriesOfType(small, "QuestionnaireResponse")) {
+    identifiers.insert(response.at("resource").at("identifier").at("value"));
+  }
+  EXPECT_EQ(identifiers.size(), 2U);
+
+  // The same file joined with itself holds nothing more.
+  EXPECT_EQ(bundleOfFile(a + b + a + b), small);
+
+  const json grown = bundleOfFile(a + b + c);
+  ASSERT_EQ(grown.size(), small.size() + 2);
+  for (std::size_t k = 0; k < small.size(); ++k) {
+    EXPECT_EQ(grown.at(k), small.at(k)) << "entry " << k;
+  }
+  // The new report's client is the first one's.
+  EXPECT_EQ(entriesOfType(grown, "Patient").size(), 2U);
+  EXPECT_EQ(grown.back().at("resource").at("subject").at("reference"),
+            grown.at(1).at("fullUrl"));
+}
+
+// Enough clients for the table of clients to grow twice, each assessed
+// twice: one Patient each, every one found again after the growth.
+TEST(FhirFormat, ManyClientsEachGetOnePatient) {
+  constexpr int kClients = 1600;
+  std::vector<ReadReport> reports;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kClients; ++i) {
+      ReadReport report = makeReport(round == 0 ? "nnnnnnnnnnn" : "ynnnnnnnnnn",
+                                     round, reports.size() + 1);
+      report.record.firstName = "Client" + std::to_string(i);
+      setDigest(report);
+      reports.push_back(std::move(report));
+    }
+  }
+  const json entries = bundleOf(reports).at("entry");
+  const std::vector<json> patients = entriesOfType(entries, "Patient");
+  const std::vector<json> responses =
+      entriesOfType(entries, "QuestionnaireResponse");
+  ASSERT_EQ(patients.size(), static_cast<std::size_t>(kClients));
+  ASSERT_EQ(responses.size(), reports.size());
+  for (int i = 0; i < kClients; ++i) {
+    const std::size_t later = static_cast<std::size_t>(kClients + i);
+    EXPECT_EQ(responses[later].at("resource").at("subject").at("reference"),
+              patients[static_cast<std::size_t>(i)].at("fullUrl"));
   }
 }
 
-// FHIR texts cannot hold control characters, which a console lets through
-// (an arrow key typed into a word, say): they are named by their value
-// rather than dropped.
+TEST(FhirFormat, SearchValuesAreEscapedThenPercentEncoded) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Smith,Jr", "Smith%5C%2CJr"},
+      {"a$b", "a%5C%24b"},
+      {"x|y", "x%5C%7Cy"},
+      {"back\\slash", "back%5C%5Cslash"},
+      {"O'Neil&Co=1+2%#?", "O%27Neil%26Co%3D1%2B2%25%23%3F"},
+      {"Zo\xC3\xAB", "Zo%C3%AB"},
+      {"urn:a/b-c.d_e~f", "urn:a/b-c.d_e~f"},
+  };
+  for (const auto& [value, encoded] : cases) {
+    EXPECT_EQ(queryEncoded(searchEscaped(value)), encoded) << value;
+  }
+}
+
+TEST(FhirFormat, StringsFhirCannotCarryAreRecognised) {
+  const std::string limit(kFhirStringLimit, 'x');
+  const std::pair<std::string, bool> cases[] = {
+      {"Anna", true},
+      {"\xC2\xA0", false},      // U+00A0, also CP850's 0xFF
+      {"\xE2\x80\xA8", false},  // U+2028
+      {"\xE3\x80\x80", false},  // U+3000
+      {"\xEF\xBB\xBF", false},  // U+FEFF
+      {"\xC2\xA0\xE3\x80\x80 \t", false},
+      {"\xC2\xA0"
+       "a",
+       true},
+      {"\xC2\x85", true},  // U+0085 is no whitespace to FHIR
+      {limit, true},
+      {limit + "x", false},
+  };
+  for (const auto& [text, carried] : cases) {
+    EXPECT_EQ(fhirStringFault(text) == nullptr, carried)
+        << text.substr(0, 16) << " (" << text.size() << " bytes)";
+  }
+}
+
+// What FHIR cannot carry as a string is left out, never cut or changed, and
+// the report is named with what was left out.
+TEST(FhirFormat, WordsFhirCannotCarryAreLeftOutAndNamed) {
+  const std::string nbsp = "\xC2\xA0";
+  ReadReport report = makeReport("ynnnnnnnnnn", 1, 7);
+  report.record.firstName = std::string(2 * 1024 * 1024, 'A');
+  report.record.lastName = "\xE3\x80\x80";
+  report.record.dateOfBirth = nbsp;
+  report.record.todaysDate = "\xEF\xBB\xBF";
+  report.record.answers[2] = '\xFF';
+  report.answerTexts[2] = nbsp;
+  setDigest(report);
+  const Export result = exportOf({report});
+  const json entries = json::parse(result.text).at("entry");
+  ASSERT_EQ(entries.size(), 4U);
+  const json& patient = entries.at(1).at("resource");
+  const json& response = entries.at(2).at("resource");
+  EXPECT_FALSE(patient.contains("name")) << patient;
+  EXPECT_FALSE(patient.contains("_birthDate"));
+  EXPECT_FALSE(response.contains("_authored"));
+  EXPECT_FALSE(response.at("item").at(2).contains("answer"));
+  EXPECT_EQ(
+      response.at("item").at(0).at("answer").at(0).at("valueCoding").at("code"),
+      "LA33-6");
+  // The condition holds no word, so no word can make it too long.
+  EXPECT_LT(conditionOf(entries.at(1)).size(), 200U);
+  const std::string whitespace =
+      "is left out of the FHIR Bundle: it is only whitespace";
+  const std::vector<std::pair<std::uint64_t, std::string>> expected = {
+      {7, "its last name " + whitespace},
+      {7,
+       "its first name is left out of the FHIR Bundle: it is longer than 1 MB"},
+      {7, "its date of birth as typed " + whitespace},
+      {7, "its date as typed " + whitespace},
+      {7, "its answer to criterion 3 " + whitespace},
+  };
+  EXPECT_EQ(result.partial, expected);
+}
+
 TEST(FhirFormat, ControlCharactersInWordsAreNamedByValue) {
   ReadReport report = makeReport("nnnnnnnnnnn", 3, 1, "score\x07 bad");
   report.record.firstName = "Esc\x1B[A";
@@ -207,9 +509,6 @@ TEST(FhirFormat, ControlCharactersInWordsAreNamedByValue) {
   EXPECT_EQ(patient.at("name").at(0).at("given").at(0), "Esc\\x1B[A");
   EXPECT_EQ(patient.at("_birthDate").at("extension").at(0).at("valueString"),
             "01/01\\x00/1970");
-  EXPECT_EQ(entries.patient.at("request").at("ifNoneExist"),
-            "family:exact=Bell%5Cx07&given:exact=Esc%5Cx1B%5BA"
-            "&birthdate:missing=true");
   const std::string note =
       entries.observation.at("resource").at("note").at(0).at("text");
   EXPECT_NE(note.find("score\\x07 bad"), std::string::npos) << note;
@@ -283,19 +582,6 @@ TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
     EXPECT_EQ(patient.at("_birthDate"), text) << typed;
     EXPECT_EQ(response.at("_authored"), text) << typed;
   }
-}
-
-TEST(FhirFormat, ResponseIsIdentifiedByTheReportsDigest) {
-  ReadReport report = makeReport("nnnnnnnnnnn", 0);
-  report.digest = 0xff;
-  const json response = entriesOf(report).response;
-  EXPECT_EQ(response.at("resource").at("status"), "completed");
-  EXPECT_EQ(
-      response.at("resource").at("identifier"),
-      json({{"system", kFhirDigestSystem}, {"value", "00000000000000ff"}}));
-  EXPECT_EQ(
-      response.at("request").at("ifNoneExist"),
-      std::string("identifier=") + kFhirDigestSystem + "|00000000000000ff");
 }
 
 TEST(FhirFormat, AnswersAreCodedOrKeptAsTyped) {
@@ -427,6 +713,7 @@ TEST(FhirFormat, WordThatIsNotUtf8WritesNothingOfItsReport) {
   const std::string before = out.str();
   ReadReport bad = makeReport("nnnnnnnnnnn", 0, 2);
   bad.record.lastName = "Bj\xF6rk";
+  setDigest(bad);
   EXPECT_THROW(format->add(bad), nlohmann::json::exception);
   EXPECT_EQ(out.str(), before);
 }

@@ -14,6 +14,7 @@
 #include "encoding.h"
 #include "report.h"
 #include "scoring.h"
+#include "sha256.h"
 
 namespace voruvezirud {
 namespace {
@@ -48,7 +49,7 @@ Collected readAll(const std::string& bytes, std::size_t chunk = 13,
                   const WordDecoder& decoder = utf8Decoder()) {
   ChunkedSource source(bytes, chunk);
   Collected collected;
-  readReports(source, decoder, collected);
+  readReports(source, decoder, collected, sha256);
   return collected;
 }
 
@@ -136,7 +137,7 @@ void expectSame(const ReadReport& read, const Joined& file, std::size_t i,
   EXPECT_EQ(read.band, bandFor(want.yesTally));
   EXPECT_EQ(read.crlf, file.crlf[i]);
   EXPECT_EQ(read.digest,
-            fnv1a(std::string_view(file.bytes)
+            sha256(std::string_view(file.bytes)
                       .substr(file.starts[i], file.ends[i] - file.starts[i])));
   EXPECT_EQ(read.complete, std::count(want.answers.begin(), want.answers.end(),
                                       kNoAnswer) == 0);
@@ -187,9 +188,9 @@ TEST(ReportReader, DigestsCanBeLeftOut) {
   std::istringstream in(file.bytes);
   StreamSource source(in);
   Collected read;
-  readReports(source, utf8Decoder(), read, false);
+  readReports(source, utf8Decoder(), read);
   ASSERT_EQ(read.reports.size(), 1u);
-  EXPECT_EQ(read.reports[0].digest, 0u);
+  EXPECT_EQ(read.reports[0].digest, ReportDigest{});
   EXPECT_EQ(read.reports[0].record.firstName, "Anna1");
 }
 

@@ -1,7 +1,8 @@
-// The FHIR R4 export: one transaction Bundle with a Patient, a
-// QuestionnaireResponse and an Observation per report. makeFhirFormat() is
-// declared with the other formats in format.h; this header holds the pieces
-// of it that are worth checking on their own.
+// The FHIR R4 export: one transaction Bundle with the Questionnaire of the
+// eleven criteria, a Patient per client and a QuestionnaireResponse and an
+// Observation per report. makeFhirFormat() is declared with the other formats
+// in format.h; this header holds the pieces of it that are worth checking on
+// their own.
 #ifndef VORUVEZIRUD_EXPORT_FHIR_H_
 #define VORUVEZIRUD_EXPORT_FHIR_H_
 
@@ -10,11 +11,27 @@
 #include <string>
 #include <string_view>
 
+#include "assessment_record.h"
+#include "report_reader.h"
+
 namespace voruvezirud {
 
-// The identifier system of the QuestionnaireResponses: its values are the
-// reports' digests as 16 lower-case hex digits.
-inline constexpr char kFhirDigestSystem[] = "urn:voruvezirud:report-digest";
+// The identifier systems. Each value is a SHA-256 digest in 64 lower-case hex
+// digits: of the client's identity as typed (Patient), and of the report's
+// bytes (QuestionnaireResponse, and the Observation of its score).
+inline constexpr char kFhirClientSystem[] = "urn:voruvezirud:client-sha256";
+inline constexpr char kFhirReportSystem[] = "urn:voruvezirud:report-sha256";
+inline constexpr char kFhirScoreSystem[] =
+    "urn:voruvezirud:report-score-sha256";
+
+// The Questionnaire that every QuestionnaireResponse answers. The version
+// changes whenever its items do.
+inline constexpr char kFhirQuestionnaireUrl[] =
+    "urn:voruvezirud:questionnaire:alcohol-use-disorder-criteria";
+inline constexpr char kFhirQuestionnaireVersion[] = "1.0";
+
+// A FHIR string holds at most this many bytes (1 MB).
+inline constexpr std::size_t kFhirStringLimit = 1024 * 1024;
 
 // A DD/MM/YYYY date that is a real calendar date (years 0001 to 9999) as
 // FHIR's YYYY-MM-DD; nothing for any other text, which is never guessed at.
@@ -24,6 +41,20 @@ std::optional<std::string> fhirDate(std::string_view typed);
 // without the number, the answer label and the layout's tabs and spaces, with
 // a line break before each of its lettered parts.
 const std::string& criterionText(std::size_t k);
+
+// Why FHIR cannot carry the UTF-8 text as a string (it holds nothing but
+// whitespace, or more than 1 MB), or nullptr when it can. An empty text is
+// no string at all and is left out without remark.
+const char* fhirStringFault(std::string_view text);
+
+// The digest of a client's identity as typed: the first name, last name and
+// date of birth, each as a netstring ("4:Anna," ...), so that no two
+// different identities give the same bytes.
+ReportDigest clientDigest(const AssessmentRecord& record);
+
+// A search value with FHIR's escapes: '\', ',', '$' and '|' each preceded by
+// '\', so that the server takes them as themselves.
+std::string searchEscaped(std::string_view value);
 
 // Percent-encodes a search parameter's value for a URL query: every byte but
 // the unreserved ones of RFC 3986 and ':' and '/'.

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "report_reader.h"
 
@@ -26,7 +28,16 @@ struct ExportSummary {
   std::uint64_t inconsistent = 0;
   // The report file's name as the messages show it ("standard input" for -).
   std::string fileName;
+  // Reports that the format could write only in part (see PartialHandler).
+  std::uint64_t partial = 0;
 };
+
+// Told of a report that a format could write only in part (a word that the
+// format cannot carry, left out), with what it left out and why, as a
+// phrase: "its first name is left out: ...". The exporter names the report
+// on standard error and ends with status 1.
+using PartialHandler =
+    std::function<void(const ReadReport& report, const std::string& what)>;
 
 class ExportFormat {
  public:
@@ -40,6 +51,19 @@ class ExportFormat {
                        const std::string& /*sentence*/) {}
   // Called once at the end.
   virtual void finish(const ExportSummary& summary) = 0;
+
+  // Set before the first add(), by whoever names reports to the user.
+  void setPartialHandler(PartialHandler handler) {
+    partialHandler_ = std::move(handler);
+  }
+
+ protected:
+  void partlyWritten(const ReadReport& report, const std::string& what) const {
+    if (partialHandler_) partialHandler_(report, what);
+  }
+
+ private:
+  PartialHandler partialHandler_;
 };
 
 // Formats by their option names: "table", "csv", "fhir", "html".

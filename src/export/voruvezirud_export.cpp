@@ -25,6 +25,7 @@
 #include "locked_file.h"
 #include "report.h"
 #include "report_reader.h"
+#include "sha256.h"
 
 namespace voruvezirud {
 namespace {
@@ -35,15 +36,16 @@ const char* const kProgram = "voruvezirud-export";
 struct FormatEntry {
   const char* name;
   std::unique_ptr<ExportFormat> (*make)(std::ostream& out);
-  // Set for the formats that show no digest: hashing every byte would cost
-  // them as much time as the rest of the run.
-  bool withoutDigest = false;
+  // Set for the formats that identify reports by their digest; the others
+  // do without, as hashing every byte would cost them more than the rest of
+  // the run.
+  DigestFunction digest = nullptr;
 };
 const FormatEntry kFormats[] = {
-    {"table", makeTableFormat, true},
-    {"csv", makeCsvFormat, true},
-    {"fhir", makeFhirFormat},
-    {"html", makeHtmlFormat, true},
+    {"table", makeTableFormat},
+    {"csv", makeCsvFormat},
+    {"fhir", makeFhirFormat, sha256},
+    {"html", makeHtmlFormat},
 };
 
 struct Options {
@@ -85,6 +87,14 @@ class ExportSink : public ReportSink {
   void damage(const std::string& what) {
     err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n";
     ++summary_.damaged;
+  }
+
+  // A report that the format could write only in part: named like the
+  // others, and it makes the run's status 1.
+  void partlyWritten(const ReadReport& report, const std::string& what) {
+    say({report.line, report.offset},
+        "report " + std::to_string(report.number) + ": " + what);
+    ++summary_.partial;
   }
 
   const ExportSummary& summary() const { return summary_; }
@@ -217,14 +227,18 @@ int run(int argc, char** argv, bool standardOutputClosed) {
       options.output.empty() ? "standard output" : options.output;
 
   std::unique_ptr<ExportFormat> format;
-  bool digests = true;
+  DigestFunction digest = nullptr;
   for (const FormatEntry& entry : kFormats) {
     if (options.format != entry.name) continue;
     format = entry.make(out);
-    digests = !entry.withoutDigest;
+    digest = entry.digest;
   }
   ExportSink sink(shownName, *format, std::cerr);
-  readReports(*input, *decoder, sink, digests);
+  format->setPartialHandler(
+      [&sink](const ReadReport& report, const std::string& what) {
+        sink.partlyWritten(report, what);
+      });
+  readReports(*input, *decoder, sink, digest);
   if (!input->error().empty()) return fail(shownName, input->error());
   if (input->shrunk()) {
     sink.damage("the file got shorter while it was read: it was " +
@@ -241,7 +255,9 @@ int run(int argc, char** argv, bool standardOutputClosed) {
     return fail(outName, errno != 0 ? std::strerror(errno) : "write error");
   }
   const ExportSummary& summary = sink.summary();
-  return summary.damaged > 0 || summary.inconsistent > 0 ? 1 : 0;
+  return summary.damaged > 0 || summary.inconsistent > 0 || summary.partial > 0
+             ? 1
+             : 0;
 }
 
 // Whether the program was started with no standard output. On POSIX its

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Sends the exporter's FHIR Bundles to a real FHIR server (tests/fhir's
+# server.mjs, in memory) with the README's curl command, as a clinic would
+# send its grown report file every night: the server must end up with one
+# patient per client and one response and one observation per report, however
+# often the same reports arrive.
+#   fhir_server.sh LF|CRLF TESTS_DIR QUESTIONNAIRE -- EXPORTER...
+# The questionnaire runs behind the same emulator as the exporter; the
+# server and curl are Linux programs either way.
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+questionnaire=("${program[@]:0:${#program[@]}-1}" "$3")
+checker=("python3" "$here/fhir_server_check.py")
+seed=${FHIR_SERVER_SEED:-20261214}
+# The Windows build's default is the console's code page; these words are
+# UTF-8.
+encoding=()
+[ "$line_end" = CRLF ] && encoding=(--encoding UTF-8)
+
+for tool in node curl; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is not installed"
+    exit 1
+  fi
+done
+if [ ! -d "$here/fhir/node_modules/@medplum/fhir-router" ]; then
+  echo "FAIL: the FHIR server is not installed: run npm ci in $here/fhir"
+  exit 1
+fi
+
+new_workdir
+run=$work/run
+
+# The server stops whatever happens to this script.
+server_pid=
+stop_server() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  wait 2>/dev/null
+  remove_workdirs
+}
+trap stop_server EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+node "$here/fhir/server.mjs" >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+base=
+for ((tries = 0; tries < 1200; tries++)); do
+  base=$(head -n 1 "$work/server.out")
+  [ -n "$base" ] && break
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$base" ]; then
+  echo "FAIL: the FHIR server did not start"
+  cat "$work/server.err"
+  exit 1
+fi
+echo "FHIR server at $base"
+
+# A dozen clients, several assessed more than once, then 10 reports more.
+first=30
+interviews=40
+"${checker[@]}" interviews "$work" "$seed" "$first" $((interviews - first)) || exit 1
+
+# Runs the questionnaire for interviews FROM up to TO (not included).
+interview() {
+  local i
+  for ((i = $1; i < $2; i++)); do
+    (cd "$run" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>&1)
+  done
+}
+
+# Exports the whole report file.
+export_bundle() {
+  (cd "$run" && "${program[@]}" "${encoding[@]}" --format fhir --output "$work/bundle.json" etohdsmv.txt)
+  local status=$?
+  check "FHIR export: exit status is 0 (got $status)" [ "$status" -eq 0 ]
+}
+
+# Sends the Bundle as the README says, then checks the reply and what the
+# server holds once the first COUNT interviews have arrived.
+send() {
+  local label=$1 count=$2 status
+  (cd "$work" && curl --fail-with-body -X POST -H 'Content-Type: application/fhir+json' --data-binary @bundle.json "$base") \
+    >"$work/reply.json" 2>"$work/curl.err"
+  status=$?
+  if ! check "$label: curl's exit status is 0 (got $status)" [ "$status" -eq 0 ]; then
+    tail -n 2 "$work/curl.err"
+    head -c 1000 "$work/reply.json"
+    echo
+    return
+  fi
+  check "$label: every entry of the reply succeeded" "${checker[@]}" reply "$work/reply.json"
+  check "$label: the server holds each client once and each report once" \
+    "${checker[@]}" state "$base" "$work/expected.jsonl" "$count" "$label"
+}
+
+interview 0 "$first"
+export_bundle
+send "the export" "$first"
+send "the same export again" "$first"
+
+interview "$first" "$interviews"
+export_bundle
+send "the grown file's export" "$interviews"
+send "the same again" "$interviews"
+finish
