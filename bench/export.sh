@@ -2,7 +2,9 @@
 # Prints the time and peak memory of the exporter in each of its formats on a
 # file of 100,000 reports, next to `wc -l` of the same file. The file is made
 # by the questionnaire itself: 200 interviews with varied answers and names,
-# whose reports are then repeated 500 times. Needs GNU time (Debian package `time`).
+# whose reports are then repeated 500 times, each copy with its own first
+# names, so that all 100,000 reports and clients are distinct (the FHIR
+# Bundle holds a copy of a report only once). Needs GNU time (Debian package `time`).
 #   bench/export.sh [BUILD_DIR]   (default: build/default)
 set -euo pipefail
 build=$(realpath "${1:-$(dirname "$0")/../build/default}")
@@ -20,7 +22,9 @@ for i in $(seq 200); do
   } | "$build/voruvezirud" >/dev/null
 done
 mv etohdsmv.txt interviews.txt
-for _ in $(seq 500); do cat interviews.txt; done >reports.txt
+for copy in $(seq 500); do
+  sed "s/FIRST NAME:  First/FIRST NAME:  Copy${copy}First/g" interviews.txt
+done >reports.txt
 rm interviews.txt
 cat reports.txt >/dev/null
 echo "$(grep -c 'FIRST NAME:  ' reports.txt) reports, $(($(wc -c <reports.txt) / 1024 / 1024)) MiB, $(wc -l <reports.txt) lines"

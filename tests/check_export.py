@@ -3,7 +3,7 @@
 that made the reports, field by field.
 
   check_export.py csv EXPECTED_JSONL STARTS REPORT_FILE CSV
-  check_export.py fhir EXPECTED_JSONL BUNDLE
+  check_export.py fhir EXPECTED_JSONL STARTS REPORT_FILE BUNDLE
 
 STARTS has a line per interview: the report file's size before it ran, which
 is where its report starts.
@@ -15,6 +15,7 @@ from the exporter's own output.
 """
 import csv
 import datetime
+import hashlib
 import json
 import sys
 
@@ -94,29 +95,76 @@ def check_date(what, resource, element, typed):
     expect(what + " kept as typed", [typed] if typed else [], texts)
 
 
-def check_fhir(expected_path, bundle_path):
+QUESTIONNAIRE = "urn:voruvezirud:questionnaire:alcohol-use-disorder-criteria|1.0"
+
+
+def sha256_hex(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def identity_digest(interview):
+    """The client's identifier: the three words as netstrings, hashed."""
+    words = [interview[k].encode("utf-8") for k in ("first_name", "last_name", "date_of_birth")]
+    return sha256_hex(b"".join(b"%d:%s," % (len(w), w) for w in words))
+
+
+def identifier_of(resource, system):
+    found = resource.get("identifier")
+    found = found if isinstance(found, list) else [found]
+    return [i.get("value") for i in found if i and i.get("system") == system]
+
+
+def check_fhir(expected_path, starts_path, report_path, bundle_path):
     interviews = read_interviews(expected_path)
+    data = open(report_path, "rb").read()
+    starts = [int(line) for line in open(starts_path)]
+    ends = starts[1:] + [len(data)]
     bundle = json.load(open(bundle_path, encoding="utf-8"))
     expect("resourceType", "Bundle", bundle.get("resourceType"))
     expect("type", "transaction", bundle.get("type"))
     entries = bundle.get("entry", [])
-    expect("entries", 3 * len(interviews), len(entries))
-    for i, interview in enumerate(interviews):
+    questionnaire = entries[0]["resource"] if entries else {}
+    expect("the Questionnaire first", QUESTIONNAIRE,
+           "%s|%s" % (questionnaire.get("url"), questionnaire.get("version")))
+    by_type = {}
+    by_url = {}
+    for entry in entries[1:]:
+        by_type.setdefault(entry["resource"]["resourceType"], []).append(entry)
+        by_url[entry["fullUrl"]] = entry["resource"]
+    # One Patient per client, one response and observation per distinct report.
+    clients = []
+    for interview in interviews:
+        if identity_digest(interview) not in clients:
+            clients.append(identity_digest(interview))
+    expect("patients", clients,
+           [identifier_of(e["resource"], "urn:voruvezirud:client-sha256")[0]
+            for e in by_type.get("Patient", [])])
+    responses = by_type.get("QuestionnaireResponse", [])
+    observations = by_type.get("Observation", [])
+    expect("responses", len(interviews), len(responses))
+    expect("observations", len(interviews), len(observations))
+    for i, (interview, response, observation) in enumerate(zip(interviews, responses, observations)):
         what = "report %d " % (i + 1)
-        patient, response, observation = entries[3 * i:3 * i + 3]
-        p, r, o = patient["resource"], response["resource"], observation["resource"]
-        expect(what + "resources", ["Patient", "QuestionnaireResponse", "Observation"],
-               [p["resourceType"], r["resourceType"], o["resourceType"]])
+        r, o = response["resource"], observation["resource"]
+        digest = sha256_hex(data[starts[i]:ends[i]])
+        expect(what + "identifier", [digest], identifier_of(r, "urn:voruvezirud:report-sha256"))
+        expect(what + "observation identifier", [digest],
+               identifier_of(o, "urn:voruvezirud:report-score-sha256"))
+        for entry in (response, observation):
+            expect(what + "created once", True,
+                   digest in entry["request"].get("ifNoneExist", ""))
+        p = by_url.get(r["subject"]["reference"], {})
+        expect(what + "subject", [identity_digest(interview)],
+               identifier_of(p, "urn:voruvezirud:client-sha256"))
+        expect(what + "observation subject", r["subject"]["reference"], o["subject"]["reference"])
         name = (p.get("name") or [{}])[0]
         expect(what + "family", interview["last_name"] or None, name.get("family"))
         expect(what + "given", [interview["first_name"]] if interview["first_name"] else None,
                name.get("given"))
         check_date(what + "birthDate", p, "birthDate", interview["date_of_birth"])
-        expect(what + "patient created once", True, "ifNoneExist" in patient["request"])
+        expect(what + "questionnaire", QUESTIONNAIRE, r.get("questionnaire"))
         expect(what + "status", "completed", r.get("status"))
-        expect(what + "subject", patient["fullUrl"], r["subject"]["reference"])
         check_date(what + "authored", r, "authored", interview["todays_date"])
-        expect(what + "response created once", True, "ifNoneExist" in response["request"])
         items = r.get("item", [])
         expect(what + "linkIds", [str(k) for k in range(1, 12)], [it["linkId"] for it in items])
         for k, (answer, item) in enumerate(zip(interview["answers"], items)):
@@ -139,7 +187,6 @@ def check_fhir(expected_path, bundle_path):
                  if c.get("system") == "http://hl7.org/fhir/sid/icd-10-cm"]
         expect(what + "ICD-10-CM", [band[4]] if band[4] else [], codes)
     return "%d resources checked" % len(entries)
-
 
 
 def main():

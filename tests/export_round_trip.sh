@@ -27,13 +27,18 @@ rng = random.Random(seed)
 letters = "abcxyzABCXYZ019/-'\".,;éßŁżΩ中ğ"
 def word():
     return "".join(rng.choice(letters) for _ in range(rng.randint(1, 12)))
+previous = []
 with open(f"{work}/expected.jsonl", "w", encoding="utf-8") as expected:
     for i in range(count):
         fields = [f"{rng.randint(1, 28):02d}/{rng.randint(1, 12):02d}/2026",
                   word(), word(), f"{rng.randint(1, 28):02d}/05/19{rng.randint(10, 99)}"]
+        if i % 4 == 3:
+            # A client assessed again, with the same words as before.
+            fields[1:4] = previous[i - 2][1:4]
         if i % 6 == 5:
             # Dates that are no dates are kept as typed, never guessed.
             fields[0], fields[3] = "31/02/2026", rng.choice(["29/02/1999", "1980-05-02", word()])
+        previous.append(fields)
         answers = [rng.choice("yyynnnYx1") for _ in range(11)]
         given = 4 + 11
         if i == count - 2:
@@ -72,5 +77,6 @@ status=$?
 check "FHIR: exit status is 0 (got $status)" [ "$status" -eq 0 ]
 check "FHIR: the validator finds nothing" node "$here/fhir/validate.mjs" "$work/bundle.json"
 check "FHIR: every field is what the interview gave" \
-  python3 "$here/check_export.py" fhir "$work/expected.jsonl" "$work/bundle.json"
+  python3 "$here/check_export.py" fhir "$work/expected.jsonl" "$work/starts" \
+  "$run/etohdsmv.txt" "$work/bundle.json"
 finish

@@ -301,12 +301,17 @@ Json questionnaire() {
           {"item", std::move(items)}};
 }
 
+// The identifier systems, in the order of FixedParts' tables.
+enum System : std::size_t { kClient, kReport, kScore };
+constexpr const char* kSystems[] = {kFhirClientSystem, kFhirReportSystem,
+                                    kFhirScoreSystem};
+
 // The parts of the entries that are the same for every report, serialised
 // once: the Bundle's size makes a JSON tree per resource too slow.
 struct FixedParts {
   std::string questionnaireEntry;
-  // The members that follow "resourceType" in every response and
-  // observation, up to their subject.
+  // The fixed members of every response, and of every observation, that
+  // stand before its subject.
   std::string responseHead;
   std::string observationHead[2];  // [consistent]
   // Per criterion: the item up to its answer, and the answer of each code.
@@ -314,7 +319,13 @@ struct FixedParts {
   std::array<std::string, std::size(kAnswerCodes)> codedAnswer;
   std::array<std::string, std::tuple_size<VerdictTable>::value> verdict;
   std::string originalTextHead;
+  // Per identifier system: the identifier's JSON and its condition's JSON
+  // string, each up to the digest's hex digits, which need no escape in JSON,
+  // in a search or in a URL.
+  std::array<std::string, std::size(kSystems)> identifierHead;
+  std::array<std::string, std::size(kSystems)> conditionHead;
 };
+
 
 const FixedParts& fixedParts() {
   static const FixedParts parts = [] {
@@ -358,6 +369,14 @@ const FixedParts& fixedParts() {
       p.verdict[b] = verdictComponent(kVerdictTable[b]).dump();
     }
     p.originalTextHead = members({{"url", kOriginalTextExtension}});
+    for (std::size_t i = 0; i < std::size(kSystems); ++i) {
+      const std::string identifier =
+          Json({{"system", kSystems[i]}, {"value", ""}}).dump();
+      p.identifierHead[i] = identifier.substr(0, identifier.size() - 2);
+      const std::string condition =
+          jsonString(tokenCondition("identifier", kSystems[i], ""));
+      p.conditionHead[i] = condition.substr(0, condition.size() - 1);
+    }
     return p;
   }();
   return parts;
@@ -397,8 +416,12 @@ class FhirFormat : public ExportFormat {
   }
 
   void finish(const ExportSummary&) override {
-    if (!opened_) out_ << kBundleHead;
-    if (opened_) out_ << "\n]";
+    // FHIR allows no empty array: with no report, the Bundle has no entry.
+    if (opened_) {
+      out_ << "\n]";
+    } else {
+      out_ << kBundleHead;
+    }
     out_ << "}\n";
     out_.flush();
   }
@@ -457,20 +480,20 @@ class FhirFormat : public ExportFormat {
     text_ += '"';
   }
 
-  // Closes the resource and adds the conditional create.
-  void closeEntry(const char* type, const std::string& ifNoneExist) {
+  // Closes the resource and adds its creation, only if the server has no
+  // resource with its identifier.
+  void closeEntry(const char* type, System system, const std::string& hex) {
     text_ += "},\"request\":{\"method\":\"POST\",\"url\":\"";
     text_ += type;
-    text_ += '"';
-    addString("ifNoneExist", ifNoneExist);
-    text_ += "}}";
+    text_ += "\",\"ifNoneExist\":";
+    text_ += fixedParts().conditionHead[system];
+    text_ += hex;
+    text_ += "\"}}";
   }
 
-  void addIdentifier(const char* system, const std::string& value) {
-    text_ += "{\"system\":";
-    text_ += jsonString(system);
-    text_ += ",\"value\":\"";
-    text_ += value;
+  void addIdentifier(System system, const std::string& hex) {
+    text_ += fixedParts().identifierHead[system];
+    text_ += hex;
     text_ += "\"}";
   }
 
@@ -501,7 +524,7 @@ class FhirFormat : public ExportFormat {
     const std::string hex = hexDigits(client);
     openEntry(url, "Patient");
     text_ += ",\"identifier\":[";
-    addIdentifier(kFhirClientSystem, hex);
+    addIdentifier(kClient, hex);
     text_ += ']';
     std::string family;
     std::string given;
@@ -517,7 +540,7 @@ class FhirFormat : public ExportFormat {
       text_ += "}]";
     }
     addDate("birthDate", record.dateOfBirth, "its date of birth as typed");
-    closeEntry("Patient", tokenCondition("identifier", kFhirClientSystem, hex));
+    closeEntry("Patient", kClient, hex);
   }
 
   void addItem(const ReadReport& report, std::size_t k) {
@@ -548,7 +571,7 @@ class FhirFormat : public ExportFormat {
                    const std::string& url, const std::string& patientUrl) {
     openEntry(url, "QuestionnaireResponse");
     text_ += ",\"identifier\":";
-    addIdentifier(kFhirReportSystem, hex);
+    addIdentifier(kReport, hex);
     text_ += ',';
     text_ += fixedParts().responseHead;
     addReference("subject", patientUrl, "Patient");
@@ -559,8 +582,7 @@ class FhirFormat : public ExportFormat {
       addItem(report, k);
     }
     text_ += ']';
-    closeEntry("QuestionnaireResponse",
-               tokenCondition("identifier", kFhirReportSystem, hex));
+    closeEntry("QuestionnaireResponse", kReport, hex);
   }
 
   void addObservation(const ReadReport& report, const std::string& hex,
@@ -569,7 +591,7 @@ class FhirFormat : public ExportFormat {
     const FixedParts& fixed = fixedParts();
     openEntry(uuidFrom(report.digest, 1), "Observation");
     text_ += ",\"identifier\":[";
-    addIdentifier(kFhirScoreSystem, hex);
+    addIdentifier(kScore, hex);
     text_ += "],";
     text_ += fixed.observationHead[report.consistent];
     addReference("subject", patientUrl, "Patient");
@@ -589,8 +611,7 @@ class FhirFormat : public ExportFormat {
     text_ += ",\"derivedFrom\":[{\"reference\":\"";
     text_ += responseUrl;
     text_ += "\",\"type\":\"QuestionnaireResponse\"}]";
-    closeEntry("Observation",
-               tokenCondition("identifier", kFhirScoreSystem, hex));
+    closeEntry("Observation", kScore, hex);
   }
 
   // What makes the report inconsistent, one note each.

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Checks the FHIR Bundles that the exporter writes with the FHIR validator
 # installed in this folder by `npm ci`:
-#   check_bundles.sh VALIDATOR_FOLDER WRITER OUTPUT_FOLDER
-# WRITER writes the Bundles into OUTPUT_FOLDER. A missing validator fails the
-# test: it is part of the suite, not an extra.
+#   check_bundles.sh VALIDATOR_FOLDER WRITER OUTPUT_FOLDER QUESTIONNAIRE EXPORTER
+# WRITER writes the Bundles into OUTPUT_FOLDER; the questionnaire and the
+# exporter make one more, of words that FHIR cannot carry as typed. A missing
+# validator fails the test: it is part of the suite, not an extra.
 . "$(dirname "$0")/../lib.sh"
 validator_dir=$1
 writer=$2
 out=$3
+questionnaire=$4
+exporter=$5
 
 if ! command -v node >/dev/null; then
   echo "FAIL: node is not installed (apt-get install nodejs npm, then npm ci in $validator_dir)"
@@ -37,5 +40,27 @@ if check "the Bundles are written" "$writer" "$out"; then
   echo "validating ${#bundles[@]} Bundles"
   check "every Bundle is valid FHIR R4" node "$validator_dir/validate.mjs" "${bundles[@]}"
 fi
+
+# A first name that is only a no-break space (CP850's byte 0xFF), a 2 MiB
+# last name and a blank answer: left out, the report named, status 1.
+new_workdir
+{
+  printf '13/12/2026\n\377\n'
+  head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' 'L'
+  printf '\n02/05/1980\ny\n\377\nn\nn\nn\nn\nn\nn\nn\nn\nn\n\n'
+} | (cd "$work/run" && "$questionnaire" >/dev/null 2>&1)
+(cd "$work/run" && "$exporter" --encoding CP850 --format fhir --output "$out/uncarried-export.json") \
+  2>"$work/stderr"
+status=$?
+check "an uncarried word: exit status 1 (got $status)" [ "$status" -eq 1 ]
+left="voruvezirud-export: etohdsmv.txt: line 1, byte 0: report 1:"
+for what in "its last name is left out of the FHIR Bundle: it is longer than 1 MB" \
+            "its first name is left out of the FHIR Bundle: it is only whitespace" \
+            "its answer to criterion 2 is left out of the FHIR Bundle: it is only whitespace"; do
+  check "an uncarried word is named: $what" grep -qxF "$left $what" "$work/stderr"
+done
+check "an uncarried word: three lines on standard error" [ "$(wc -l <"$work/stderr")" -eq 3 ]
+check "an uncarried word: the Bundle is valid FHIR R4" \
+  node "$validator_dir/validate.mjs" "$out/uncarried-export.json"
 
 finish
