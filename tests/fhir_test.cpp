@@ -96,9 +96,7 @@ json bundleOfFile(const std::string& bytes) {
   struct Sink : ReportSink {
     explicit Sink(ExportFormat& f) : format(f) {}
     void report(const ReadReport& report) override { format.add(report); }
-    void damage(const Damage& damage) override {
-      ADD_FAILURE() << damage.what;
-    }
+    void damage(const Damage& damage) override { ADD_FAILURE() << damage.what; }
     ExportFormat& format;
   };
   std::istringstream in(bytes);
@@ -199,16 +197,32 @@ TEST(FhirFormat, EachReportGivesLinkedEntriesAfterTheQuestionnaire) {
   EXPECT_EQ(std::unique(urls.begin(), urls.end()), urls.end());
 }
 
-TEST(FhirFormat, WritesEachReportAsItComes) {
+// The Bundle goes out in pieces as the reports come, so that memory does not
+// grow with the file: never more than a few hundred reports are held back.
+TEST(FhirFormat, WritesAsTheReportsCome) {
   std::ostringstream out;
   const auto format = makeFhirFormat(out);
-  format->add(makeReport("yynnnnnnnnn", 2, 1));
-  const std::string afterOne = out.str();
-  EXPECT_NE(afterOne.find("\"Observation\""), std::string::npos) << afterOne;
-  format->add(makeReport("yyynnnnnnnn", 3, 2));
-  EXPECT_EQ(out.str().compare(0, afterOne.size(), afterOne), 0);
+  std::vector<std::string> seen;
+  std::size_t heldBack = 0;
+  for (int r = 0; r < 1000; ++r) {
+    ReadReport report =
+        makeReport("yynnnnnnnnn", 2, static_cast<std::uint64_t>(r) + 1);
+    report.record.firstName = "Anna" + std::to_string(r);
+    setDigest(report);
+    format->add(report);
+    heldBack = out.str().size() == (seen.empty() ? 0 : seen.back().size())
+                   ? heldBack + 1
+                   : 0;
+    EXPECT_LT(heldBack, 200U) << "after report " << r + 1;
+    if (seen.empty() || out.str().size() != seen.back().size()) {
+      seen.push_back(out.str());
+    }
+  }
   format->finish(ExportSummary{});
-  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 6U);
+  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 3001U);
+  for (const std::string& part : seen) {
+    EXPECT_EQ(out.str().compare(0, part.size(), part), 0);
+  }
 }
 
 // The Questionnaire's items are the criteria as the report shows them, and
@@ -225,9 +239,9 @@ TEST(FhirFormat, QuestionnaireHoldsTheCriteriaAndEveryResponseNamesIt) {
   EXPECT_EQ(questionnaire.at("status"), "active");
   EXPECT_FALSE(std::string(questionnaire.at("name")).empty());
   EXPECT_FALSE(std::string(questionnaire.at("title")).empty());
-  EXPECT_EQ(conditionOf(entry), "url=" + queryEncoded(kFhirQuestionnaireUrl) +
-                                    "&version=" +
-                                    queryEncoded(kFhirQuestionnaireVersion));
+  EXPECT_EQ(conditionOf(entry),
+            "url=" + queryEncoded(kFhirQuestionnaireUrl) +
+                "&version=" + queryEncoded(kFhirQuestionnaireVersion));
   const json options = {
       {{"valueCoding",
         {{"system", kLoinc}, {"code", "LA33-6"}, {"display", "Yes"}}}},
@@ -252,9 +266,9 @@ TEST(FhirFormat, QuestionnaireHoldsTheCriteriaAndEveryResponseNamesIt) {
     EXPECT_EQ(textWords, words);
   }
   for (const json& response : entriesOfType(entries, "QuestionnaireResponse")) {
-    EXPECT_EQ(response.at("resource").at("questionnaire"),
-              std::string(kFhirQuestionnaireUrl) + "|" +
-                  kFhirQuestionnaireVersion);
+    EXPECT_EQ(
+        response.at("resource").at("questionnaire"),
+        std::string(kFhirQuestionnaireUrl) + "|" + kFhirQuestionnaireVersion);
     const json& answered = response.at("resource").at("item");
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       EXPECT_EQ(answered.at(k).at("text"), items.at(k).at("text"));
@@ -285,9 +299,8 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
   std::vector<ReadReport> reports;
   for (int round = 0; round < 2; ++round) {
     for (const Client& c : clients) {
-      ReadReport report =
-          makeReport(round == 0 ? "nnnnnnnnnnn" : "ynnnnnnnnnn", round,
-                     reports.size() + 1);
+      ReadReport report = makeReport(round == 0 ? "nnnnnnnnnnn" : "ynnnnnnnnnn",
+                                     round, reports.size() + 1);
       report.record.firstName = c.first;
       report.record.lastName = c.last;
       report.record.dateOfBirth = c.born;
@@ -308,7 +321,8 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
     const std::string hex = hexDigits(clientDigest(reports[i].record));
     EXPECT_EQ(patient.at("resource").at("identifier"),
               json::array({{{"system", kFhirClientSystem}, {"value", hex}}}));
-    EXPECT_EQ(conditionOf(patient), identifierCondition(kFhirClientSystem, hex));
+    EXPECT_EQ(conditionOf(patient),
+              identifierCondition(kFhirClientSystem, hex));
     identifiers.insert(hex);
     const json& name = patient.at("resource").at("name").at(0);
     EXPECT_EQ(name.at("family"), c.last);
@@ -427,13 +441,15 @@ TEST(FhirFormat, StringsFhirCannotCarryAreRecognised) {
   const std::string limit(kFhirStringLimit, 'x');
   const std::pair<std::string, bool> cases[] = {
       {"Anna", true},
-      {"\xC2\xA0", false},                // U+00A0, also CP850's 0xFF
-      {"\xE2\x80\xA8", false},            // U+2028
-      {"\xE3\x80\x80", false},            // U+3000
-      {"\xEF\xBB\xBF", false},            // U+FEFF
+      {"\xC2\xA0", false},      // U+00A0, also CP850's 0xFF
+      {"\xE2\x80\xA8", false},  // U+2028
+      {"\xE3\x80\x80", false},  // U+3000
+      {"\xEF\xBB\xBF", false},  // U+FEFF
       {"\xC2\xA0\xE3\x80\x80 \t", false},
-      {"\xC2\xA0" "a", true},
-      {"\xC2\x85", true},                 // U+0085 is no whitespace to FHIR
+      {"\xC2\xA0"
+       "a",
+       true},
+      {"\xC2\x85", true},  // U+0085 is no whitespace to FHIR
       {limit, true},
       {limit + "x", false},
   };
@@ -464,15 +480,17 @@ TEST(FhirFormat, WordsFhirCannotCarryAreLeftOutAndNamed) {
   EXPECT_FALSE(patient.contains("_birthDate"));
   EXPECT_FALSE(response.contains("_authored"));
   EXPECT_FALSE(response.at("item").at(2).contains("answer"));
-  EXPECT_EQ(response.at("item").at(0).at("answer").at(0).at("valueCoding").at(
-                "code"),
-            "LA33-6");
+  EXPECT_EQ(
+      response.at("item").at(0).at("answer").at(0).at("valueCoding").at("code"),
+      "LA33-6");
   // The condition holds no word, so no word can make it too long.
   EXPECT_LT(conditionOf(entries.at(1)).size(), 200U);
-  const std::string whitespace = "is left out of the FHIR Bundle: it is only whitespace";
+  const std::string whitespace =
+      "is left out of the FHIR Bundle: it is only whitespace";
   const std::vector<std::pair<std::uint64_t, std::string>> expected = {
       {7, "its last name " + whitespace},
-      {7, "its first name is left out of the FHIR Bundle: it is longer than 1 MB"},
+      {7,
+       "its first name is left out of the FHIR Bundle: it is longer than 1 MB"},
       {7, "its date of birth as typed " + whitespace},
       {7, "its date as typed " + whitespace},
       {7, "its answer to criterion 3 " + whitespace},

@@ -203,24 +203,31 @@ class DigestSet {
  public:
   bool contains(const ReportDigest& digest) const {
     const Key key = keyOf(digest);
-    if (key == Key{}) return hasZero_;
-    return slots_[slotOf(key)] == key;
+    if (same(key, kEmpty)) return hasZero_;
+    return same(slots_[slotOf(key)], key);
   }
 
   void insert(const ReportDigest& digest) {
     const Key key = keyOf(digest);
-    if (key == Key{}) {
+    if (same(key, kEmpty)) {
       hasZero_ = true;
       return;
     }
     Key& slot = slots_[slotOf(key)];
-    if (slot == key) return;
+    if (same(slot, key)) return;
     slot = key;
     if (++size_ * 4 > slots_.size() * 3) grow();
   }
 
  private:
   using Key = std::array<std::uint64_t, 2>;
+  static constexpr Key kEmpty{};
+
+  // Two words compared in place: std::array's == calls memcmp, which cost
+  // more than the rest of the lookup.
+  static bool same(const Key& a, const Key& b) {
+    return a[0] == b[0] && a[1] == b[1];
+  }
 
   static Key keyOf(const ReportDigest& digest) {
     Key key;
@@ -233,7 +240,9 @@ class DigestSet {
   std::size_t slotOf(const Key& key) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(key[0]) & mask;
-    while (slots_[at] != key && slots_[at] != Key{}) at = (at + 1) & mask;
+    while (!same(slots_[at], key) && !same(slots_[at], kEmpty)) {
+      at = (at + 1) & mask;
+    }
     return at;
   }
 
@@ -241,7 +250,7 @@ class DigestSet {
     std::vector<Key> old(slots_.size() * 2);
     old.swap(slots_);
     for (const Key& key : old) {
-      if (key != Key{}) slots_[slotOf(key)] = key;
+      if (!same(key, kEmpty)) slots_[slotOf(key)] = key;
     }
   }
 
@@ -326,7 +335,6 @@ struct FixedParts {
   std::array<std::string, std::size(kSystems)> conditionHead;
 };
 
-
 const FixedParts& fixedParts() {
   static const FixedParts parts = [] {
     FixedParts p;
@@ -338,32 +346,32 @@ const FixedParts& fixedParts() {
         {"request",
          {{"method", "POST"},
           {"url", "Questionnaire"},
-          {"ifNoneExist", "url=" + queryEncoded(searchEscaped(url)) +
-                              "&version=" +
-                              queryEncoded(searchEscaped(version))}}}};
+          {"ifNoneExist",
+           "url=" + queryEncoded(searchEscaped(url)) +
+               "&version=" + queryEncoded(searchEscaped(version))}}}};
     p.questionnaireEntry = entry.dump();
-    p.responseHead = members({{"questionnaire", url + "|" + version},
-                              {"status", "completed"}});
+    p.responseHead = members(
+        {{"questionnaire", url + "|" + version}, {"status", "completed"}});
     for (const bool consistent : {false, true}) {
       // A score that disagrees with its answers is not a final result.
       p.observationHead[consistent] = members(
           {{"status", consistent ? "final" : "preliminary"},
            {"category",
-            Json::array({{{"coding", Json::array({coding(
-                                         kCategorySystem, "survey",
-                                         "Survey")})}}})},
+            Json::array(
+                {{{"coding", Json::array({coding(kCategorySystem, "survey",
+                                                 "Survey")})}}})},
            {"code", {{"text", kScoreText}}}});
     }
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      p.itemHead[k] =
-          members({{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
+      p.itemHead[k] = members(
+          {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
     }
     for (std::size_t c = 0; c < std::size(kAnswerCodes); ++c) {
       const AnswerCode& code = kAnswerCodes[c];
       p.codedAnswer[c] = members(
           {{"answer",
-            Json::array({{{"valueCoding", coding(kLoincSystem, code.code,
-                                                 code.display)}}})}});
+            Json::array({{{"valueCoding",
+                           coding(kLoincSystem, code.code, code.display)}}})}});
     }
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
       p.verdict[b] = verdictComponent(kVerdictTable[b]).dump();
@@ -409,7 +417,8 @@ class FhirFormat : public ExportFormat {
     text_ += ",\n";
     addObservation(report, hex, responseUrl, patientUrl);
     open();
-    out_ << text_;
+    pending_ += text_;
+    if (pending_.size() >= kChunk) writePending();
     clients_.insert(client);
     reports_.insert(report.digest);
     for (const std::string& what : left_) partlyWritten(report, what);
@@ -418,6 +427,7 @@ class FhirFormat : public ExportFormat {
   void finish(const ExportSummary&) override {
     // FHIR allows no empty array: with no report, the Bundle has no entry.
     if (opened_) {
+      writePending();
       out_ << "\n]";
     } else {
       out_ << kBundleHead;
@@ -429,21 +439,29 @@ class FhirFormat : public ExportFormat {
  private:
   static constexpr char kBundleHead[] =
       R"({"resourceType":"Bundle","type":"transaction")";
+  // The entries go out in pieces of about this size: a write per report
+  // costs more than making its entries.
+  static constexpr std::size_t kChunk = 256 * 1024;
+
+  void writePending() {
+    out_ << pending_;
+    pending_.clear();
+  }
 
   // The Bundle opens with its first report, or its end when there is none,
   // so that a run that fails before reading anything writes nothing. The
   // Questionnaire, which every response names, comes first.
   void open() {
     if (opened_) return;
-    out_ << kBundleHead << ",\"entry\":[\n"
-         << fixedParts().questionnaireEntry;
+    pending_ = kBundleHead;
+    pending_ += ",\"entry\":[\n";
+    pending_ += fixedParts().questionnaireEntry;
     opened_ = true;
   }
 
   // The text as a JSON string when FHIR can carry it; otherwise nothing, and
   // `what` is noted as left out.
-  bool carried(const std::string& text, const char* what,
-               std::string& json) {
+  bool carried(const std::string& text, const char* what, std::string& json) {
     if (text.empty()) return false;
     if (const char* fault = fhirStringFault(text)) {
       left_.push_back(std::string(what) +
@@ -558,8 +576,8 @@ class FhirFormat : public ExportFormat {
     }
     std::string json;
     if (!coded && typed != kNoAnswer &&
-        carried(withControlsNamed(report.answerTexts[k]),
-                answerName(k).c_str(), json)) {
+        carried(withControlsNamed(report.answerTexts[k]), answerName(k).c_str(),
+                json)) {
       text_ += ",\"answer\":[{\"valueString\":";
       text_ += json;
       text_ += "}]";
@@ -642,6 +660,8 @@ class FhirFormat : public ExportFormat {
   bool opened_ = false;
   DigestSet clients_;
   DigestSet reports_;
+  // Entries not yet written.
+  std::string pending_;
   // The report at hand: its entries, and what of it FHIR cannot carry.
   std::string text_;
   std::vector<std::string> left_;
