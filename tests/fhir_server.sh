@@ -90,6 +90,7 @@ send() {
     tail -n 2 "$work/curl.err"
     head -c 1000 "$work/reply.json"
     echo
+    tail -n 5 "$work/server.err"
     return
   fi
   check "$label: every entry of the reply succeeded" "${checker[@]}" reply "$work/reply.json"

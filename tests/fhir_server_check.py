@@ -29,8 +29,9 @@ import urllib.request
 
 # First name, last name, date of birth. Names hold the characters that
 # search values must escape or percent-encode; two clients share a name and
-# differ in their birth date only; one last name begins another. Several
-# birth dates are not dates.
+# differ in their birth date only; one last name begins another, with the
+# same first name and birth date (a server that matches names loosely must
+# still keep them apart). Several birth dates are not dates.
 CLIENTS = [
     ("Anna", "Smith,Jr", "01/02/1980"),
     ("Anna", "Smith,Jr", "02/01/1980"),
@@ -43,7 +44,7 @@ CLIENTS = [
     ("Łukasz", "Żółć", "unknown"),
     ("Ωmega", "中村", "07/08/1999"),
     ("Grün", "Berg", "05/05/1955"),
-    ("Grün", "Bergström", "05/05/1965"),
+    ("Grün", "Bergström", "05/05/1955"),
 ]
 # Only in the appended interviews: the same name as another client, and a
 # different birth date that is not a date either.
