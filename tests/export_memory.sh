@@ -62,15 +62,24 @@ done
 
 # The longest first name a report may carry (its end 1 MiB less a byte
 # from the report's start), of NUL bytes, which the table and FHIR name at
-# four times their size: exported whole, within the bound.
+# four times their size: exported whole by the table and the CSV, within the
+# bound; FHIR, whose strings hold at most 1 MiB, leaves the named word out
+# and says so.
 word=$((1024 * 1024 - 14))
 { printf 'FIRST NAME:  '; head -c "$word" /dev/zero; tail -c +18 "$work/report"; } \
   >"$work/run/largest.txt"
+printf '%s\n' "voruvezirud-export: largest.txt: line 1, byte 0: report 1: its first name is left out of the FHIR Bundle: it is longer than 1 MB" \
+  >"$work/expected-fhir-err"
 for format in table fhir csv; do
   export_file largest.txt "$format"
   echo "--- largest report, $format: status $status, peak $peak KiB"
-  check "largest report as $format: exit status is 0 (got $status)" [ "$status" -eq 0 ] ||
-    head -n 3 "$work/err"
+  expected_status=0
+  [ "$format" = fhir ] && expected_status=1
+  check "largest report as $format: exit status is $expected_status (got $status)" \
+    [ "$status" -eq "$expected_status" ] || head -n 3 "$work/err"
+  if [ "$format" = fhir ]; then
+    same_bytes "largest report as fhir: the word named as left out" "$work/expected-fhir-err" "$work/err"
+  fi
   if [ "$measured" = 1 ]; then
     check "largest report as $format: peak within 64 MiB (got $peak KiB)" [ "$peak" -lt "$limit_kib" ]
   fi

@@ -41,12 +41,14 @@ if check "the Bundles are written" "$writer" "$out"; then
   check "every Bundle is valid FHIR R4" node "$validator_dir/validate.mjs" "${bundles[@]}"
 fi
 
-# A first name that is only a no-break space (CP850's byte 0xFF), a 2 MiB
-# last name and a blank answer: left out, the report named, status 1.
+# A first name that is only a no-break space (CP850's byte 0xFF), a last
+# name of 300,000 control characters (1.2 MB once each is named as \xNN,
+# within the largest report the reader carries) and a blank answer: left
+# out, the report named, status 1.
 new_workdir
 {
   printf '13/12/2026\n\377\n'
-  head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' 'L'
+  head -c 300000 /dev/zero | tr '\0' '\001'
   printf '\n02/05/1980\ny\n\377\nn\nn\nn\nn\nn\nn\nn\nn\nn\n\n'
 } | (cd "$work/run" && "$questionnaire" >/dev/null 2>&1)
 (cd "$work/run" && "$exporter" --encoding CP850 --format fhir --output "$out/uncarried-export.json") \
