@@ -409,6 +409,7 @@ void Reader::addProblem(ReadReport& report, std::uint64_t offset,
 // Converts the typed pieces and checks the score and the verdict against the
 // answers, in the order they stand in the report.
 void Reader::check(ReadReport& report, const TypedSpots& spots) {
+  report.clientIdentity = clientIdentityOf(report.record);
   std::size_t spot = 0;
   std::size_t badAt = 0;
   for (const ReportPiece& piece : kReportLayout) {
@@ -596,6 +597,18 @@ bool isValidUtf8(std::string_view text) {
     i += length;
   }
   return true;
+}
+
+std::string clientIdentityOf(const AssessmentRecord& record) {
+  std::string identity;
+  for (const std::string* word :
+       {&record.firstName, &record.lastName, &record.dateOfBirth}) {
+    identity += std::to_string(word->size());
+    identity += ':';
+    identity += *word;
+    identity += ',';
+  }
+  return identity;
 }
 
 std::string withControlsNamed(std::string_view text) {

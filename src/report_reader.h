@@ -49,6 +49,11 @@ struct ReadReport {
   // the reader was given no digest function): the same report always has
   // the same digest.
   ReportDigest digest{};
+  // Who the client is: the first name, last name and date of birth as the
+  // file holds them, before any conversion, each as a netstring ("4:Anna,"
+  // ...), so that no two different clients give the same bytes, whatever
+  // the encoding, and a byte that is not valid in it stays itself.
+  std::string clientIdentity;
   // Every criterion has an answer (none is the no-answer mark).
   bool complete = false;
   // The stated score is the number of 'y' answers, the verdict line is the
@@ -143,6 +148,11 @@ std::string namedByte(unsigned char byte);
 // A terminal would act on one, and FHIR text cannot hold one, yet nothing
 // typed may be dropped.
 std::string withControlsNamed(std::string_view text);
+
+// A client's first name, last name and date of birth, each as a netstring
+// ("4:Anna," ...): the report's clientIdentity, made before the words are
+// converted.
+std::string clientIdentityOf(const AssessmentRecord& record);
 
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.

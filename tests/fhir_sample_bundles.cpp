@@ -72,6 +72,7 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   report.consistent = sample.problem == nullptr;
   if (sample.problem != nullptr) report.problems.push_back(sample.problem);
   report.digest = sha256(composeReport(report.record));
+  report.clientIdentity = clientIdentityOf(report.record);
   return report;
 }
 

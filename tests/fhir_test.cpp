@@ -31,6 +31,7 @@ const char kOriginalText[] =
 // questionnaire writes them.
 void setDigest(ReadReport& report) {
   report.digest = sha256(composeReport(report.record));
+  report.clientIdentity = clientIdentityOf(report.record);
 }
 
 // A whole report as the reader hands it over; consistent unless a problem is
@@ -318,7 +319,7 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
   for (std::size_t i = 0; i < std::size(clients); ++i) {
     const Client& c = clients[i];
     const json& patient = patients[i];
-    const std::string hex = hexDigits(clientDigest(reports[i].record));
+    const std::string hex = hexDigits(clientDigest(reports[i]));
     EXPECT_EQ(patient.at("resource").at("identifier"),
               json::array({{{"system", kFhirClientSystem}, {"value", hex}}}));
     EXPECT_EQ(conditionOf(patient),
@@ -393,6 +394,24 @@ TEST(FhirFormat, IdentifiersComeFromTheFileAndSurviveItsGrowth) {
   EXPECT_EQ(entriesOfType(grown, "Patient").size(), 2U);
   EXPECT_EQ(grown.back().at("resource").at("subject").at("reference"),
             grown.at(1).at("fullUrl"));
+}
+
+// A byte that is not valid UTF-8 is shown by the four characters that name
+// it; a client who typed those four characters is still someone else, and
+// so is a client read under another encoding the same.
+TEST(FhirFormat, ClientsAreTheirWordsAsTheFileHoldsThem) {
+  AssessmentRecord invalid = makeReport("yynnnnnnnnn", 2).record;
+  invalid.firstName = "\xFF";
+  AssessmentRecord typed = invalid;
+  typed.firstName = "\\xFF";
+  const json entries =
+      bundleOfFile(composeReport(invalid) + composeReport(typed));
+  const std::vector<json> patients = entriesOfType(entries, "Patient");
+  ASSERT_EQ(patients.size(), 2U);
+  EXPECT_EQ(patients[0].at("resource").at("name").at(0).at("given").at(0),
+            patients[1].at("resource").at("name").at(0).at("given").at(0));
+  EXPECT_NE(patients[0].at("resource").at("identifier"),
+            patients[1].at("resource").at("identifier"));
 }
 
 // Enough clients for the table of clients to grow twice, each assessed

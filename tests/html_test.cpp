@@ -50,6 +50,7 @@ ReadReport makeReport(std::uint64_t number, const std::string& date,
   report.record.yesTally = stated;
   report.band = bandFor(stated);
   report.consistent = yes == stated;
+  report.clientIdentity = clientIdentityOf(report.record);
   return report;
 }
 
@@ -91,6 +92,27 @@ TEST(HtmlPage, CountsPerMonthAndSeverityWithUndatedApart) {
   const std::string undated = monthRow("date not a valid date", "0 0 1 1 2");
   EXPECT_NE(page.find(december + "\n" + january + "\n" + undated + "\n</table>"),
             std::string::npos)
+      << page;
+}
+
+// A byte that is not valid in the encoding reaches the page named, the same
+// text that a client may have typed; the two are still two clients. Years
+// before 1000 keep their four digits.
+TEST(HtmlPage, ClientsAreTheirWordsAsTheFileHoldsThem) {
+  ReadReport invalid = makeReport(1, "15/01/0010", "\\xFF", 2, 2);
+  AssessmentRecord raw = invalid.record;
+  raw.firstName = "\xFF";
+  invalid.clientIdentity = clientIdentityOf(raw);
+  const std::string page =
+      pageOf({invalid, makeReport(2, "16/01/0010", "\\xFF", 3, 3)});
+  std::size_t sections = 0;
+  for (std::size_t at = page.find("<section class=\"client\"");
+       at != std::string::npos;
+       at = page.find("<section class=\"client\"", at + 1)) {
+    ++sections;
+  }
+  EXPECT_EQ(sections, 2U);
+  EXPECT_NE(page.find(monthRow("January 0010", "0 2 0 0 2")), std::string::npos)
       << page;
 }
 

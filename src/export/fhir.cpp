@@ -399,7 +399,7 @@ class FhirFormat : public ExportFormat {
     // entries are there, and a second set with the same conditions would
     // leave it to the server whether to store it twice.
     if (reports_.contains(report.digest)) return;
-    const ReportDigest client = clientDigest(report.record);
+    const ReportDigest client = clientDigest(report);
     const bool newClient = !clients_.contains(client);
     left_.clear();
     text_.clear();
@@ -711,16 +711,8 @@ const char* fhirStringFault(std::string_view text) {
   return text.empty() ? nullptr : "it is only whitespace";
 }
 
-ReportDigest clientDigest(const AssessmentRecord& record) {
-  std::string identity;
-  for (const std::string* word :
-       {&record.firstName, &record.lastName, &record.dateOfBirth}) {
-    identity += std::to_string(word->size());
-    identity += ':';
-    identity += *word;
-    identity += ',';
-  }
-  return sha256(identity);
+ReportDigest clientDigest(const ReadReport& report) {
+  return sha256(report.clientIdentity);
 }
 
 std::string searchEscaped(std::string_view value) {

@@ -47,10 +47,9 @@ const std::string& criterionText(std::size_t k);
 // no string at all and is left out without remark.
 const char* fhirStringFault(std::string_view text);
 
-// The digest of a client's identity as typed: the first name, last name and
-// date of birth, each as a netstring ("4:Anna," ...), so that no two
-// different identities give the same bytes.
-ReportDigest clientDigest(const AssessmentRecord& record);
+// The digest of a client's identity as the file holds it (the report's
+// clientIdentity).
+ReportDigest clientDigest(const ReadReport& report);
 
 // A search value with FHIR's escapes: '\', ',', '$' and '|' each preceded by
 // '\', so that the server takes them as themselves.

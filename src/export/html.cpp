@@ -92,11 +92,14 @@ struct Assessment {
   bool consistent = true;
 };
 
-// A client is the names and the birth date as typed, as for FHIR's Patient.
+// A client's names and birth date, as shown. Who a client is goes by the
+// report's identity as the file holds it, as for FHIR's Patient, so that a
+// byte that is not valid in the encoding and the text that names it are two
+// clients.
 using Identity = std::tuple<std::string, std::string, std::string>;
 
 struct Client {
-  const Identity* identity = nullptr;
+  Identity identity;
   std::vector<std::uint32_t> assessments;
 };
 
@@ -216,7 +219,7 @@ class HtmlFormat : public ExportFormat {
     const AssessmentRecord& record = report.record;
     Assessment a;
     a.number = report.number;
-    a.client = clientIndex(record);
+    a.client = clientIndex(report);
     a.date = dateNumber(record.todaysDate);
     if (a.date == 0) {
       a.typedDate = static_cast<std::uint32_t>(undatedTexts_.size());
@@ -258,11 +261,15 @@ class HtmlFormat : public ExportFormat {
   }
 
  private:
-  std::uint32_t clientIndex(const AssessmentRecord& record) {
+  std::uint32_t clientIndex(const ReadReport& report) {
     const auto found = identities_.emplace(
-        Identity(record.firstName, record.lastName, record.dateOfBirth),
-        static_cast<std::uint32_t>(clients_.size()));
-    if (found.second) clients_.push_back(Client{&found.first->first, {}});
+        report.clientIdentity, static_cast<std::uint32_t>(clients_.size()));
+    if (found.second) {
+      const AssessmentRecord& record = report.record;
+      clients_.push_back(Client{
+          Identity(record.firstName, record.lastName, record.dateOfBirth),
+          {}});
+    }
     return found.first->second;
   }
 
@@ -271,7 +278,7 @@ class HtmlFormat : public ExportFormat {
     order_.resize(clients_.size());
     for (std::uint32_t c = 0; c < order_.size(); ++c) order_[c] = c;
     std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return clientBefore(*clients_[a].identity, *clients_[b].identity);
+      return clientBefore(clients_[a].identity, clients_[b].identity);
     });
     for (Client& client : clients_) {
       std::stable_sort(client.assessments.begin(), client.assessments.end(),
@@ -292,6 +299,11 @@ class HtmlFormat : public ExportFormat {
       if (first == 0 || a.date < first) first = a.date;
       last = std::max(last, a.date);
     }
+    // The file's name as the system gave it, with any byte that is not
+    // UTF-8 named, so that the page stays UTF-8 whatever the name.
+    std::string fileName;
+    std::size_t badAt = 0;
+    utf8Decoder().toUtf8(summary.fileName, fileName, badAt);
     page_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
              "<meta charset=\"utf-8\">\n"
              "<meta http-equiv=\"Content-Security-Policy\" content=\""
@@ -299,10 +311,10 @@ class HtmlFormat : public ExportFormat {
           << "\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, "
              "initial-scale=1\">\n<title>Assessments in ";
-    page_.typed(summary.fileName) << "</title>\n<style>\n" << kStyle
+    page_.typed(fileName) << "</title>\n<style>\n" << kStyle
                                   << "</style>\n</head>\n<body>\n<main>\n"
                                      "<h1>Assessments in ";
-    page_.typed(summary.fileName) << "</h1>\n<p>" << summary.reports
+    page_.typed(fileName) << "</h1>\n<p>" << summary.reports
                                   << (summary.reports == 1 ? " report" : " reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
@@ -389,8 +401,9 @@ class HtmlFormat : public ExportFormat {
       page_ << "</tr>\n";
     };
     for (const auto& [month, row] : months) {
+      // The year in four digits, as typed: "January 0010", not "January 10".
       writeRow(std::string(kMonthNames[month % 100 - 1]) + " " +
-                   std::to_string(month / 100),
+                   twoDigits(month / 10000) + twoDigits(month / 100 % 100),
                row);
     }
     if (undated[kBands] > 0) writeRow("date not a valid date", undated);
@@ -428,9 +441,9 @@ class HtmlFormat : public ExportFormat {
     for (std::size_t rank = 0; rank < order_.size(); ++rank) {
       const Client& client = clients_[order_[rank]];
       page_ << "<li><a href=\"#client-" << std::to_string(rank + 1) << "\">";
-      writeName(*client.identity);
+      writeName(client.identity);
       page_ << "</a>, born ";
-      page_.typed(bornOf(*client.identity))
+      page_.typed(bornOf(client.identity))
           << ": " << static_cast<std::uint64_t>(client.assessments.size())
           << (client.assessments.size() == 1 ? " assessment" : " assessments")
           << "</li>\n";
@@ -453,9 +466,9 @@ class HtmlFormat : public ExportFormat {
     page_ << "<section class=\"client\" id=\"" << id
           << "\" aria-labelledby=\"" << id << "-name " << id
           << "-born\">\n<h3 id=\"" << id << "-name\">";
-    writeName(*client.identity);
+    writeName(client.identity);
     page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
-    page_.typed(bornOf(*client.identity)) << ".</p>\n<div class=\"pair\">\n";
+    page_.typed(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
     writeAssessments(client, id);
     std::vector<const Assessment*> dated;
     for (std::uint32_t k : client.assessments) {
@@ -477,7 +490,7 @@ class HtmlFormat : public ExportFormat {
 
   void writeAssessments(const Client& client, const std::string& id) {
     page_ << "<table id=\"" << id << "-table\">\n<caption>Assessments of ";
-    writeName(*client.identity);
+    writeName(client.identity);
     page_ << "</caption>\n<tr><th scope=\"col\">Date</th>"
              "<th scope=\"col\" class=\"n\">Score</th>"
              "<th scope=\"col\">Severity</th>"
@@ -522,7 +535,7 @@ class HtmlFormat : public ExportFormat {
           << " " << std::to_string(kChartHeight)
           << "\" role=\"img\" class=\"course\" aria-labelledby=\"" << id
           << "-chart\">\n<title id=\"" << id << "-chart\">Scores of ";
-    writeName(*client.identity);
+    writeName(client.identity);
     page_ << " from " << typedForm(dated.front()->date) << " to "
           << typedForm(dated.back()->date) << "</title>\n";
     // A stripe per band reaches half a step past its scores.
@@ -584,7 +597,7 @@ class HtmlFormat : public ExportFormat {
 
   Page page_;
   std::vector<Assessment> assessments_;
-  std::map<Identity, std::uint32_t> identities_;
+  std::map<std::string, std::uint32_t> identities_;
   std::vector<Client> clients_;
   // Client indices in the page's order, once sorted.
   std::vector<std::uint32_t> order_;
