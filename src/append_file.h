@@ -28,12 +28,14 @@ struct SaveOutcome {
 // on POSIX), takes an exclusive lock on it, appends the pieces one after
 // another after whatever is there, and flushes them to the disk. Every "\n"
 // in them becomes the platform's text-file line end. When the lock is not
-// free at once, onWait is called once and the save waits for at most
-// kLockWaitLimit. A file moved or removed meanwhile is left alone: the save
-// goes to what stands at the name once the lock is taken. When any step
-// fails the file is cut back to the length it had, and a file this save
-// created is removed again. The end requests of signals.h wait while the
-// text is being written.
+// free at once (on Windows also while another program holds the file
+// without sharing it, or while it is being removed), onWait is called once
+// and the save waits for at most kLockWaitLimit. A file moved or removed
+// meanwhile is left alone: the save goes to what stands at the name once
+// the lock is taken. When any step fails the file is cut back to the length
+// it had, and a file this save created is removed again (on Windows only
+// when no one else has it open). The end requests of signals.h wait while
+// the text is being written.
 SaveOutcome appendWhole(const std::string& path,
                         const std::vector<std::string_view>& pieces,
                         const std::function<void()>& onWait = {});

@@ -3,8 +3,14 @@
 //   lock_holder FILE
 // Creates FILE when missing, prints "locked" once the lock is held, and
 // lets go when its standard input ends.
+//   lock_holder --open FILE
+// Prints "looking", waits for FILE to appear, as another run about to save
+// does, and holds it open without a lock: prints "opened" once it has it.
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <thread>
 
 #ifdef _WIN32
 #include "windows_api.h"
@@ -36,15 +42,37 @@ bool lockWhole(const char* path) {
 #endif
 }
 
+// Opens the file as soon as it exists, sharing it as a run does.
+void openOnceThere(const char* path) {
+  std::cout << "looking" << std::endl;
+  for (;;) {
+#ifdef _WIN32
+    if (CreateFileA(path, GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                    nullptr) != INVALID_HANDLE_VALUE) {
+      return;
+    }
+#else
+    if (::open(path, O_WRONLY) >= 0) return;
+#endif
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !lockWhole(argv[1])) {
+  if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
+    openOnceThere(argv[2]);
+    std::cout << "opened" << std::endl;
+  } else if (argc == 2 && lockWhole(argv[1])) {
+    std::cout << "locked" << std::endl;
+  } else {
     std::perror("lock_holder");
     return 1;
   }
-  std::cout << "locked" << std::endl;
-  // The lock goes with the process.
+  // The lock or the open file goes with the process.
   while (std::cin.get() != std::char_traits<char>::eof()) {
   }
   return 0;
