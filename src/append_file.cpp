@@ -47,6 +47,16 @@ class LockWait {
 
   bool expired() const { return Clock::now() >= deadline_; }
 
+  // Called with the file's size at each try. The limit is for a lock that
+  // stays taken: saves that end one after another change the file, and a
+  // queue of them that keeps moving may take longer than the limit as a
+  // whole, so each change starts the limit anew.
+  void sawSize(unsigned long long size) {
+    if (sized_ && size != size_) deadline_ = Clock::now() + kLockWaitLimit;
+    size_ = size;
+    sized_ = true;
+  }
+
   // Returns false when the time is up. The end requests are let go while
   // it sleeps, so that an interviewer can still stop a run that waits.
   bool pause(EndRequestsHeld& held) {
@@ -67,9 +77,11 @@ class LockWait {
 
  private:
   const std::function<void()>& onWait_;
-  const Clock::time_point deadline_;
+  Clock::time_point deadline_;
   Clock::duration interval_ = std::chrono::milliseconds(5);
   bool announced_ = false;
+  bool sized_ = false;
+  unsigned long long size_ = 0;
 };
 
 }  // namespace
@@ -236,6 +248,10 @@ SaveOutcome appendWhole(const std::string& path,
       continue;
     }
     const DWORD error = GetLastError();
+    LARGE_INTEGER size{};
+    if (error == ERROR_LOCK_VIOLATION && GetFileSizeEx(file, &size)) {
+      wait.sawSize(static_cast<unsigned long long>(size.QuadPart));
+    }
     CloseHandle(file);
     if (error != ERROR_LOCK_VIOLATION) return failure(error);
     if (!wait.pause(held)) return notSaved(lockedTooLong());
@@ -388,6 +404,10 @@ SaveOutcome appendWhole(const std::string& path,
       continue;
     }
     const int error = errno;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0) {
+      wait.sawSize(static_cast<unsigned long long>(now.st_size));
+    }
     ::close(fd);
     if (error != EACCES && error != EAGAIN) return failure(error);
     if (!wait.pause(held)) return notSaved(lockedTooLong());

@@ -1,8 +1,9 @@
 // Holds an exclusive lock on a whole file, as a save under way in another
 // run does, for as long as its standard input stays open.
 //   lock_holder FILE
-// Creates FILE when missing, prints "locked" once the lock is held, and
-// lets go when its standard input ends.
+// Creates FILE when missing, prints "locked" once the lock is held, appends
+// each line it then reads to the file, as saves that follow one another do,
+// and lets go when its standard input ends.
 //   lock_holder --open FILE
 // Prints "looking", waits for FILE to appear, as another run about to save
 // does, and holds it open without a lock: prints "opened" once it has it.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #ifdef _WIN32
@@ -21,24 +23,45 @@
 
 namespace {
 
+#ifdef _WIN32
+HANDLE locked = INVALID_HANDLE_VALUE;
+#else
+int locked = -1;
+#endif
+
 // Returns false when the file cannot be opened or locked.
 bool lockWhole(const char* path) {
 #ifdef _WIN32
   // Others may still move or remove the file, as with a run's own handle.
-  HANDLE file =
-      CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  locked = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   OVERLAPPED whole{};
-  return file != INVALID_HANDLE_VALUE &&
-         LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
+  return locked != INVALID_HANDLE_VALUE &&
+         LockFileEx(locked, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD,
                     &whole);
 #else
-  const int fd = ::open(path, O_RDWR | O_CREAT, 0644);
+  locked = ::open(path, O_RDWR | O_CREAT, 0644);
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  return fd >= 0 && ::fcntl(fd, F_SETLKW, &whole) == 0;
+  return locked >= 0 && ::fcntl(locked, F_SETLKW, &whole) == 0;
+#endif
+}
+
+// Appends the bytes at the end of the locked file.
+bool append(const std::string& bytes) {
+#ifdef _WIN32
+  DWORD written = 0;
+  return SetFilePointer(locked, 0, nullptr, FILE_END) !=
+             INVALID_SET_FILE_POINTER &&
+         WriteFile(locked, bytes.data(), static_cast<DWORD>(bytes.size()),
+                   &written, nullptr) &&
+         written == bytes.size();
+#else
+  return ::lseek(locked, 0, SEEK_END) >= 0 &&
+         ::write(locked, bytes.data(), bytes.size()) ==
+             static_cast<ssize_t>(bytes.size());
 #endif
 }
 
@@ -68,11 +91,18 @@ int main(int argc, char** argv) {
     std::cout << "opened" << std::endl;
   } else if (argc == 2 && lockWhole(argv[1])) {
     std::cout << "locked" << std::endl;
+    for (std::string line; std::getline(std::cin, line);) {
+      if (!append(line + "\n")) {
+        std::perror("lock_holder");
+        return 1;
+      }
+    }
+    return 0;
   } else {
     std::perror("lock_holder");
     return 1;
   }
-  // The lock or the open file goes with the process.
+  // The open file goes with the process.
   while (std::cin.get() != std::char_traits<char>::eof()) {
   }
   return 0;
