@@ -132,15 +132,18 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
 
 SaveOutcome failure(DWORD code) { return notSaved(describeSystemError(code)); }
 
+// The system's own status for the last failed call. Looked up at start-up:
+// looking it up later could change that status before it is read.
+using LastStatus = LONG(WINAPI*)();
+const LastStatus lastStatus = reinterpret_cast<LastStatus>(
+    reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
+                                                "RtlGetLastNtStatus")));
+
 // Windows answers "access denied" both for a file that may not be written
 // and for one whose removal waits for its last handle to close; only the
-// system's own status for the failed call tells them apart.
+// system's status tells them apart.
 bool removalPending() {
   constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
-  using LastStatus = LONG(WINAPI*)();
-  static const auto lastStatus = reinterpret_cast<LastStatus>(
-      reinterpret_cast<void (*)()>(GetProcAddress(
-          GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus")));
   return lastStatus != nullptr && lastStatus() == kStatusDeletePending;
 }
 
