@@ -130,9 +130,18 @@ for ((round = 1; round <= rounds && stopping == 0; round++)); do
   fi
 done
 echo "rounds run: $ran, failed: $failed, in $(($(date +%s) - start)) s; forty runs took $(durations)"
-# Every failed run by its status and the first line of its standard error.
-cat "$logs"/round-* 2>/dev/null | awk '/ ended with status / {
-    status = $5; sub(/;/, "", status); getline; sub(/^  \| /, ""); print "status " status ": " $0 }' |
+# Every failed run by its status and the first line of its standard error
+# after the notice that it waited.
+cat "$logs"/round-* 2>/dev/null | awk '
+  / ended with status / {
+    if (run) print reason
+    status = $5; sub(/;/, "", status); run = 1; chosen = 0
+    reason = "status " status ": (only the notice that it waited)"; next }
+  /^  \| / && run && !chosen {
+    line = $0; sub(/^  \| /, "", line)
+    if (line !~ /waiting for another save/) { reason = "status " status ": " line; chosen = 1 }
+    next }
+  END { if (run) print reason }' |
   sort | uniq -c | sed 's/^/  runs: /'
 [ -s "$logs/beside.log" ] && { echo "work beside that failed:"; sort "$logs/beside.log" | uniq -c; }
 echo "logs: $logs"

@@ -58,7 +58,8 @@ for ((i = 0; i < runs; i++)); do
   fi
 done
 exec 3>&-
-# A run waits at most 30 seconds for the others' saves.
+# How near the forty come to the 30 seconds that a run waits for a lock
+# that stays taken.
 echo "the $runs runs ended $((($(date +%s%N) - released) / 1000000)) ms after they were let go"
 check "all $runs runs end with status 0 ($failed_runs did not)" [ "$failed_runs" -eq 0 ]
 
