@@ -47,6 +47,16 @@ class LockWait {
 
   bool expired() const { return Clock::now() >= deadline_; }
 
+  // Called with the file's size at each try. The limit is for a lock that
+  // stays taken: saves that end one after another change the file, and a
+  // queue of them that keeps moving may take longer than the limit as a
+  // whole, so each change starts the limit anew.
+  void sawSize(unsigned long long size) {
+    if (sized_ && size != size_) deadline_ = Clock::now() + kLockWaitLimit;
+    size_ = size;
+    sized_ = true;
+  }
+
   // Returns false when the time is up. The end requests are let go while
   // it sleeps, so that an interviewer can still stop a run that waits.
   bool pause(EndRequestsHeld& held) {
@@ -67,9 +77,11 @@ class LockWait {
 
  private:
   const std::function<void()>& onWait_;
-  const Clock::time_point deadline_;
+  Clock::time_point deadline_;
   Clock::duration interval_ = std::chrono::milliseconds(5);
   bool announced_ = false;
+  bool sized_ = false;
+  unsigned long long size_ = 0;
 };
 
 }  // namespace
@@ -120,6 +132,30 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
 
 SaveOutcome failure(DWORD code) { return notSaved(describeSystemError(code)); }
 
+// The system's own status for the last failed call. Looked up at start-up:
+// looking it up later could change that status before it is read.
+using LastStatus = LONG(WINAPI*)();
+const LastStatus lastStatus = reinterpret_cast<LastStatus>(
+    reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
+                                                "RtlGetLastNtStatus")));
+
+// Windows answers "access denied" both for a file that may not be written
+// and for one whose removal waits for its last handle to close; only the
+// system's status tells them apart.
+bool removalPending() {
+  constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+  return lastStatus != nullptr && lastStatus() == kStatusDeletePending;
+}
+
+// Whether a failed open is a state that passes: another program holds the
+// file without sharing it (a failed save removing the file it created, a
+// virus scanner, an editor), or the file is being removed. The error code
+// must be the call's own, taken before any other call.
+bool passes(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION ||
+         (error == ERROR_ACCESS_DENIED && removalPending());
+}
+
 // Opens the file for appending, creating it when missing; "created" tells
 // whether this call made it. Removal is shared, so that a rotation may move
 // the file while a save waits for it.
@@ -153,6 +189,43 @@ bool nameLeadsTo(const std::string& path, HANDLE file) {
   return same;
 }
 
+// Which file a handle is open on, as nameLeadsTo compares them.
+struct FileId {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+};
+
+bool identify(HANDLE file, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+// Removes the file a failed save created, if it is still empty and no one
+// else has it open. Opened without sharing, it cannot be opened by another
+// run meanwhile (which then waits) nor be written: removing a file that
+// others hold would fail their saves on Windows, and under Wine let their
+// reports go with the file when the last of them closes it.
+void removeIfUnused(const std::string& path, const FileId& created) {
+  HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FileId named;
+  LARGE_INTEGER size{};
+  if (identify(file, named) && named.volume == created.volume &&
+      named.high == created.high && named.low == created.low &&
+      GetFileSizeEx(file, &size) && size.QuadPart == 0) {
+    FILE_DISPOSITION_INFO removal{};
+    removal.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &removal,
+                               sizeof removal);
+  }
+  CloseHandle(file);
+}
+
 }  // namespace
 
 SaveOutcome appendWhole(const std::string& path,
@@ -165,7 +238,11 @@ SaveOutcome appendWhole(const std::string& path,
   OVERLAPPED whole{};
   for (;;) {
     file = openForAppend(path, created);
-    if (file == INVALID_HANDLE_VALUE) return failure(GetLastError());
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (!passes(error) || !wait.pause(held)) return failure(error);
+      continue;
+    }
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                    MAXDWORD, MAXDWORD, &whole)) {
       if (nameLeadsTo(path, file)) break;
@@ -174,6 +251,10 @@ SaveOutcome appendWhole(const std::string& path,
       continue;
     }
     const DWORD error = GetLastError();
+    LARGE_INTEGER size{};
+    if (error == ERROR_LOCK_VIOLATION && GetFileSizeEx(file, &size)) {
+      wait.sawSize(static_cast<unsigned long long>(size.QuadPart));
+    }
     CloseHandle(file);
     if (error != ERROR_LOCK_VIOLATION) return failure(error);
     if (!wait.pause(held)) return notSaved(lockedTooLong());
@@ -182,6 +263,8 @@ SaveOutcome appendWhole(const std::string& path,
   SaveOutcome outcome;
   outcome.saved = true;
   DWORD error = ERROR_SUCCESS;
+  bool removeAfter = false;
+  FileId createdId;
   LARGE_INTEGER size{};
   const bool sized = GetFileSizeEx(file, &size) != 0;
   if (!sized || !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
@@ -197,13 +280,13 @@ SaveOutcome appendWhole(const std::string& path,
                   !SetEndOfFile(file))) {
       outcome.partLeft = true;
       outcome.cutBackReason = describeSystemError(GetLastError());
-    } else if (sized && created && size.QuadPart == 0 &&
-               nameLeadsTo(path, file)) {
-      DeleteFileA(path.c_str());
+    } else if (sized && created && size.QuadPart == 0) {
+      removeAfter = identify(file, createdId);
     }
   }
   UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
+  if (removeAfter) removeIfUnused(path, createdId);
   if (error != ERROR_SUCCESS) {
     outcome.saved = false;
     outcome.reason = describeSystemError(error);
@@ -327,6 +410,10 @@ SaveOutcome appendWhole(const std::string& path,
       continue;
     }
     const int error = errno;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0) {
+      wait.sawSize(static_cast<unsigned long long>(now.st_size));
+    }
     ::close(fd);
     if (error != EACCES && error != EAGAIN) return failure(error);
     if (!wait.pause(held)) return notSaved(lockedTooLong());

@@ -11,7 +11,8 @@
 
 namespace voruvezirud {
 
-// How long a save waits for another one to the same file before giving up.
+// How long a save waits for a lock that stays taken, with the file unchanged,
+// before giving up.
 constexpr std::chrono::seconds kLockWaitLimit{30};
 
 struct SaveOutcome {
@@ -28,12 +29,15 @@ struct SaveOutcome {
 // on POSIX), takes an exclusive lock on it, appends the pieces one after
 // another after whatever is there, and flushes them to the disk. Every "\n"
 // in them becomes the platform's text-file line end. When the lock is not
-// free at once, onWait is called once and the save waits for at most
-// kLockWaitLimit. A file moved or removed meanwhile is left alone: the save
-// goes to what stands at the name once the lock is taken. When any step
-// fails the file is cut back to the length it had, and a file this save
-// created is removed again. The end requests of signals.h wait while the
-// text is being written.
+// free at once (on Windows also while another program holds the file
+// without sharing it, or while it is being removed), onWait is called once
+// and the save waits, giving up once the lock has stayed taken and the file
+// unchanged for kLockWaitLimit. A file moved or removed
+// meanwhile is left alone: the save goes to what stands at the name once
+// the lock is taken. When any step fails the file is cut back to the length
+// it had, and a file this save created is removed again (on Windows only
+// when no one else has it open). The end requests of signals.h wait while
+// the text is being written.
 SaveOutcome appendWhole(const std::string& path,
                         const std::vector<std::string_view>& pieces,
                         const std::function<void()>& onWait = {});

@@ -2,9 +2,10 @@
 # A run whose save finds the report file locked by another says so on
 # standard error and waits: it saves once the lock is let go; it follows the
 # name when the file is moved or removed meanwhile, so its report never goes
-# into the moved-away file; and it gives up after 30 seconds of a lock that
-# is never let go, with status 1, the reason, the report on standard error
-# and the file as it was.
+# into the moved-away file; it waits on for longer than 30 seconds while the
+# file keeps changing, as it does when saves follow one another; and it
+# gives up after 30 seconds of a lock that is never let go, with status 1,
+# the reason, the report on standard error and the file as it was.
 #   save_lock_wait.sh LF|CRLF TESTS_DIR LOCK_HOLDER -- PROGRAM...
 # LOCK_HOLDER is the built lock_holder, run behind the program's emulator.
 here=$(dirname "$0")
@@ -22,7 +23,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # closed; "$holder_pid" is the holder.
 hold_lock() {
   rm -f "$2/hold" && mkfifo "$2/hold"
-  (cd "$2" && exec "${holder[@]}" "$1" <"$2/hold" >"$2/holder-out" 5>&-) &
+  (cd "$2" && exec "${holder[@]}" "$1" <"$2/hold" >"$2/holder-out" 5>&- 6>&-) &
   holder_pid=$!
   exec 4>"$2/hold"
   while ! grep -q locked "$2/holder-out" 2>/dev/null; do
@@ -41,7 +42,7 @@ start_run() {
     echo "$!" >"$1/../pid"
     wait "$!"
     echo "$? $(now_ms)" >"$1/../ended"
-  ) 4>&- 5>&- &
+  ) 4>&- 5>&- 6>&- &
   run_pid=$!
 }
 
@@ -83,6 +84,26 @@ stuck_start=$(now_ms)
 start_run "$stuck/run"
 stuck_pid=$run_pid
 
+# Saves that follow one another keep the lock taken for longer than the
+# limit, but the file grows with each: the holder appends a line every 9
+# seconds and lets go after 36.
+new_workdir
+moving=$work
+printf 'an earlier report\n' >"$moving/before"
+with_line_ends "$moving/before" >"$moving/run/etohdsmv.txt"
+cp "$moving/run/etohdsmv.txt" "$moving/expected-file"
+hold_lock etohdsmv.txt "$moving/run" || exit 1
+moving_holder=$holder_pid
+exec 6>&4 4>&-
+moving_start=$(now_ms)
+start_run "$moving/run"
+moving_pid=$run_pid
+(for n in 1 2 3; do sleep 9; printf 'another save %d\n' "$n"; done; sleep 9) >&6 5>&- &
+feeder=$!
+exec 6>&-
+for n in 1 2 3; do printf 'another save %d\n' "$n"; done >>"$moving/expected-file"
+with_line_ends "$typical/report" >>"$moving/expected-file"
+
 # name | what happens to the file while the run waits | what the run's report
 # is appended to (the earlier report or nothing)
 cases=(
@@ -121,6 +142,18 @@ for entry in "${cases[@]}"; do
     same_bytes "$name: the moved file" "$work/earlier" "$run/archive/etohdsmv-2026-11.txt"
   fi
 done
+
+run_pid=$moving_pid
+await_end "$moving" $((moving_start + 60000))
+wait "$feeder" "$moving_holder"
+read -r status ended <"$moving/ended"
+echo "--- file changing all the while: status $status, ended after $((ended - moving_start)) ms"
+check "file changing all the while: exit status is 0 (got $status)" [ "$status" -eq 0 ]
+check "file changing all the while: waited for the last save, 36 s" \
+  [ $((ended - moving_start)) -ge 36000 ]
+printf '%s\n' "$waiting" | with_line_ends /dev/stdin >"$moving/expected-stderr"
+same_bytes "file changing all the while: standard error" "$moving/expected-stderr" "$moving/stderr"
+same_bytes "file changing all the while: the file" "$moving/expected-file" "$moving/run/etohdsmv.txt"
 
 run_pid=$stuck_pid
 await_end "$stuck" $((stuck_start + (limit + 10) * 1000))
