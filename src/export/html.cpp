@@ -16,6 +16,7 @@
 
 #include "export/fhir.h"
 #include "export/format.h"
+#include "export/sha256.h"
 
 namespace voruvezirud {
 namespace {
@@ -186,20 +187,20 @@ class Page {
 
   Page& operator<<(const std::string& raw) {
     text_ += raw;
-    return *this;
+    return spill();
   }
   Page& operator<<(const char* raw) {
     text_ += raw;
-    return *this;
+    return spill();
   }
   Page& operator<<(std::uint64_t number) {
     text_ += std::to_string(number);
-    return *this;
+    return spill();
   }
   // A typed word, escaped.
   Page& typed(const std::string& word) {
     appendHtmlText(text_, word);
-    return *this;
+    return spill();
   }
   void flush() {
     out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
@@ -207,6 +208,14 @@ class Page {
   }
 
  private:
+  // Writes in pieces of some 256 KiB: few writes, and the page is never held
+  // whole.
+  Page& spill() {
+    if (text_.size() >= kPiece) flush();
+    return *this;
+  }
+
+  static constexpr std::size_t kPiece = 256 * 1024;
   std::ostream& out_;
   std::string text_;
 };
@@ -262,8 +271,10 @@ class HtmlFormat : public ExportFormat {
 
  private:
   std::uint32_t clientIndex(const ReadReport& report) {
+    // Kept by its digest, so that a client's names are held once.
     const auto found = identities_.emplace(
-        report.clientIdentity, static_cast<std::uint32_t>(clients_.size()));
+        sha256(report.clientIdentity),
+        static_cast<std::uint32_t>(clients_.size()));
     if (found.second) {
       const AssessmentRecord& record = report.record;
       clients_.push_back(Client{
@@ -597,7 +608,7 @@ class HtmlFormat : public ExportFormat {
 
   Page page_;
   std::vector<Assessment> assessments_;
-  std::map<std::string, std::uint32_t> identities_;
+  std::map<ReportDigest, std::uint32_t> identities_;
   std::vector<Client> clients_;
   // Client indices in the page's order, once sorted.
   std::vector<std::uint32_t> order_;
