@@ -22,20 +22,6 @@ at_once_ms=5000
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Starts a holder of the lock on etohdsmv.txt in the folder $1, on file
-# descriptor 4 of this shell, and returns once it holds it. The lock goes
-# when fd 4 is closed; "$holder_pid" is the holder.
-hold_lock() {
-  rm -f "$1/hold" && mkfifo "$1/hold"
-  (cd "$1" && exec "${holder[@]}" etohdsmv.txt <"$1/hold" >"$1/holder-out" 5>&-) &
-  holder_pid=$!
-  exec 4>"$1/hold"
-  while ! grep -q locked "$1/holder-out" 2>/dev/null; do
-    kill -0 "$holder_pid" 2>/dev/null || { echo "lock holder failed"; return 1; }
-    sleep 0.05
-  done
-}
-
 # Starts an export in the background in the folder $1/run, writing its
 # output, standard error and "status end-time" beside it.
 start_export() {
@@ -87,7 +73,7 @@ perl -0777 -ne 'print $_ x 2000' "$work/one" >"$many"
 new_workdir
 stuck=$work
 with_line_ends "$typical/report" >"$stuck/run/etohdsmv.txt"
-hold_lock "$stuck/run" || exit 1
+hold_lock "$stuck/run" etohdsmv.txt || exit 1
 stuck_holder=$holder_pid
 exec 5>&4 4>&-
 stuck_start=$(now_ms)
@@ -145,7 +131,7 @@ new_workdir
 let_go=$work
 with_line_ends "$typical/report" >"$let_go/run/etohdsmv.txt"
 (cd "$let_go/run" && "${program[@]}" --format csv) >"$let_go/expected-out" 2>/dev/null
-hold_lock "$let_go/run" || exit 1
+hold_lock "$let_go/run" etohdsmv.txt || exit 1
 start_export "$let_go" --format csv
 await_file "$let_go/err-raw"
 sleep 1

@@ -20,12 +20,13 @@ server made of the exports sent to it.
 Expected values come from the interviews, never from the exporter's output.
 """
 import collections
-import datetime
 import json
 import random
 import sys
 import urllib.parse
 import urllib.request
+
+from check_export import fhir_date
 
 # First name, last name, date of birth. Names hold the characters that
 # search values must escape or percent-encode; two clients share a name and
@@ -113,17 +114,6 @@ def search(base, query):
 def found(base, query):
     query += ("&" if "?" in query else "?") + "_count=1000"
     return [e["resource"] for e in search(base, query).get("entry", [])]
-
-
-def fhir_date(typed):
-    """The FHIR date of a DD/MM/YYYY date that exists, or None."""
-    parts = typed.split("/")
-    if len(typed) != 10 or len(parts) != 3 or not all(p.isdigit() and p.isascii() for p in parts):
-        return None
-    try:
-        return datetime.date(int(parts[2]), int(parts[1]), int(parts[0])).isoformat()
-    except ValueError:
-        return None
 
 
 def is_client(patient, client):

@@ -67,6 +67,20 @@ check() {
   return 1
 }
 
+# Starts "${holder[@]}" (the lock holder) on the file $2 in the folder $1,
+# on file descriptor 4 of this shell, and returns once it holds the lock.
+# The lock goes when fd 4 is closed; "$holder_pid" is the holder.
+hold_lock() {
+  rm -f "$1/hold" && mkfifo "$1/hold"
+  (cd "$1" && exec "${holder[@]}" "$2" <"$1/hold" >"$1/holder-out" 5>&- 6>&-) &
+  holder_pid=$!
+  exec 4>"$1/hold"
+  while ! grep -q locked "$1/holder-out" 2>/dev/null; do
+    kill -0 "$holder_pid" 2>/dev/null || { echo "lock holder failed"; return 1; }
+    sleep 0.05
+  done
+}
+
 finish() {
   if [ "$fail_count" -ne 0 ]; then
     echo "$fail_count check(s) failed"

@@ -18,20 +18,6 @@ waiting="voruvezirud: waiting for another save to etohdsmv.txt to finish"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Starts a holder of the lock on $1 (in the folder $2), on file descriptor 4
-# of this shell, and returns once it holds it. The lock goes when fd 4 is
-# closed; "$holder_pid" is the holder.
-hold_lock() {
-  rm -f "$2/hold" && mkfifo "$2/hold"
-  (cd "$2" && exec "${holder[@]}" "$1" <"$2/hold" >"$2/holder-out" 5>&- 6>&-) &
-  holder_pid=$!
-  exec 4>"$2/hold"
-  while ! grep -q locked "$2/holder-out" 2>/dev/null; do
-    kill -0 "$holder_pid" 2>/dev/null || { echo "lock holder failed"; return 1; }
-    sleep 0.05
-  done
-}
-
 # Starts the program in the background in $1 on the typical input, without
 # the holders' descriptors; "$run_pid" is the run, which writes its status
 # and the time it ended to "ended" beside $1.
@@ -77,7 +63,7 @@ with_line_ends "$stuck/before" >"$stuck/run/etohdsmv.txt"
   cat "$typical/report"; printf '\n'; } >"$stuck/expected-stderr-lf"
 with_line_ends "$stuck/expected-stderr-lf" >"$stuck/expected-stderr"
 cp "$stuck/run/etohdsmv.txt" "$stuck/expected-file"
-hold_lock etohdsmv.txt "$stuck/run" || exit 1
+hold_lock "$stuck/run" etohdsmv.txt || exit 1
 stuck_holder=$holder_pid
 exec 5>&4 4>&-
 stuck_start=$(now_ms)
@@ -92,7 +78,7 @@ moving=$work
 printf 'an earlier report\n' >"$moving/before"
 with_line_ends "$moving/before" >"$moving/run/etohdsmv.txt"
 cp "$moving/run/etohdsmv.txt" "$moving/expected-file"
-hold_lock etohdsmv.txt "$moving/run" || exit 1
+hold_lock "$moving/run" etohdsmv.txt || exit 1
 moving_holder=$holder_pid
 exec 6>&4 4>&-
 moving_start=$(now_ms)
@@ -118,7 +104,7 @@ for entry in "${cases[@]}"; do
   printf 'an earlier report\n' >"$work/before"
   with_line_ends "$work/before" >"$run/etohdsmv.txt"
   cp "$run/etohdsmv.txt" "$work/earlier"
-  hold_lock etohdsmv.txt "$run" || exit 1
+  hold_lock "$run" etohdsmv.txt || exit 1
   start=$(now_ms)
   start_run "$run"
   await_notice "$run"
