@@ -1,9 +1,9 @@
 #include "append_file.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
+#include "lock_wait.h"
 #include "signals.h"
 
 #ifdef _WIN32
@@ -25,8 +25,6 @@ namespace voruvezirud {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 SaveOutcome notSaved(std::string reason) {
   SaveOutcome outcome;
   outcome.reason = std::move(reason);
@@ -37,52 +35,6 @@ std::string lockedTooLong() {
   return "the file stayed locked by another save for " +
          std::to_string(kLockWaitLimit.count()) + " seconds";
 }
-
-// Paces the tries for a lock that another save holds: often at first, as
-// most saves take a moment, then every tenth of a second up to the limit.
-class LockWait {
- public:
-  explicit LockWait(const std::function<void()>& onWait)
-      : onWait_(onWait), deadline_(Clock::now() + kLockWaitLimit) {}
-
-  bool expired() const { return Clock::now() >= deadline_; }
-
-  // Called with the file's size at each try. The limit is for a lock that
-  // stays taken: saves that end one after another change the file, and a
-  // queue of them that keeps moving may take longer than the limit as a
-  // whole, so each change starts the limit anew.
-  void sawSize(unsigned long long size) {
-    if (sized_ && size != size_) deadline_ = Clock::now() + kLockWaitLimit;
-    size_ = size;
-    sized_ = true;
-  }
-
-  // Returns false when the time is up. The end requests are let go while
-  // it sleeps, so that an interviewer can still stop a run that waits.
-  bool pause(EndRequestsHeld& held) {
-    if (!announced_) {
-      announced_ = true;
-      if (onWait_) onWait_();
-    }
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline_) return false;
-    held.letGo();
-    std::this_thread::sleep_for(
-        std::min<Clock::duration>(interval_, deadline_ - now));
-    held.hold();
-    interval_ = std::min<Clock::duration>(2 * interval_,
-                                          std::chrono::milliseconds(100));
-    return true;
-  }
-
- private:
-  const std::function<void()>& onWait_;
-  Clock::time_point deadline_;
-  Clock::duration interval_ = std::chrono::milliseconds(5);
-  bool announced_ = false;
-  bool sized_ = false;
-  unsigned long long size_ = 0;
-};
 
 }  // namespace
 
@@ -240,7 +192,7 @@ SaveOutcome appendWhole(const std::string& path,
     file = openForAppend(path, created);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      if (!passes(error) || !wait.pause(held)) return failure(error);
+      if (!passes(error) || !wait.pause(&held)) return failure(error);
       continue;
     }
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
@@ -257,7 +209,7 @@ SaveOutcome appendWhole(const std::string& path,
     }
     CloseHandle(file);
     if (error != ERROR_LOCK_VIOLATION) return failure(error);
-    if (!wait.pause(held)) return notSaved(lockedTooLong());
+    if (!wait.pause(&held)) return notSaved(lockedTooLong());
   }
 
   SaveOutcome outcome;
@@ -416,7 +368,7 @@ SaveOutcome appendWhole(const std::string& path,
     }
     ::close(fd);
     if (error != EACCES && error != EAGAIN) return failure(error);
-    if (!wait.pause(held)) return notSaved(lockedTooLong());
+    if (!wait.pause(&held)) return notSaved(lockedTooLong());
   }
 
   SaveOutcome outcome;

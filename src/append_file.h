@@ -3,17 +3,14 @@
 #ifndef VORUVEZIRUD_APPEND_FILE_H_
 #define VORUVEZIRUD_APPEND_FILE_H_
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace voruvezirud {
+#include "lock_wait.h"
 
-// How long a save waits for a lock that stays taken, with the file unchanged,
-// before giving up.
-constexpr std::chrono::seconds kLockWaitLimit{30};
+namespace voruvezirud {
 
 struct SaveOutcome {
   bool saved = false;

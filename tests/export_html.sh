@@ -19,14 +19,7 @@ reference=$5
 encoding=()
 [ "$line_end" = CRLF ] && encoding=(--encoding UTF-8)
 
-if ! command -v node >/dev/null; then
-  echo "FAIL: node is not installed (apt-get install nodejs npm, then npm ci in $here/browser)"
-  exit 1
-fi
-if [ ! -d "$here/browser/node_modules/puppeteer-core" ]; then
-  echo "FAIL: the page checker is not installed: run npm ci in $here/browser"
-  exit 1
-fi
+need_node_package "$here/browser" puppeteer-core "the page checker"
 
 new_workdir
 run=$work/run

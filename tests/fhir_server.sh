@@ -18,16 +18,11 @@ seed=${FHIR_SERVER_SEED:-20261214}
 encoding=()
 [ "$line_end" = CRLF ] && encoding=(--encoding UTF-8)
 
-for tool in node curl; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is not installed"
-    exit 1
-  fi
-done
-if [ ! -d "$here/fhir/node_modules/@medplum/fhir-router" ]; then
-  echo "FAIL: the FHIR server is not installed: run npm ci in $here/fhir"
+if ! command -v curl >/dev/null; then
+  echo "FAIL: curl is not installed"
   exit 1
 fi
+need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
 
 new_workdir
 run=$work/run

@@ -67,6 +67,19 @@ check() {
   return 1
 }
 
+# Fails the test unless Node.js is there and the npm package $2 is
+# installed in the folder $1 by `npm ci`; $3 names what the package is.
+need_node_package() {
+  if ! command -v node >/dev/null; then
+    echo "FAIL: node is not installed (apt-get install nodejs npm, then npm ci in $1)"
+    exit 1
+  fi
+  if [ ! -d "$1/node_modules/$2" ]; then
+    echo "FAIL: $3 is not installed: run npm ci in $1"
+    exit 1
+  fi
+}
+
 # Starts "${holder[@]}" (the lock holder) on the file $2 in the folder $1,
 # on file descriptor 4 of this shell, and returns once it holds the lock.
 # The lock goes when fd 4 is closed; "$holder_pid" is the holder.

@@ -13,41 +13,25 @@
 #include <cstring>
 #endif
 
-#include <chrono>
-#include <thread>
-
-#include "append_file.h"
+#include "lock_wait.h"
 #include "system_error.h"
 
 namespace voruvezirud {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 enum class LockTry { kTaken, kBusy, kFailed };
 
 // Tries for the lock until it is taken, a try fails, or the questionnaire's
-// own limit is up; often at first, as most saves take a moment, then every
-// tenth of a second. kBusy when the time is up.
+// own limit is up, paced as a save paces its tries. kBusy when the time is
+// up.
 LockTry waitForLock(const std::function<LockTry()>& attempt,
                     const std::function<void()>& onWait) {
-  const Clock::time_point deadline = Clock::now() + kLockWaitLimit;
-  Clock::duration interval = std::chrono::milliseconds(5);
-  bool announced = false;
+  LockWait wait(onWait);
   for (;;) {
     const LockTry tried = attempt();
     if (tried != LockTry::kBusy) return tried;
-    if (!announced) {
-      announced = true;
-      if (onWait) onWait();
-    }
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return LockTry::kBusy;
-    std::this_thread::sleep_for(
-        std::min<Clock::duration>(interval, deadline - now));
-    interval = std::min<Clock::duration>(2 * interval,
-                                         std::chrono::milliseconds(100));
+    if (!wait.pause()) return LockTry::kBusy;
   }
 }
 

@@ -12,14 +12,7 @@ out=$3
 questionnaire=$4
 exporter=$5
 
-if ! command -v node >/dev/null; then
-  echo "FAIL: node is not installed (apt-get install nodejs npm, then npm ci in $validator_dir)"
-  exit 1
-fi
-if [ ! -d "$validator_dir/node_modules/@medplum/core" ]; then
-  echo "FAIL: the FHIR validator is not installed: run npm ci in $validator_dir"
-  exit 1
-fi
+need_node_package "$validator_dir" @medplum/core "the FHIR validator"
 
 # The validator must see the faults of a Bundle that has them, or its verdict
 # on the others would mean nothing.
