@@ -1,5 +1,6 @@
 #include "signals.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
@@ -9,8 +10,6 @@
 #include "windows_api.h"
 #else
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 namespace voruvezirud {
