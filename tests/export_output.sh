@@ -20,7 +20,8 @@ reports() {
   with_line_ends "$work/plain-reports"
 }
 
-# Runs the exporter in the folder $1 with the arguments after it: status and
+# Runs the exporter in the folder $1 with the arguments after it (paths
+# relative: Windows takes "/tmp/..." for an option): status and
 # standard error (without CRs) in "$work/err".
 export_in() {
   local dir=$1
@@ -68,7 +69,7 @@ if [ "$line_end" = CRLF ]; then
 fi
 new_workdir
 reports 3 >"$work/three.txt"
-(cd "$work/run" && "${program[@]}" --format csv "$work/three.txt") >"$work/expected-csv"
+(cd "$work/run" && "${program[@]}" --format csv ../three.txt) >"$work/expected-csv"
 for entry in "${mode_cases[@]}"; do
   IFS='|' read -r name before mask after <<<"$entry"
   rm -f "$work/run/out.csv"
@@ -77,7 +78,7 @@ for entry in "${mode_cases[@]}"; do
     chown "${before% *}" "$work/run/out.csv"
     chmod "${before#* }" "$work/run/out.csv"
   fi
-  (cd "$work/run" && umask "$mask" && exec "${program[@]}" --format csv --output out.csv "$work/three.txt") \
+  (cd "$work/run" && umask "$mask" && exec "${program[@]}" --format csv --output out.csv ../three.txt) \
     >/dev/null 2>"$work/err"
   status=$?
   check "$name: exit status is 0 (got $status)" [ "$status" -eq 0 ] || cat "$work/err"
@@ -95,12 +96,12 @@ done
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1000k voruvezirud-test "$work/run" 2>/dev/null; then
   reports 20 >"$work/small.txt"
   reports 300 >"$work/large.txt"
-  export_in "$work/run" --format fhir --output out.json "$work/small.txt"
+  export_in "$work/run" --format fhir --output out.json ../small.txt
   check "full disk: the earlier export succeeds (got $status)" [ "$status" -eq 0 ] || cat "$work/err"
   cp "$work/run/out.json" "$work/good.json"
   # What stays free is less than the larger export takes.
   { head -c $((1000 * 1024 - 600 * 1024 - $(wc -c <"$work/good.json"))) /dev/zero >"$work/run/filler"; } 2>/dev/null
-  export_in "$work/run" --format fhir --output out.json "$work/large.txt"
+  export_in "$work/run" --format fhir --output out.json ../large.txt
   check "full disk: exit status is 2 (got $status)" [ "$status" -eq 2 ]
   expect_reason "full disk" out.json "No space left on device"
   same_bytes "full disk: the earlier export" "$work/good.json" "$work/run/out.json"
