@@ -3,7 +3,8 @@
 # runs sharing one standard error file never mix their lines: many runs of
 # both programs wait for one lock, all appending to one file; and, where
 # strace is at hand, every write to standard error of the messages that the
-# programs give ends a line.
+# programs give ends a line. A file name in a message shows its control
+# characters (and on Linux its bytes that are not UTF-8) as \xHH.
 #   message_writes.sh LF|CRLF TESTS_DIR LOCK_HOLDER QUESTIONNAIRE -- EXPORTER...
 here=$(dirname "$0")
 . "$here/lib.sh"
@@ -47,6 +48,39 @@ whole=$(grep -cxF -e "$waiting" -e "$export_waiting" "$work/lines")
 check "$runs runs on one error file: $runs whole lines (got $whole of $(wc -l <"$work/lines"))" \
   [ "$whole" -eq "$runs" ] && [ "$(wc -l <"$work/lines")" -eq "$runs" ] ||
   grep -vxF -e "$waiting" -e "$export_waiting" "$work/lines" | head -n 5
+
+# --- Names in messages -------------------------------------------------------
+# name given | as the message shows it (Linux only: Wine passes a name that
+# is not UTF-8 on in its own way)
+name_cases=(
+  $'missing\e[2J.txt|missing\\x1B[2J.txt'
+  $'missing\x7f\x01.txt|missing\\x7F\\x01.txt'
+  $'missing\xc2\x9b31m.txt|missing\\x9B31m.txt'
+  $'missing\x9b31m.txt|missing\\x9B31m.txt'
+)
+[ "$line_end" = CRLF ] && name_cases=("${name_cases[@]:0:2}")
+new_workdir
+run=$work/run
+for entry in "${name_cases[@]}"; do
+  IFS='|' read -r given shown <<<"$entry"
+  for option in "" --output; do
+    if [ -n "$option" ]; then
+      what="--output named $shown"
+      prefix="voruvezirud-export: no-such-folder/$shown: "
+      with_line_ends "$typical/report" >"$run/etohdsmv.txt"
+      (cd "$run" && exec "${exporter[@]}" --output "no-such-folder/$given") >/dev/null 2>"$work/err"
+    else
+      what="report file named $shown"
+      prefix="voruvezirud-export: $shown: "
+      (cd "$run" && exec "${exporter[@]}" "$given") >/dev/null 2>"$work/err"
+    fi
+    line=$(tr -d '\r' <"$work/err")
+    # Under Wine the reason is Windows' own words.
+    reason="No such file or directory"
+    [ "$line_end" = CRLF ] && reason=${line#"$prefix"}
+    check "$what: shown as text (got '$line')" [ "$line" = "$prefix$reason" ] && [ -n "$reason" ]
+  done
+done
 
 # --- One write per message ---------------------------------------------------
 if [ "$line_end" = CRLF ]; then
