@@ -248,10 +248,14 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
   std::string target = path;
   struct stat named {};
   if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
+    // A link that leads nowhere is refused, not replaced by a file.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+      reason = lastError();
+      return nullptr;
     }
+    target = resolved;
+    std::free(resolved);
   }
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
