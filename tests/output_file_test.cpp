@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "output-file.XXXXXX").string();
+    std::string name =
+        (fs::temp_directory_path() / "output-file.XXXXXX").string();
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     folder_ = name;
   }
@@ -103,7 +104,8 @@ TEST_F(OutputFileTest, OutputsOpenAtOnceLandApart) {
 
 TEST_F(OutputFileTest, FolderThatIsMissingIsNamedWithTheReason) {
   std::string reason;
-  EXPECT_FALSE(OutputFile::create(path("missing/out.csv"), "stopped\n", reason));
+  EXPECT_FALSE(
+      OutputFile::create(path("missing/out.csv"), "stopped\n", reason));
   EXPECT_EQ(reason, "No such file or directory");
 }
 
