@@ -1,8 +1,6 @@
 // Reads a report file back as data: lists, checks and exports its reports.
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -16,16 +14,17 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 #include "encoding.h"
 #include "format.h"
 #include "locked_file.h"
+#include "messages.h"
+#include "output_file.h"
 #include "report.h"
 #include "report_reader.h"
 #include "sha256.h"
+#include "signals.h"
 
 namespace voruvezirud {
 namespace {
@@ -59,10 +58,12 @@ struct Options {
 // and hands the whole reports to the format.
 class ExportSink : public ReportSink {
  public:
-  ExportSink(const std::string& shownName, ExportFormat& format,
-             std::ostream& err)
+  // The formats get the file's name as it is (for standard input, as the
+  // messages name it), and show it in their own way.
+  ExportSink(const std::string& fileName, const std::string& shownName,
+             ExportFormat& format, std::ostream& err)
       : shownName_(shownName), format_(format), err_(err) {
-    summary_.fileName = shownName;
+    summary_.fileName = fileName;
   }
 
   void report(const ReadReport& report) override {
@@ -85,7 +86,8 @@ class ExportSink : public ReportSink {
 
   // Damage that belongs to no place in the file, such as its end moving.
   void damage(const std::string& what) {
-    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n";
+    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n"
+         << std::flush;
     ++summary_.damaged;
   }
 
@@ -100,13 +102,11 @@ class ExportSink : public ReportSink {
   const ExportSummary& summary() const { return summary_; }
 
  private:
-  // The line goes out in one write: standard error is unbuffered, and a file
-  // with many damaged reports would otherwise cost a write per piece.
   void say(const SourcePlace& place, const std::string& what) {
     std::string line = kProgram;
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
-    err_ << line;
+    err_ << line << std::flush;
     format_.problem(place, what);
   }
 
@@ -116,14 +116,16 @@ class ExportSink : public ReportSink {
   ExportSummary summary_;
 };
 
-// One line for what stops the run before or after reading.
-int fail(const std::string& name, const std::string& reason) {
-  std::cerr << kProgram << ": " << name << ": " << reason << std::endl;
+// One line for what stops the run before or after reading; the name as
+// messages show it.
+int fail(std::ostream& err, const std::string& name,
+         const std::string& reason) {
+  err << kProgram << ": " << name << ": " << reason << "\n" << std::flush;
   return 2;
 }
 
 // Parses the options; -1 when the run goes on, else the exit status.
-int parseOptions(int argc, char** argv, Options& options) {
+int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   std::vector<std::string> names;
   for (const FormatEntry& entry : kFormats) names.emplace_back(entry.name);
   CLI::App app{
@@ -157,8 +159,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      std::cerr << kProgram << ": " << arg << ": no value after '='\n"
-                << forHelp;
+      err << kProgram << ": " << shownFileName(arg) << ": no value after '='\n"
+          << forHelp << std::flush;
       return 2;
     }
   }
@@ -172,59 +174,70 @@ int parseOptions(int argc, char** argv, Options& options) {
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << kProgram << ": " << error.what() << "\n" << forHelp;
+    err << kProgram << ": " << shownFileName(error.what()) << "\n"
+        << forHelp << std::flush;
     return 2;
   }
   // An empty name, from an unset variable say, is no file to write.
   if (output->count() > 0 && options.output.empty()) {
-    std::cerr << kProgram << ": --output: an empty file name\n" << forHelp;
+    err << kProgram << ": --output: an empty file name\n"
+        << forHelp << std::flush;
     return 2;
   }
   return -1;
 }
 
-int run(int argc, char** argv, bool standardOutputClosed) {
+int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   Options options;
-  const int parsed = parseOptions(argc, argv, options);
+  const int parsed = parseOptions(argc, argv, options, err);
   if (parsed >= 0) return parsed;
   if (options.output.empty() && standardOutputClosed) {
-    return fail("standard output", "is closed");
+    return fail(err, "standard output", "is closed");
   }
 
   std::string reason;
   const std::unique_ptr<WordDecoder> decoder =
       makeDecoder(options.encoding, reason);
   if (!decoder) {
-    std::cerr << kProgram << ": " << reason << "\n";
+    err << kProgram << ": " << shownFileName(reason) << "\n" << std::flush;
     return 2;
   }
-  const std::string shownName =
+  const std::string fileName =
       options.file == "-" ? "standard input" : options.file;
+  const std::string shownName = shownFileName(fileName);
   const std::unique_ptr<InputFile> input =
       InputFile::open(options.file, reason, [&] {
-        std::cerr << kProgram << ": waiting for a save to " << shownName
-                  << " to finish" << std::endl;
+        err << kProgram << ": waiting for a save to " << shownName
+            << " to finish\n"
+            << std::flush;
       });
-  if (!input) return fail(shownName, reason);
+  if (!input) return fail(err, shownName, reason);
 
+  const std::string outName = options.output.empty()
+                                  ? "standard output"
+                                  : shownFileName(options.output);
   if (!options.output.empty() && input->isSameFile(options.output)) {
-    return fail(options.output, "is the report file being read");
+    return fail(err, outName, "is the report file being read");
   }
   if (options.output.empty() && input->isStandardOutput()) {
-    return fail("standard output", "is the report file being read");
+    return fail(err, outName, "is the report file being read");
   }
-  std::ofstream file;
+  // A file is written whole or not at all; standard output as it comes.
+  std::unique_ptr<OutputFile> file;
   if (!options.output.empty()) {
-    errno = 0;
-    file.open(options.output, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      return fail(options.output,
-                  errno != 0 ? std::strerror(errno) : "cannot be written");
-    }
+    const std::string stopped =
+        asStandardErrorText(std::string(kProgram) + ": " + outName +
+                            ": not written: the export was stopped\n");
+    file = OutputFile::create(options.output, stopped, reason);
+    if (!file) return fail(err, outName, reason);
   }
-  std::ostream& out = options.output.empty() ? std::cout : file;
-  const std::string outName =
-      options.output.empty() ? "standard output" : options.output;
+#ifdef _WIN32
+  SystemFileBuffer standardOutput(GetStdHandle(STD_OUTPUT_HANDLE));
+#else
+  SystemFileBuffer standardOutput(STDOUT_FILENO);
+#endif
+  std::ostream toStandardOutput(&standardOutput);
+  std::ostream& out = file ? file->stream() : toStandardOutput;
 
   std::unique_ptr<ExportFormat> format;
   DigestFunction digest = nullptr;
@@ -233,13 +246,13 @@ int run(int argc, char** argv, bool standardOutputClosed) {
     format = entry.make(out);
     digest = entry.digest;
   }
-  ExportSink sink(shownName, *format, std::cerr);
+  ExportSink sink(fileName, shownName, *format, err);
   format->setPartialHandler(
       [&sink](const ReadReport& report, const std::string& what) {
         sink.partlyWritten(report, what);
       });
   readReports(*input, *decoder, sink, digest);
-  if (!input->error().empty()) return fail(shownName, input->error());
+  if (!input->error().empty()) return fail(err, shownName, input->error());
   if (input->shrunk()) {
     sink.damage("the file got shorter while it was read: it was " +
                 std::to_string(input->length()) +
@@ -248,11 +261,12 @@ int run(int argc, char** argv, bool standardOutputClosed) {
   }
   format->finish(sink.summary());
 
-  errno = 0;
-  out.flush();
-  if (file.is_open()) file.close();
-  if (!out) {
-    return fail(outName, errno != 0 ? std::strerror(errno) : "write error");
+  if (file && !file->commit(reason)) return fail(err, outName, reason);
+  if (!file) {
+    out.flush();
+    if (!standardOutput.error().empty()) {
+      return fail(err, outName, standardOutput.error());
+    }
   }
   const ExportSummary& summary = sink.summary();
   return summary.damaged > 0 || summary.inconsistent > 0 || summary.partial > 0
@@ -290,12 +304,13 @@ bool standardOutputClosed() {
 int main(int argc, char** argv) {
   const bool closed = voruvezirud::standardOutputClosed();
 #ifdef _WIN32
-  // CSV rows end in CR LF themselves; text mode would double the CR.
+  // The help's lines end in LF, as everywhere; text mode would add a CR.
   _setmode(_fileno(stdout), _O_BINARY);
-#else
-  // A reader that goes away makes a failed write, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
 #endif
+  // A reader that goes away, or a file-size limit, makes a failed write,
+  // not a silent death; an end request removes a file half written.
+  voruvezirud::setUpSignals();
   std::ios::sync_with_stdio(false);
-  return voruvezirud::run(argc, argv, closed);
+  voruvezirud::MessageStream err;
+  return voruvezirud::run(argc, argv, closed, err);
 }
