@@ -21,12 +21,13 @@ try {
     await page.goto(`file://${work}/${name}/page.html`);
     for (const width of [360, 1280]) {
       await page.setViewport({ width, height: 800 });
-      // The bidi name shows in the list of clients too.
-      const from = name === 'bidi' ? '#clients' : 'section.client';
+      // The bidi name shows in the list of clients too; the long name's
+      // picture starts at its table's first row.
+      const from = { bidi: '#clients', long: 'section.client tr', crowded: 'section.client' }[name];
       const box = await page.evaluate((top) => {
         const y = document.querySelector(top).getBoundingClientRect().y;
         const end = document.querySelector('section.client').getBoundingClientRect().bottom;
-        return { x: 0, y: y + window.scrollY, width: window.innerWidth, height: Math.min(end - y, 1400) };
+        return { x: 0, y: y + window.scrollY, width: window.innerWidth, height: Math.min(end - y, 1300) };
       }, from);
       await page.screenshot({ path: join(out, `${name}-${width}${suffix}.png`), clip: box });
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the HTML page in hard cases, in docs/page-cases/:
 # a crowded history (one assessment two years before eight weekly ones and
-# two on one day), a one-word first name of 2,000 letters, and a first name
+# two on one day, the last edited to state a score of 99), a one-word first name of 2,000 letters, and a first name
 # that ends in a right-to-left override. The questionnaire writes the
 # reports, the exporter makes a page of each, and the installed Chromium
 # takes a picture of each client's section at 360 and 1280 pixels.
@@ -36,6 +36,14 @@ for yes in 8 8 7 6 6 5 4 3; do
 done
 interview "$work/crowded" 02/03/2026 Maria Lind 14/07/1975 5
 interview "$work/crowded" 02/03/2026 Maria Lind 14/07/1975 2
+# The last report states 99 for its two 'y' answers: an inconsistent one.
+python3 - "$work/crowded/etohdsmv.txt" <<'EOF'
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+at = data.rindex(b"score is:  2 ")
+open(path, "wb").write(data[:at] + b"score is:  99 " + data[at + 13:])
+EOF
 
 long=$(printf 'a%.0s' $(seq 2000))
 interview "$work/long" 08/01/2026 "$long" Lind 14/07/1975 7
