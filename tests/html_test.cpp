@@ -90,6 +90,10 @@ TEST(HtmlText, NamedCharactersAreMarkedInTheText) {
             "U+0001\" aria-label=\"control character U+0001\">\\x01</abbr>&lt;"
             "<abbr class=\"named\" role=\"img\" title=\"noncharacter U+FFFF\" "
             "aria-label=\"noncharacter U+FFFF\">\\uFFFF</abbr></bdi>");
+  std::string plane;
+  appendHtmlWord(plane, "\xf0\x9f\xbf\xbf\xf4\x8f\xbf\xbe");
+  EXPECT_NE(plane.find("title=\"noncharacter U+1FFFF\""), std::string::npos) << plane;
+  EXPECT_NE(plane.find("title=\"noncharacter U+10FFFE\""), std::string::npos) << plane;
   std::string typed;
   appendHtmlWord(typed, "Ed\\x01");
   EXPECT_EQ(typed, "<bdi>Ed\\x01</bdi>");

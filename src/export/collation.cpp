@@ -18,8 +18,11 @@ namespace {
 char32_t nextCodePoint(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at++]);
   if (lead < 0x80) return lead;
-  const int length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3
-                     : lead >= 0xC2 ? 2 : 0;
+  const int length = lead >= 0xF5   ? 0
+                     : lead >= 0xF0 ? 4
+                     : lead >= 0xE0 ? 3
+                     : lead >= 0xC2 ? 2
+                                    : 0;
   if (length == 0) return 0xFFFD;
   // The second byte's range rules out overlong forms, surrogates and code
   // points past U+10FFFF.
@@ -52,8 +55,8 @@ class LevelWeights {
         load(nextCodePoint(text_, at_));
       }
       --left_;
-      const std::uint32_t weight = element_ != nullptr ? weightOf(*element_++)
-                                                       : implicit_[index_++];
+      const std::uint32_t weight =
+          element_ != nullptr ? weightOf(*element_++) : implicit_[index_++];
       if (weight != 0) return weight;
     }
   }

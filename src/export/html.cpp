@@ -269,7 +269,9 @@ void appendWord(std::string& out, std::string_view text, bool markup) {
         // the same text typed.
         const std::string what =
             std::string(named.kind) + " U+" +
-            hexDigits(named.code, named.code <= 0xFFFF ? 4 : 6);
+            hexDigits(named.code, named.code > 0xFFFFF  ? 6
+                                   : named.code > 0xFFFF ? 5
+                                                         : 4);
         out += "<abbr class=\"named\" role=\"img\" title=\"" + what +
                "\" aria-label=\"" + what + "\">" + nameOf(named) + "</abbr>";
       } else {
@@ -754,14 +756,15 @@ class HtmlFormat : public ExportFormat {
   void writeChart(const Client& client, const std::string& id,
                   const std::vector<const Assessment*>& all) {
     const std::size_t shown = std::min(all.size(), kChartPoints);
-    const std::vector<const Assessment*> dated(all.end() - static_cast<std::ptrdiff_t>(shown), all.end());
+    const std::vector<const Assessment*> dated(
+        all.end() - static_cast<std::ptrdiff_t>(shown), all.end());
     // Fewer points spread wider; kChartPoints of them still leave room for
     // a date.
     const std::int64_t slot =
         (kPlotRight - kPlotLeft) * 10 / static_cast<std::int64_t>(shown);
     // In tenths, the slots centred on the plot.
-    const std::int64_t firstX =
-        (kPlotLeft + kPlotRight) * 5 - slot * static_cast<std::int64_t>(shown - 1) / 2;
+    const std::int64_t firstX = (kPlotLeft + kPlotRight) * 5 -
+                                slot * static_cast<std::int64_t>(shown - 1) / 2;
     const auto xOf = [&](std::size_t k) {
       return firstX + slot * static_cast<std::int64_t>(k);
     };
