@@ -53,15 +53,79 @@ interviews = [
     ("04/03/2026", "Tom", "&lt;b&gt;", "1980-05-02", answers(0)),
     ("04/03/2026", "Ed\x1b[31m", "DeVries", "11/11/1971", answers(8)),
     ("09/03/2026", "Anna", "Berg", "02/05/1979", answers(2)),
+    # A history that crowds: one assessment two years before eight weekly
+    # ones, and two on one day, the second of which is made to state 99.
+    ("12/03/2024", "Maria", "Lind", "14/07/1975", answers(9)),
+] + [(date, "Maria", "Lind", "14/07/1975", answers(score)) for date, score in [
+    ("05/01/2026", 8), ("12/01/2026", 8), ("19/01/2026", 7), ("26/01/2026", 6),
+    ("02/02/2026", 6), ("09/02/2026", 5), ("16/02/2026", 4), ("23/02/2026", 3),
+    ("02/03/2026", 5), ("02/03/2026", 2)]
+] + [
+    # A one-word name of 2,000 letters; a name that ends in a right-to-left
+    # override, which must not turn the words after it around.
+    ("08/01/2026", "a" * 2000, "Lind", "14/07/1975", answers(7)),
+    ("05/02/2026", "a" * 2000, "Lind", "14/07/1975", answers(4)),
+    ("20/02/2026", "Anna\u202e", "Berg", "02/05/1980", answers(3)),
+    ("14/03/2026", "Anna\u202e", "Berg", "02/05/1980", answers(1)),
+    # Namesakes born decades apart; letters with diacritics; the text that
+    # names a control character, typed; noncharacters.
+    ("16/03/2026", "Anna", "Berg", "15/01/1990", answers(1)),
+    ("16/03/2026", "Anna", "Berg", "20/12/1950", answers(2)),
+    ("10/02/2026", "Selin", "Öztürk", "03/03/1985", answers(4)),
+    ("11/02/2026", "Selin", "Öztürk", "03/03/1985", answers(3)),
+    ("12/02/2026", "Jan", "Zimmer", "01/01/1970", answers(1)),
+    ("12/02/2026", "Kai", "Olsen", "05/05/1960", answers(1)),
+    ("04/03/2026", "Ed\\x1B[31m", "DeVries", "11/11/1971", answers(8)),
+    ("13/02/2026", "Sam\uffff", "Noor\ufdd0", "01/01/2000", answers(0)),
 ]
+# Edits of reports after the interviews, by interview number: the score the
+# report states, and whether its verdict line is taken out, which leaves it
+# without a verdict.
+edits = {14: (5, False), 27: (99, False), 35: (12, True)}
 for i, (date, first, last, born, typed) in enumerate(interviews):
     with open(f"{work}/input{i}", "w", encoding="utf-8", newline="\n") as f:
         f.write("".join(t + "\n" for t in [date, first, last, born] + typed))
+with open(f"{work}/edits.json", "w", encoding="utf-8") as f:
+    json.dump([[interviews[n - 1][1], interviews[n - 1][2], interviews[n - 1][0],
+                score, emptied] for n, (score, emptied) in edits.items()], f)
+
+def is_noncharacter(c):
+    return 0xFDD0 <= ord(c) <= 0xFDEF or ord(c) & 0xFFFE == 0xFFFE
+
+def named(c):
+    """What the page says a character is that it names, or None."""
+    if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F:
+        return f"control character U+{ord(c):04X}"
+    if is_noncharacter(c):
+        return f"noncharacter U+{ord(c):04X}"
+    return None
+
+def balanced(word):
+    """A word with the direction controls that close nothing of its own left
+    out, and what it leaves open closed at its end."""
+    kept, open_ = "", []
+    for c in word:
+        if c in "\u202a\u202b\u202d\u202e\u2066\u2067\u2068":
+            open_.append(c)
+        elif c == "\u202c":
+            if not open_ or open_[-1] in "\u2066\u2067\u2068":
+                continue
+            open_.pop()
+        elif c == "\u2069":
+            isolates = [k for k, o in enumerate(open_) if o in "\u2066\u2067\u2068"]
+            if not isolates:
+                continue
+            del open_[isolates[-1]:]
+        kept += c
+    return kept + "".join("\u2069" if o in "\u2066\u2067\u2068" else "\u202c"
+                          for o in reversed(open_))
 
 def shown(word):
-    """A word as the page shows it: control characters named by value."""
-    return "".join("\\x%02X" % ord(c) if ord(c) < 0x20 or ord(c) == 0x7F else c
-                   for c in word)
+    """A word as the page shows it: control characters named by value,
+    noncharacters by code point, direction controls balanced."""
+    return "".join("\\x%02X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
+                   else "\\u%04X" % ord(c) if is_noncharacter(c) else c
+                   for c in balanced(word))
 
 def valid(date):
     import datetime
@@ -77,30 +141,83 @@ BANDS = [(0, 1, "none"), (2, 3, "mild"), (4, 5, "moderate"), (6, 11, "severe")]
 def severity(score):
     return next(name for low, high, name in BANDS if low <= score <= high)
 
+# Per client: (date or None, number, stated score, verdict or None,
+# inconsistent), in file order; and the reports per verdict.
 clients = {}
+per_verdict = {name: 0 for _, _, name in BANDS}
+per_verdict[None] = 0
 for number, (date, first, last, born, typed) in enumerate(interviews, 1):
+    yes = typed.count("y")
+    stated, emptied = edits.get(number, (yes, False))
+    verdict = None if emptied else severity(yes)
+    per_verdict[verdict] += 1
     clients.setdefault((first, last, born), []).append(
-        (valid(date), number, date, typed.count("y")))
-# Last name, first name, birth date, ASCII case ignored; case breaks ties.
+        (valid(date), number, stated, verdict, stated != yes))
+
+import unicodedata
+def letters(word):
+    """A word's letters and digits as a list of names orders them: without
+    their diacritics (an o with a stroke is an o) and case, and without the
+    other characters."""
+    base = unicodedata.normalize("NFD", word.casefold().replace("ø", "o"))
+    return [c for c in base if c.isalnum()]
+# Last name, first name, birth date (dates as dates, before the rest); the
+# bytes decide ties.
 def order(identity):
-    first, last, born = (w.encode() for w in identity)
-    return (last.lower(), first.lower(), born.lower(), last, first, born)
-expected = {"reports": len(interviews), "clients": []}
+    first, last, born = identity
+    date = valid(born)
+    return (letters(last), letters(first), (0, date, []) if date else (1, None, letters(born)),
+            last.encode(), first.encode(), born.encode())
+def words(report):
+    _, _, stated, verdict, inconsistent = report
+    return (f"{stated} ({verdict or 'no valid verdict'}"
+            + (", an inconsistent report)" if inconsistent else ")"))
+CHART_POINTS = 8
+expected = {"reports": len(interviews), "clients": [],
+            "severities": [per_verdict[name] for _, _, name in BANDS] + [per_verdict[None]],
+            "inconsistent": len(edits)}
 for identity in sorted(clients, key=order):
     first, last, born = identity
     seen = clients[identity]
-    dated = sorted((d, n, score) for d, n, _, score in seen if d)
+    # Dated ones by date, same-day ones in the file's order; then the rest.
+    dated = sorted((r for r in seen if r[0]), key=lambda r: (r[0], r[1]))
+    chart = dated[-CHART_POINTS:]
+    days = [r[0] for r in chart]
     client = {"heading": f"{shown(last)}, {shown(first)}",
+              "named": [n for n in map(named, last + first) if n],
               "born": shown(born),
-              "rows": len(seen),
-              "scores": [score for _, _, score in dated],
+              # The cut copy after the eighth interview is numbered too.
+              "numbers": [str(r[1] + (r[1] > 8)) for r in dated + [r for r in seen if not r[0]]],
+              "scores": [min(max(r[2], 0), 11) for r in chart],
+              "labels": [str(r[2]) if 0 <= r[2] <= 11 else ">11" if r[2] > 11 else "<0"
+                         for r in chart],
+              "marked": [r[4] for r in chart],
+              # Days with more than one assessment on the chart.
+              "same_days": len({d for d in days if days.count(d) > 1}),
+              "earlier": None,
               "change": None,
-              # Tom's report is made inconsistent below.
-              "inconsistent": 1 if first == "Tom" else 0}
+              "inconsistent": sum(1 for r in seen if r[4])}
+    if len(dated) > CHART_POINTS:
+        earlier = dated[:-CHART_POINTS]
+        client["earlier"] = (f"The last {CHART_POINTS} of the {len(dated)} dated scores "
+                             f"of the table of assessments; the {len(earlier)} earlier ones, "
+                             f"from {earlier[0][0]:%d/%m/%Y} to {earlier[-1][0]:%d/%m/%Y}, "
+                             "are in the table only")
     if len(dated) >= 2:
-        (d0, _, s0), (d1, _, s1) = dated[0], dated[-1]
-        client["change"] = (f"from {s0} ({severity(s0)}) on {d0:%d/%m/%Y} "
-                            f"to {s1} ({severity(s1)}) on {d1:%d/%m/%Y}")
+        a, b = dated[0], dated[-1]
+        on_first = sum(1 for r in dated if r[0] == a[0])
+        on_last = sum(1 for r in dated if r[0] == b[0])
+        if a[0] == b[0]:
+            change = (f"All {len(dated)} dated assessments were on {a[0]:%d/%m/%Y}; in the "
+                      f"file's order the score went from {words(a)} to {words(b)}.")
+        else:
+            change = (f"The score went from {words(a)} on {a[0]:%d/%m/%Y}"
+                      + (f" (the first of {on_first} that day in the file's order)"
+                         if on_first > 1 else "")
+                      + f" to {words(b)} on {b[0]:%d/%m/%Y}"
+                      + (f" (the last of {on_last} that day in the file's order)"
+                         if on_last > 1 else "") + ".")
+        client["change"] = change
     expected["clients"].append(client)
 with open(f"{work}/expected.json", "w", encoding="utf-8") as f:
     json.dump(expected, f, ensure_ascii=False)
@@ -116,9 +233,23 @@ for ((i = 0; i < count; i++)); do
     cat "$work/cut" >>"$run/etohdsmv.txt"
   fi
 done
-# Tom's report, the only one scored 0 with Tom in it, now states 5.
-perl -0pi -e 's/(FIRST NAME:  Tom\t(?:(?!FIRST NAME).)*?score is:  )0 /${1}5 /s' \
-  "$run/etohdsmv.txt"
+# The edits, each in the last report of its client and date: the score it
+# states, and for some its verdict line taken out.
+python3 - "$run/etohdsmv.txt" "$work/edits.json" <<'EOF'
+import json, re, sys
+path, edits = sys.argv[1:]
+data = open(path, "rb").read()
+for first, last, date, score, emptied in json.load(open(edits, encoding="utf-8")):
+    head = f"FIRST NAME:  {first}\t LAST NAME:  {last}\tTODAYS DATE:  {date}\t".encode()
+    start = data.rindex(head)
+    end = data.find(b"FIRST NAME:  ", start + 1)
+    end = len(data) if end < 0 else end
+    report = re.sub(rb"(score is:  )\d+ ", rb"\g<1>%d " % score, data[start:end], count=1)
+    if emptied:
+        report = re.sub(rb"\t  DSM [^\r\n]*Severity", b"", report, count=1)
+    data = data[:start] + report + data[end:]
+open(path, "wb").write(data)
+EOF
 
 mkdir -p "$out"
 rm -f "$out/page.html" "$out/page.png"
@@ -132,6 +263,8 @@ check "standard error names one damaged report" \
   [ "$(grep -c ': report [0-9]* is damaged: expected ' "$work/stderr")" -eq 1 ]
 check "standard error names Tom's report as inconsistent" \
   grep -q ": it states the score 5 but has 0 'y' answers" "$work/stderr"
+check "standard error names the report without a verdict" \
+  grep -q ": it has no verdict line for the score 12" "$work/stderr"
 python3 - "$work/stderr" "$work/expected.json" <<'EOF'
 import json, re, sys
 problems = []
@@ -140,6 +273,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
     problems.append({"line": m[1], "byte": m[2], "sentence": m[3]} if m else {"unparsed": line})
 expected = json.load(open(sys.argv[2], encoding="utf-8"))
 expected["problems"] = problems
+expected["damaged"] = sum(1 for p in problems if " is damaged: " in p.get("sentence", ""))
 json.dump(expected, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 EOF
 

@@ -30,12 +30,76 @@ TEST(HtmlText, EscapesMarkupAndNamesControls) {
       // letters untouched.
       {"a\xc2\x9b" "b", "a\\x9Bb"},
       {"Zo\xc3\xab \xc2\xa0\xe4\xb8\xad", "Zo\xc3\xab \xc2\xa0\xe4\xb8\xad"},
+      // Noncharacters by their code points, in both planes' forms; the
+      // characters beside them untouched.
+      {"a\xef\xb7\x90\xef\xb7\xaf\xef\xb7\xb0", "a\\uFDD0\\uFDEF\xef\xb7\xb0"},
+      {"\xef\xbf\xbe\xef\xbf\xbf\xef\xbf\xbd", "\\uFFFE\\uFFFF\xef\xbf\xbd"},
+      {"\xf0\x9f\xbf\xbe\xf4\x8f\xbf\xbf\xf0\x9f\x98\x80",
+       "\\U0001FFFE\\U0010FFFF\xf0\x9f\x98\x80"},
+      // The separators that would end a title's isolate.
+      {"a\xe2\x80\xa8" "b\xe2\x80\xa9", "a\\u2028b\\u2029"},
   };
   for (const Case& c : cases) {
     std::string out;
     appendHtmlText(out, c.typed);
     EXPECT_EQ(out, c.shown) << c.typed;
   }
+}
+
+// A typed word in the page's text is a <bdi> whose direction controls are
+// balanced: a closing one with nothing of the word's to close would end the
+// isolate around it, and one left open would reach the words after it.
+TEST(HtmlText, WordsAreIsolatedAndTheirDirectionControlsBalanced) {
+  constexpr char kRlo[] = "\xe2\x80\xae";
+  constexpr char kPdf[] = "\xe2\x80\xac";
+  constexpr char kRli[] = "\xe2\x81\xa7";
+  constexpr char kPdi[] = "\xe2\x81\xa9";
+  struct Case {
+    std::string typed;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Anna", "Anna"},
+      {std::string("Anna") + kRlo, std::string("Anna") + kRlo + kPdf},
+      // Closers of nothing are left out.
+      {std::string("x") + kPdi + kPdf + "y", "xy"},
+      // An isolate's end closes the embeddings opened inside it; what stays
+      // open closes innermost first.
+      {std::string(kRli) + "a" + kRlo + "b" + kPdi + kRli + kRlo,
+       std::string(kRli) + "a" + kRlo + "b" + kPdi + kRli + kRlo + kPdf + kPdi},
+      // A PDF does not close an isolate.
+      {std::string(kRli) + kPdf, std::string(kRli) + kPdi},
+  };
+  for (const Case& c : cases) {
+    std::string word;
+    appendHtmlWord(word, c.typed);
+    EXPECT_EQ(word, "<bdi>" + c.shown + "</bdi>") << c.typed;
+    std::string title;
+    appendIsolatedText(title, c.typed);
+    EXPECT_EQ(title, "\xe2\x81\xa8" + c.shown + kPdi) << c.typed;
+  }
+}
+
+// A named character is marked and says what it is, so that it cannot pass
+// for the same text typed; where no markup can go, it is only named.
+TEST(HtmlText, NamedCharactersAreMarkedInTheText) {
+  std::string word;
+  appendHtmlWord(word, "Ed\x01<\xef\xbf\xbf");
+  EXPECT_EQ(word,
+            "<bdi>Ed<abbr class=\"named\" role=\"img\" title=\"control character "
+            "U+0001\" aria-label=\"control character U+0001\">\\x01</abbr>&lt;"
+            "<abbr class=\"named\" role=\"img\" title=\"noncharacter U+FFFF\" "
+            "aria-label=\"noncharacter U+FFFF\">\\uFFFF</abbr></bdi>");
+  std::string plane;
+  appendHtmlWord(plane, "\xf0\x9f\xbf\xbf\xf4\x8f\xbf\xbe");
+  EXPECT_NE(plane.find("title=\"noncharacter U+1FFFF\""), std::string::npos) << plane;
+  EXPECT_NE(plane.find("title=\"noncharacter U+10FFFE\""), std::string::npos) << plane;
+  std::string typed;
+  appendHtmlWord(typed, "Ed\\x01");
+  EXPECT_EQ(typed, "<bdi>Ed\\x01</bdi>");
+  std::string title;
+  appendIsolatedText(title, "Ed\x01");
+  EXPECT_EQ(title, "\xe2\x81\xa8" "Ed\\x01\xe2\x81\xa9");
 }
 
 ReadReport makeReport(std::uint64_t number, const std::string& date,
@@ -52,6 +116,11 @@ ReadReport makeReport(std::uint64_t number, const std::string& date,
   report.consistent = yes == stated;
   report.clientIdentity = clientIdentityOf(report.record);
   return report;
+}
+
+std::string twoDigitsOf(int value) {
+  return std::string(1, static_cast<char>('0' + value / 10)) +
+         static_cast<char>('0' + value % 10);
 }
 
 std::string pageOf(const std::vector<ReadReport>& reports) {
@@ -125,21 +194,74 @@ TEST(HtmlPage, EmptyFileIsAWholePage) {
 }
 
 TEST(HtmlPage, ChartOfOneDayAndAScoreOutsideTheAxis) {
-  // Two assessments on one day give no span of dates to divide by; a stated
-  // score past 11 has no verdict line and stays on the chart's top line.
+  // Two assessments on one day keep the file's order, each in a slot of its
+  // own under one date and a bracket; a stated score past 11 has no verdict
+  // line, is marked as inconsistent and stays on the chart's top line.
   const std::string page = pageOf({
       makeReport(1, "05/03/2026", "Anna", 2, 2),
       makeReport(2, "05/03/2026", "Anna", 3, 14),
   });
-  EXPECT_NE(page.find("<circle class=\"point\" cx=\"270\" cy=\"210\""),
+  EXPECT_NE(page.find("<circle class=\"point\" cx=\"134\" cy=\"212\""),
             std::string::npos) << page;
-  EXPECT_NE(page.find("<circle class=\"point\" cx=\"270\" cy=\"30\""),
+  EXPECT_NE(page.find("<path class=\"point inconsistent\" d=\"M334 25"),
             std::string::npos);
-  EXPECT_NE(page.find("<td class=\"n\">14</td><td>? (inconsistent)</td>"),
+  EXPECT_NE(page.find("text-anchor=\"middle\">&gt;11</text>"), std::string::npos);
+  EXPECT_NE(page.find("<path class=\"same-day\" d=\"M134 265v6H334v-6\""),
             std::string::npos);
-  EXPECT_NE(page.find("The score went from 2 (mild) on 05/03/2026 to 14 (?) on "
-                      "05/03/2026."),
+  EXPECT_NE(page.find("x=\"234\" y=\"288\" text-anchor=\"middle\">05/03"),
             std::string::npos);
+  EXPECT_NE(page.find("<td class=\"n\">14</td><td>no valid verdict "
+                      "(inconsistent)</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("All 2 dated assessments were on 05/03/2026; in the file's "
+                      "order the score went from 2 (mild) to 14 (no valid "
+                      "verdict, an inconsistent report)."),
+            std::string::npos);
+  // The report without a verdict has its row, so that the rows add up.
+  EXPECT_NE(page.find("<tr><td>no valid verdict</td><td class=\"n\">1</td></tr>\n"
+                      "<tr><th scope=\"row\">all reports</th><td class=\"n\">2</td>"),
+            std::string::npos);
+}
+
+// The chart holds the last assessments, a slot each, and says which it
+// leaves to the table.
+TEST(HtmlPage, LongHistoryChartsTheLastAndNamesTheRest) {
+  std::vector<ReadReport> reports;
+  for (int k = 0; k < 30; ++k) {
+    reports.push_back(makeReport(static_cast<std::uint64_t>(k + 1),
+                                 twoDigitsOf(k % 28 + 1) + "/" + twoDigitsOf(k / 28 + 1) +
+                                     "/2026",
+                                 "Anna", k % 12, k % 12));
+  }
+  const std::string page = pageOf(reports);
+  std::size_t points = 0;
+  for (std::size_t at = page.find("class=\"point\""); at != std::string::npos;
+       at = page.find("class=\"point\"", at + 1)) {
+    ++points;
+  }
+  EXPECT_EQ(points, 8U);
+  EXPECT_NE(page.find("The last 8 of the 30 dated scores of the table of "
+                      "assessments; the 22 earlier ones, from 01/01/2026 to "
+                      "22/01/2026, are in the table only"),
+            std::string::npos) << page;
+}
+
+// Same names: birth dates sort as dates, the rest after them.
+TEST(HtmlPage, NamesakesByBirthDate) {
+  std::vector<ReadReport> reports;
+  for (const char* born : {"15/01/1990", "1950-12-20", "20/12/1950"}) {
+    ReadReport report = makeReport(1, "01/01/2026", "Anna", 1, 1);
+    report.record.dateOfBirth = born;
+    report.clientIdentity = clientIdentityOf(report.record);
+    reports.push_back(report);
+  }
+  const std::string page = pageOf(reports);
+  const std::size_t a = page.find("born <bdi>20/12/1950</bdi>");
+  const std::size_t b = page.find("born <bdi>15/01/1990</bdi>");
+  const std::size_t c = page.find("born <bdi>1950-12-20</bdi>");
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_NE(c, std::string::npos);
 }
 
 TEST(HtmlPage, ProblemsKeepTheirPlaceAndAreEscaped) {
@@ -148,8 +270,8 @@ TEST(HtmlPage, ProblemsKeepTheirPlaceAndAreEscaped) {
   format->problem({35, 1848}, "report 1 is damaged: expected \"<tab>\"");
   format->finish(ExportSummary{});
   EXPECT_NE(out.str().find("<tr><td class=\"n\">35</td><td class=\"n\">1848</td>"
-                           "<td>report 1 is damaged: expected &quot;&lt;tab&gt;"
-                           "&quot;</td></tr>"),
+                           "<td><bdi>report 1 is damaged: expected &quot;&lt;tab&gt;"
+                           "&quot;</bdi></td></tr>"),
             std::string::npos)
       << out.str();
 }

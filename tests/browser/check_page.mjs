@@ -1,11 +1,16 @@
 // Loads an HTML page of the exporter in the installed Chromium and checks
 // what the browser renders of it against what the page should show:
 //   node check_page.mjs PAGE.html EXPECTED.json SCREENSHOT.png
-// EXPECTED.json holds the number of reports, the clients in the page's order
-// (heading, birth date, number of rows, the dated scores in date order, the
-// change in words or null, the number of inconsistent rows) and the problems
-// as standard error named them. It prints each failed check and exits 1 if
-// there was any; the screenshot is saved either way.
+// EXPECTED.json holds the number of reports, the reports per severity (and
+// without a valid verdict), the number of inconsistent ones, the clients in
+// the page's order (heading, the characters it names, birth date, the report
+// numbers of its rows in order, the charted scores, labels and inconsistent
+// marks, the days with several assessments on the chart, what the caption
+// says of the earlier ones, the change in words or null, the number of
+// inconsistent rows) and the problems as standard error named them. The
+// layout is measured as rendered at 360 and 1280 pixels. It prints each
+// failed check and exits 1 if there was any; the screenshot is saved either
+// way.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -59,6 +64,10 @@ try {
       elements: [...new Set([...document.querySelectorAll('body *')].map((e) => e.localName))].sort(),
       handlers,
       facts: text(document.querySelector('h1 + p')),
+      damage: text(document.querySelector('h1 + p + p')),
+      documentTitle: document.title,
+      severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
+        (tr) => [text(tr.cells[0]), Number(text(tr.cells[1]))]),
       problems: [...document.querySelectorAll('#problems ~ table tr')].slice(1).map(
         (tr) => [...tr.cells].map((c) => c.textContent)),
       links: [...document.querySelectorAll('nav a')].map((a) => ({
@@ -67,16 +76,25 @@ try {
         const svg = s.querySelector('svg');
         const grid = (k) => svg && rect(svg.querySelector(`line.grid[data-score="${k}"]`));
         const title = svg && document.getElementById(svg.getAttribute('aria-labelledby'));
+        const named = (e) => [...e.querySelectorAll('abbr.named')].map((a) => ({
+          title: a.title, text: a.textContent,
+          marked: getComputedStyle(a).backgroundColor !== getComputedStyle(e).backgroundColor }));
         return {
           heading: text(s.querySelector('h3')),
+          named: named(s.querySelector('h3')),
           born: text(s.querySelector('h3 + p')),
           rows: [...s.querySelectorAll('table tr')].slice(1).map((tr) => text(tr)),
+          numbers: [...s.querySelectorAll('table tr')].slice(1).map((tr) => text(tr.cells[4])),
           charts: s.querySelectorAll('svg').length,
           role: svg?.getAttribute('role'),
-          title: title?.localName === 'title' ? text(title) : null,
+          title: title?.localName === 'title' ? title.textContent : null,
           zero: grid(0)?.y, eleven: grid(11)?.y,
-          points: svg ? [...svg.querySelectorAll('circle.point')].map(rect) : [],
+          points: svg ? [...svg.querySelectorAll('.point')].map(rect) : [],
+          marked: svg ? [...svg.querySelectorAll('.point')].map((p) => p.classList.contains('inconsistent')) : [],
           labels: svg ? [...svg.querySelectorAll('text.score')].map(text) : [],
+          sameDays: svg ? svg.querySelectorAll('.same-day').length : 0,
+          caption: text(s.querySelector('figcaption')),
+          legend: [...s.querySelectorAll('.legend li')].map(text),
           change: text(s.querySelector('p.change')),
         };
       }),
@@ -112,7 +130,11 @@ try {
     if (!got) return;
     const who = `client ${show(want.heading)}`;
     check(`${who}: birth date`, got.born === `Born ${want.born}.`, got.born);
-    check(`${who}: a row per assessment`, got.rows.length === want.rows, show(got.rows));
+    check(`${who}: the characters it names, marked and titled`,
+          show(got.named.map((n) => n.title)) === show(want.named) && got.named.every((n) => n.marked),
+          show(got.named));
+    check(`${who}: a row per assessment, dated ones in date order and same-day ones in file order`,
+          show(got.numbers) === show(want.numbers), show(got.numbers));
     check(`${who}: inconsistent rows`,
           got.rows.filter((r) => r.includes('(inconsistent)')).length === want.inconsistent, show(got.rows));
     if (want.change === null) {
@@ -121,12 +143,22 @@ try {
       return;
     }
     check(`${who}: a chart with its title`,
-          got.charts === 1 && got.role === 'img' && got.title?.includes(want.heading), show(got.title));
-    check(`${who}: the change in words`, got.change === `The score went ${want.change}.`, got.change);
-    check(`${who}: a point per dated assessment`, got.points.length === want.scores.length,
+          got.charts === 1 && got.role === 'img' && got.title?.replace(/[\u2068\u2069]/g, '').includes(want.heading),
+          show(got.title));
+    check(`${who}: the change in words`, got.change === want.change, got.change);
+    check(`${who}: a point per charted assessment`, got.points.length === want.scores.length,
           `${got.points.length} points`);
-    check(`${who}: each point labelled with its score`, show(got.labels) === show(want.scores.map(String)),
+    check(`${who}: each point labelled with its score`, show(got.labels) === show(want.labels),
           show(got.labels));
+    check(`${who}: inconsistent reports marked`, show(got.marked) === show(want.marked), show(got.marked));
+    check(`${who}: the inconsistent mark named in the legend`,
+          got.legend.some((l) => l.startsWith('inconsistent report')) === want.marked.includes(true),
+          show(got.legend));
+    check(`${who}: a bracket per day of several assessments`, got.sameDays === want.same_days,
+          `${got.sameDays}`);
+    check(`${who}: the earlier assessments named in words`,
+          want.earlier === null ? !got.caption?.includes('earlier') : got.caption?.startsWith(want.earlier),
+          got.caption);
     // Where the score axis puts each score, from the rendered grid lines.
     const step = (got.zero - got.eleven) / 11;
     check(`${who}: the axis runs up from 0 to 11`, step > 5, `${got.zero} ${got.eleven}`);
@@ -138,11 +170,90 @@ try {
       if (i > 0) check(`${who}: point ${i + 1} right of point ${i}`, p.x > got.points[i - 1].x);
     });
   });
+  check('the counts per severity add up to the reports',
+        show(seen.severities.map((r) => r[1])) === show([...expected.severities, expected.reports]) &&
+        seen.severities.at(-2)?.[0] === 'no valid verdict', show(seen.severities));
+  const damaged = expected.damaged;
+  check('the summary names the damaged and the inconsistent reports',
+        seen.damage === `${damaged} damaged report${damaged === 1 ? '' : 's'} and ` +
+        `${expected.inconsistent} inconsistent report${expected.inconsistent === 1 ? '' : 's'}: ` +
+        'see Damaged and inconsistent reports.', seen.damage);
+  // A title has no markup: each typed word is in an isolate that nothing
+  // in it ends early and that ends everything it opens.
+  const balanced = (title) => {
+    const open = [];
+    for (const c of title) {
+      if ('\u202a\u202b\u202d\u202e'.includes(c)) open.push('E');
+      else if ('\u2066\u2067\u2068'.includes(c)) open.push('I');
+      else if (c === '\u202c') { if (open.at(-1) !== 'E') return false; open.pop(); }
+      else if (c === '\u2069') { const k = open.lastIndexOf('I'); if (k < 0) return false; open.length = k; }
+    }
+    return open.length === 0;
+  };
+  for (const title of [seen.documentTitle, ...seen.clients.map((c) => c.title).filter(Boolean)]) {
+    check('each title\'s typed words isolated and balanced', balanced(title) && title.includes('\u2068'),
+          show(title));
+  }
 
-  // A narrow window: nothing may need sideways scrolling.
-  await page.setViewport({ width: 360, height: 740 });
-  const width = await page.evaluate(() => document.documentElement.scrollWidth);
-  check('fits a 360-pixel window', width <= 360, `${width} pixels wide`);
+  // At either width: nothing needs sideways scrolling, no text is under 10
+  // pixels high, no two texts of a chart meet, no two points of a chart are
+  // closer than their size, and the page's own words run left to right
+  // whatever the names between them.
+  for (const width of [360, 1280]) {
+    await page.setViewport({ width, height: 900 });
+    const layout = await page.evaluate(() => {
+      const small = [];
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      const reversed = [];
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const e = node.parentElement;
+        // Titles and styles are not drawn.
+        if (!node.data.trim() || e.closest('title, style')) continue;
+        const svg = e.closest('svg');
+        const size = parseFloat(getComputedStyle(e).fontSize) * (svg ? svg.getScreenCTM().a : 1);
+        if (size < 10) small.push(`${node.data.trim().slice(0, 20)}: ${size.toFixed(1)}px`);
+        if (svg || e.closest('bdi')) continue;
+        // Consecutive letters of one line of the page's own words.
+        const range = document.createRange();
+        let last = null;
+        for (let k = 0; k < node.data.length; ++k) {
+          if (node.data[k] === ' ') { last = null; continue; }
+          range.setStart(node, k); range.setEnd(node, k + 1);
+          const r = range.getBoundingClientRect();
+          if (r.width === 0) continue;
+          if (last && Math.abs(last.top - r.top) < 1 && r.left < last.left) {
+            reversed.push(node.data.trim().slice(0, 40));
+            break;
+          }
+          last = r;
+        }
+      }
+      const meet = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+                             a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+      const overlaps = [];
+      const crowded = [];
+      for (const svg of document.querySelectorAll('svg')) {
+        const texts = [...svg.querySelectorAll('text')];
+        const boxes = texts.map((t) => t.getBoundingClientRect());
+        boxes.forEach((a, i) => boxes.slice(i + 1).forEach((b, j) => {
+          if (meet(a, b)) overlaps.push(`${texts[i].textContent} / ${texts[i + 1 + j].textContent}`);
+        }));
+        const points = [...svg.querySelectorAll('.point')].map((p) => p.getBoundingClientRect());
+        points.forEach((a, i) => points.slice(i + 1).forEach((b) => {
+          if (meet(a, b)) crowded.push(svg.getAttribute('aria-labelledby'));
+        }));
+      }
+      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded };
+    });
+    check(`fits a ${width}-pixel window`, layout.width <= width, `${layout.width} pixels wide`);
+    check(`no text under 10 pixels at ${width} pixels`, layout.small.length === 0, layout.small.slice(0, 5).join(' | '));
+    check(`the page's words run left to right at ${width} pixels`, layout.reversed.length === 0,
+          layout.reversed.slice(0, 5).join(' | '));
+    check(`no two texts of a chart meet at ${width} pixels`, layout.overlaps.length === 0,
+          layout.overlaps.slice(0, 5).join(' | '));
+    check(`no two points of a chart meet at ${width} pixels`, layout.crowded.length === 0,
+          layout.crowded.slice(0, 5).join(' | '));
+  }
   await page.setViewport({ width: 1280, height: 900 });
   await page.screenshot({ path: screenshotPath, fullPage: true });
 
