@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the report reader's fuzz target for about SECONDS seconds: two thirds
-# of them from the seeds committed beside this script (whole reports of both
-# line ends, joined, cut, damaged), the rest from reports with words around
-# the 1 MiB limit, made here as they are too big to commit. An input that
+# Runs the report reader's fuzz target for about SECONDS seconds: a third of
+# them, five minutes at most, from reports with words around the 1 MiB
+# limit, made here as they are too big to commit (the inputs it keeps from
+# them take some 100 MB in five minutes), the rest from the seeds committed
+# beside this script (whole reports of both line ends, joined, cut, damaged). An input that
 # fails is kept as WORK_DIR/fuzz-run/found/crash-*: copy it into
 # tests/regressions/, where the test suites read it from then on.
 #   run_fuzz.sh FUZZER SEEDS_DIR WORK_DIR SECONDS
@@ -13,7 +14,7 @@ work=$3/fuzz-run
 seconds=$4
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/long" "$work/found"
-long_seconds=$((seconds / 3))
+long_seconds=$((seconds / 3 < 300 ? seconds / 3 : 300))
 
 # A report whose first name has $1 bytes, with the other words of the
 # typical one ('FIRST NAME:  Anna' is its first 17 bytes).
