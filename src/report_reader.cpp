@@ -1,8 +1,6 @@
 #include "report_reader.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
 #include "criteria.h"
 #include "report.h"
@@ -11,35 +9,9 @@ namespace voruvezirud {
 
 namespace {
 
-// A small input gets a small buffer; a large one a larger buffer, so that
-// it takes few reads.
-constexpr std::size_t kFirstBuffer = 16 * 1024;
-constexpr std::size_t kLargeBuffer = 256 * 1024;
-// Less room than this after dropping the old bytes, and the buffer grows.
-constexpr std::size_t kLeastRead = 4 * 1024;
-
 // The classic C locale's whitespace, which ends a typed word.
 constexpr bool isSpace(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Counts line feeds eight bytes at a time: this runs over every byte of the
-// input, and a byte-wise count costs as much as all the rest of the reading.
-std::uint64_t countLineFeeds(const char* begin, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  std::uint64_t count = 0;
-  for (; end - begin >= 8; begin += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, begin, 8);
-    const std::uint64_t x = word ^ (kOnes * '\n');
-    // The high bit of each byte that is zero in x, and of no other.
-    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    // Adds up the eight flags in the top byte.
-    count += ((zero >> 7) * kOnes) >> 56;
-  }
-  for (; begin != end; ++begin) count += *begin == '\n';
-  return count;
 }
 
 // A fixed text in both of the line ends a report may have.
@@ -136,24 +108,17 @@ struct Mismatch {
   bool tooLong = false;
 };
 
-// Walks the input once. Positions are offsets in the input; the buffer holds
-// the bytes from `keep_` (the report at hand) on.
+// Walks the input once. Positions are offsets in the input; the window keeps
+// the bytes of the report at hand, from its start on.
 class Reader {
  public:
   Reader(ByteSource& source, const WordDecoder& decoder, ReportSink& sink,
          DigestFunction digest)
-      : source_(source), decoder_(decoder), sink_(sink), digest_(digest) {}
+      : window_(source), decoder_(decoder), sink_(sink), digest_(digest) {}
 
   void run();
 
  private:
-  bool ensure(std::uint64_t end);
-  bool refill();
-  std::uint64_t bufferEnd() const { return base_ + length_; }
-  const char* at(std::uint64_t offset) const {
-    return buffer_.get() + (offset - base_);
-  }
-  SourcePlace placeAt(std::uint64_t offset);
   std::uint64_t findStart(std::uint64_t from);
   bool parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
              Mismatch& mismatch);
@@ -164,122 +129,54 @@ class Reader {
   void check(ReadReport& report, const TypedSpots& spots);
   void addProblem(ReadReport& report, std::uint64_t offset, std::string what);
 
-  ByteSource& source_;
+  InputWindow window_;
   const WordDecoder& decoder_;
   ReportSink& sink_;
   DigestFunction digest_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_ = 0;
-  std::size_t length_ = 0;
-  std::uint64_t base_ = 0;
-  std::uint64_t keep_ = 0;
-  bool ended_ = false;
-  // The line of one known offset, from which others are counted.
-  std::uint64_t markOffset_ = 0;
-  std::uint64_t markLine_ = 1;
 };
-
-// Reads on until the buffer reaches `end`; false when the input ends first.
-bool Reader::ensure(std::uint64_t end) {
-  while (bufferEnd() < end) {
-    if (!refill()) return false;
-  }
-  return true;
-}
-
-// Drops what is before `keep_` and reads one more chunk.
-bool Reader::refill() {
-  if (ended_) return false;
-  if (markOffset_ < keep_) placeAt(keep_);
-  if (keep_ > base_) {
-    const std::size_t drop = static_cast<std::size_t>(keep_ - base_);
-    std::memmove(buffer_.get(), buffer_.get() + drop, length_ - drop);
-    length_ -= drop;
-    base_ = keep_;
-  }
-  const bool large = base_ > 4 * capacity_ && capacity_ < kLargeBuffer;
-  if (capacity_ - length_ < kLeastRead || large) {
-    // Past the large size it grows only for a report with huge words.
-    const std::size_t grown = std::max(2 * capacity_, length_ + kLeastRead);
-    std::unique_ptr<char[]> bigger(new char[grown]);
-    if (length_ > 0) std::memcpy(bigger.get(), buffer_.get(), length_);
-    buffer_ = std::move(bigger);
-    capacity_ = grown;
-  }
-  const std::size_t got =
-      source_.read(buffer_.get() + length_, capacity_ - length_);
-  if (got == 0) {
-    ended_ = true;
-    return false;
-  }
-  length_ += got;
-  return true;
-}
-
-// Lines are counted between places asked for, never twice in a row.
-SourcePlace Reader::placeAt(std::uint64_t offset) {
-  if (offset >= markOffset_) {
-    markLine_ += countLineFeeds(at(markOffset_), at(offset));
-  } else {
-    markLine_ -= countLineFeeds(at(offset), at(markOffset_));
-  }
-  markOffset_ = offset;
-  return {markLine_, offset};
-}
 
 // The offset of the next report's start from `from` on, or the input's end.
 std::uint64_t Reader::findStart(std::uint64_t from) {
   const std::string_view start = startText();
   std::uint64_t pos = from;
   for (;;) {
-    const char* begin = at(pos);
-    const char* end = at(bufferEnd());
-    while (end - begin >= static_cast<std::ptrdiff_t>(start.size())) {
-      const void* hit =
-          std::memchr(begin, start[0], static_cast<std::size_t>(end - begin));
-      if (hit == nullptr) break;
-      begin = static_cast<const char*>(hit);
-      if (static_cast<std::size_t>(end - begin) < start.size()) break;
-      if (std::memcmp(begin, start.data(), start.size()) == 0) {
-        return pos + static_cast<std::uint64_t>(begin - at(pos));
-      }
-      ++begin;
-    }
-    // A start may straddle the end of what is buffered.
+    const std::size_t hit = window_.view(pos, window_.end()).find(start);
+    if (hit != std::string_view::npos) return pos + hit;
+    // A start may straddle the end of what is held.
     const std::uint64_t tail = start.size() - 1;
-    pos = std::max(pos, bufferEnd() > tail ? bufferEnd() - tail : 0);
-    keep_ = std::max(keep_, pos);
-    if (!refill()) return bufferEnd();
+    pos = std::max(pos, window_.end() > tail ? window_.end() - tail : 0);
+    window_.release(pos);
+    if (!window_.extend()) return window_.end();
   }
 }
 
 bool Reader::matches(std::uint64_t pos, const std::string& text) {
-  return ensure(pos + text.size()) &&
-         std::memcmp(at(pos), text.data(), text.size()) == 0;
+  return window_.ensure(pos + text.size()) &&
+         window_.view(pos, pos + text.size()) == text;
 }
 
 // On a mismatch, names the rest of the text from its first differing byte.
 bool Reader::matchText(std::uint64_t pos, const std::string& text,
                        Mismatch& mismatch) {
   if (matches(pos, text)) return true;
-  const std::size_t have = static_cast<std::size_t>(
-      std::min<std::uint64_t>(text.size(), bufferEnd() - pos));
+  const std::string_view held = window_.view(pos, pos + text.size());
   std::size_t same = 0;
-  while (same < have && at(pos)[same] == text[same]) ++same;
+  while (same < held.size() && held[same] == text[same]) ++same;
   mismatch.at = pos + same;
   mismatch.expected = "expected \"" + quoteExpected(text.substr(same)) + "\"";
   return false;
 }
 
 // The end of the maximal run of non-whitespace bytes from pos, or `limit`
-// when the run goes on that far.
+// when the run goes on that far (pos itself when it is past `limit`).
 std::uint64_t Reader::wordEnd(std::uint64_t pos, std::uint64_t limit) {
   for (;;) {
-    const char* p = at(pos);
-    const char* end = at(std::min(bufferEnd(), limit));
-    while (p != end && !isSpace(static_cast<unsigned char>(*p))) ++p;
-    pos += static_cast<std::uint64_t>(p - at(pos));
-    if (p != end || pos == limit || !refill()) return pos;
+    const std::string_view held = window_.view(pos, limit);
+    const auto space = std::find_if(held.begin(), held.end(), [](char c) {
+      return isSpace(static_cast<unsigned char>(c));
+    });
+    pos += static_cast<std::uint64_t>(space - held.begin());
+    if (space != held.end() || pos >= limit || !window_.extend()) return pos;
   }
 }
 
@@ -301,7 +198,8 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
         if (!decided && text.beforeBreak != std::string::npos) {
           // The first line break tells the line end of the whole report.
           const std::uint64_t brk = pos + text.beforeBreak;
-          report.crlf = ensure(brk + 1) && *at(brk) == '\r';
+          char c = 0;
+          report.crlf = window_.byteAt(brk, c) && c == '\r';
           decided = true;
         }
         if (!matchText(pos, report.crlf ? text.crlf : text.lf, mismatch)) {
@@ -314,13 +212,15 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
       case PieceKind::kFirstName:
       case PieceKind::kLastName:
       case PieceKind::kDateOfBirth: {
-        if (!ensure(pos + 1)) {
+        if (!window_.ensure(pos + 1)) {
           mismatch = {pos, "expected a word"};
           return false;
         }
+        // The report's words must end within kMaxReportBytes of its start,
+        // wherever the limit falls: in a word, or before it in a fixed text.
         const std::uint64_t limit = start + kMaxReportBytes;
-        const std::uint64_t stop = wordEnd(pos, limit);
-        if (stop == limit) {
+        const std::uint64_t stop = wordEnd(pos, limit + 1);
+        if (stop > limit) {
           mismatch.at = pos;
           mismatch.expected = std::string("its ") + wordName(piece.kind) +
                               " takes it past " +
@@ -328,38 +228,45 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
           mismatch.tooLong = true;
           return false;
         }
-        wordField(piece.kind, report.record)
-            ->assign(at(pos), static_cast<std::size_t>(stop - pos));
+        const std::string_view word = window_.view(pos, stop);
+        wordField(piece.kind, report.record)->assign(word.data(), word.size());
         spots[spot++] = pos;
         pos = stop;
         break;
       }
-      case PieceKind::kAnswer:
-        if (!ensure(pos + 1) || isSpace(static_cast<unsigned char>(*at(pos)))) {
+      case PieceKind::kAnswer: {
+        char answer = 0;
+        if (!window_.byteAt(pos, answer) ||
+            isSpace(static_cast<unsigned char>(answer))) {
           mismatch = {pos, "expected an answer"};
           return false;
         }
-        report.record.answers[piece.criterion] = *at(pos);
+        report.record.answers[piece.criterion] = answer;
         spots[spot++] = pos;
         pos += 1;
         break;
+      }
       case PieceKind::kTally: {
+        // The byte at an offset when it is a digit, else -1.
+        const auto digitAt = [this](std::uint64_t offset) {
+          char c = 0;
+          return window_.byteAt(offset, c) && c >= '0' && c <= '9' ? c - '0'
+                                                                   : -1;
+        };
         std::uint64_t p = pos;
-        const bool negative = ensure(p + 1) && *at(p) == '-';
+        char sign = 0;
+        const bool negative = window_.byteAt(p, sign) && sign == '-';
         if (negative) ++p;
         long long value = 0;
         const std::uint64_t digits = p;
         // More digits than any tally has are damage, not a huge score.
-        while (ensure(p + 1) && *at(p) >= '0' && *at(p) <= '9' &&
-               p - digits < 9) {
-          value = value * 10 + (*at(p) - '0');
+        for (int d = digitAt(p); d >= 0 && p - digits < 9; d = digitAt(p)) {
+          value = value * 10 + d;
           ++p;
         }
         // The writer's plain decimal only: "04" or "-0" is an edited score.
-        const bool plain =
-            p - digits == 1 || (p > digits && *at(digits) != '0');
-        if (!plain || (negative && value == 0) ||
-            (ensure(p + 1) && *at(p) >= '0' && *at(p) <= '9')) {
+        const bool plain = p - digits == 1 || (p > digits && digitAt(digits) != 0);
+        if (!plain || (negative && value == 0) || digitAt(p) >= 0) {
           mismatch = {pos, "expected the score"};
           return false;
         }
@@ -393,8 +300,7 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
   }
   end = pos;
   if (digest_ != nullptr) {
-    report.digest = digest_(
-        std::string_view(at(start), static_cast<std::size_t>(end - start)));
+    report.digest = digest_(window_.view(start, end));
   }
   check(report, spots);
   return true;
@@ -403,7 +309,7 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
 void Reader::addProblem(ReadReport& report, std::uint64_t offset,
                         std::string what) {
   report.problems.push_back(std::move(what));
-  report.problemPlaces.push_back(placeAt(offset));
+  report.problemPlaces.push_back(window_.placeAt(offset));
 }
 
 // Converts the typed pieces and checks the score and the verdict against the
@@ -460,25 +366,23 @@ void Reader::check(ReadReport& report, const TypedSpots& spots) {
 }
 
 void Reader::run() {
-  buffer_.reset(new char[kFirstBuffer]);
-  capacity_ = kFirstBuffer;
   std::uint64_t number = 0;
   std::uint64_t from = 0;
   // Whether the bytes from `from` to the next start belong to no report:
   // not so after a damaged report, whose rest is skipped.
   bool stray = true;
   for (;;) {
-    keep_ = from;
-    const SourcePlace strayPlace = placeAt(from);
+    window_.release(from);
+    const SourcePlace strayPlace = window_.placeAt(from);
     const std::uint64_t start = findStart(from);
     if (stray && start > from) {
       sink_.damage({strayPlace, strayBytes(start - from)});
     }
-    if (start == bufferEnd() && !ensure(start + 1)) return;
-    keep_ = start;
+    if (start == window_.end() && !window_.ensure(start + 1)) return;
+    window_.release(start);
     ReadReport report;
     report.number = ++number;
-    const SourcePlace place = placeAt(start);
+    const SourcePlace place = window_.placeAt(start);
     report.line = place.line;
     report.offset = place.offset;
     std::uint64_t end = 0;
@@ -488,7 +392,7 @@ void Reader::run() {
       from = end;
       stray = true;
     } else {
-      sink_.damage({placeAt(mismatch.at),
+      sink_.damage({window_.placeAt(mismatch.at),
                     "report " + std::to_string(number) +
                         (mismatch.tooLong ? " is too long to export: "
                                           : " is damaged: ") +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assessment_record.h"
+#include "input_window.h"
 #include "scoring.h"
 
 namespace voruvezirud {
@@ -23,12 +24,6 @@ using ReportDigest = std::array<unsigned char, 32>;
 // SHA-256, so that the questionnaire, which shares this reader's library,
 // needs no cryptography library.
 using DigestFunction = ReportDigest (*)(std::string_view bytes);
-
-// A place in the file: line 1 is its first line, offset 0 its first byte.
-struct SourcePlace {
-  std::uint64_t line = 0;
-  std::uint64_t offset = 0;
-};
 
 // One report as the file holds it.
 struct ReadReport {
@@ -75,15 +70,6 @@ struct Damage {
   std::string what;
 };
 
-// Where the reader takes its bytes from, a chunk at a time.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Fills up to size bytes; 0 at the end of the input (or after an error,
-  // which the source itself keeps for whoever opened it).
-  virtual std::size_t read(char* data, std::size_t size) = 0;
-};
-
 // A byte source over a stream, for tests and for streams the exporter
 // already has.
 class StreamSource : public ByteSource {
@@ -126,10 +112,11 @@ class ReportSink {
   virtual void damage(const Damage& damage) = 0;
 };
 
-// The most bytes one report may take, its words included: a longer one is
-// named as too long and not exported, so that a damaged stretch (a power
-// loss may leave megabytes of NUL bytes after a report's start) never holds
-// more than this in memory, nor its copies in every format.
+// The most bytes one report may take from its start to the end of its last
+// word (the answers and fixed texts after it add a bounded few): a longer
+// one is named as too long and not exported, so that a damaged stretch (a
+// power loss may leave megabytes of NUL bytes after a report's start) never
+// holds more than this in memory, nor its copies in every format.
 constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
 
 // Reads the whole input and hands every report and damage to the sink. It

@@ -3,7 +3,9 @@
 # length: an export stalled by a consumer that does not read costs no
 # interview its save, and reads only what the file held when it began; a
 # file cut shorter meanwhile is named. A save that holds the lock when an
-# export starts is waited for, with a notice, for at most 30 seconds.
+# export starts is waited for, with a notice, for at most 30 seconds with
+# the file unchanged: as for a save, each change of its size starts the 30
+# seconds again.
 #   export_lock.sh LF|CRLF TESTS_DIR QUESTIONNAIRE LOCK_HOLDER -- EXPORTER...
 # The questionnaire and LOCK_HOLDER run behind the exporter's emulator.
 here=$(dirname "$0")
@@ -29,7 +31,7 @@ start_export() {
     cd "$1/run" || exit
     "${program[@]}" "${@:2}" >"$1/out" 2>"$1/err-raw"
     echo "$? $(now_ms)" >"$1/ended"
-  ) 4>&- 5>&- &
+  ) 4>&- 5>&- 6>&- &
   export_pid=$!
 }
 
@@ -79,6 +81,18 @@ exec 5>&4 4>&-
 stuck_start=$(now_ms)
 start_export "$stuck" --format csv
 stuck_export=$export_pid
+
+# A lock held for longer than the limit by saves that keep the file moving:
+# one appends 20 seconds in, still holding the lock, which goes at 36.
+new_workdir
+paced=$work
+with_line_ends "$typical/report" >"$paced/run/etohdsmv.txt"
+hold_lock "$paced/run" etohdsmv.txt || exit 1
+paced_holder=$holder_pid
+exec 6>&4 4>&-
+paced_start=$(now_ms)
+start_export "$paced" --format csv
+paced_export=$export_pid
 
 # Interviews finish while an export is stalled: each saves at once, and the
 # export holds the reports the file had when it began, no more.
@@ -144,6 +158,29 @@ check "lock let go: exit status is 0 (got $status)" [ "$status" -eq 0 ]
 printf '%s\n' "$waiting" >"$let_go/expected-err"
 same_bytes "lock let go: standard error" "$let_go/expected-err" "$let_go/err"
 same_bytes "lock let go: the reports" "$let_go/expected-out" "$let_go/out"
+
+# The paced wait: the export waits on past the limit and then reads the
+# file with the appended line, which belongs to no report.
+sleep_until() { while [ "$(now_ms)" -lt "$1" ]; do sleep 0.05; done; }
+sleep_until $((paced_start + 20000))
+before_append=$(wc -c <"$paced/run/etohdsmv.txt")
+echo x >&6
+sleep_until $((paced_start + 36000))
+exec 6>&-
+wait "$paced_export"
+wait "$paced_holder"
+read -r status ended <"$paced/ended"
+took=$((ended - paced_start))
+echo "--- a save appended at 20 s: status $status, ended after $took ms"
+tr -d '\r' <"$paced/err-raw" >"$paced/err"
+check "a save appended at 20 s: exit status is 1 (got $status)" [ "$status" -eq 1 ]
+check "a save appended at 20 s: waited until the lock went at 36 s (took $took ms)" \
+  [ "$took" -ge 36000 -a "$took" -lt $((36000 + at_once_ms)) ]
+{ printf '%s\n' "$waiting"
+  printf '%s: etohdsmv.txt: line %d, byte %d: 2 bytes that belong to no report\n' "$me" \
+    $(($(tr -cd '\n' <"$paced/run/etohdsmv.txt" | wc -c))) "$before_append"; } >"$paced/expected-err"
+same_bytes "a save appended at 20 s: standard error" "$paced/expected-err" "$paced/err"
+check "a save appended at 20 s: the report is exported" grep -q '^1,1,0,' "$paced/out"
 
 # The lock that is never let go: the notice, then status 2 at the limit,
 # with nothing written.

@@ -60,12 +60,14 @@ for entry in "${cases[@]}"; do
     grep -q "^2,$next_line,$((13 + stretch + 1)),13/12/2026,Anna,Berg," "$work/out"
 done
 
-# The longest first name a report may carry (its end 1 MiB less a byte
-# from the report's start), of NUL bytes, which the table and FHIR name at
-# four times their size: exported whole by the table and the CSV, within the
-# bound; FHIR, whose strings hold at most 1 MiB, leaves the named word out
-# and says so.
-word=$((1024 * 1024 - 14))
+# The longest first name a report with the other words of the typical one
+# may carry (its last word, the date of birth, then ends 1 MiB from the
+# report's start), of NUL bytes, which the table and FHIR name at four times
+# their size: exported whole by the table and the CSV, within the bound;
+# FHIR, whose strings hold at most 1 MiB, leaves the named word out and says
+# so. 'FIRST NAME:  Anna' is the typical report's first 17 bytes.
+birth_end=$(perl -0777 -ne '/Clients Date Of Birth:  \S*/ and print $+[0]' "$work/report")
+word=$((1024 * 1024 - 13 - (birth_end - 17)))
 { printf 'FIRST NAME:  '; head -c "$word" /dev/zero; tail -c +18 "$work/report"; } \
   >"$work/run/largest.txt"
 printf '%s\n' "voruvezirud-export: largest.txt: line 1, byte 0: report 1: its first name is left out of the FHIR Bundle: it is longer than 1 MB" \

@@ -23,14 +23,18 @@ namespace {
 enum class LockTry { kTaken, kBusy, kFailed };
 
 // Tries for the lock until it is taken, a try fails, or the questionnaire's
-// own limit is up, paced as a save paces its tries. kBusy when the time is
-// up.
+// own limit is up, paced as a save paces its tries: each change of the
+// file's size (sizeNow, false when it cannot tell) shows that the saves
+// ahead are moving and starts the limit anew. kBusy when the time is up.
 LockTry waitForLock(const std::function<LockTry()>& attempt,
+                    const std::function<bool(unsigned long long&)>& sizeNow,
                     const std::function<void()>& onWait) {
   LockWait wait(onWait);
   for (;;) {
     const LockTry tried = attempt();
     if (tried != LockTry::kBusy) return tried;
+    unsigned long long size = 0;
+    if (sizeNow(size)) wait.sawSize(size);
     if (!wait.pause()) return LockTry::kBusy;
   }
 }
@@ -53,6 +57,17 @@ std::size_t InputFile::read(char* data, std::size_t size) {
 }
 
 #ifdef _WIN32
+
+namespace {
+
+bool sizeOf(HANDLE handle, unsigned long long& size) {
+  LARGE_INTEGER now{};
+  if (!GetFileSizeEx(handle, &now)) return false;
+  size = static_cast<unsigned long long>(now.QuadPart);
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<InputFile> InputFile::open(
     const std::string& path, std::string& reason,
@@ -87,7 +102,7 @@ std::unique_ptr<InputFile> InputFile::open(
         return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
                                              : LockTry::kFailed;
       },
-      onWait);
+      [&](unsigned long long& size) { return sizeOf(handle, size); }, onWait);
   if (locked != LockTry::kTaken) {
     reason = locked == LockTry::kBusy ? lockedTooLong()
                                       : describeSystemError(error);
@@ -126,6 +141,9 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
         error = GetLastError();
         return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
                                              : LockTry::kFailed;
+      },
+      [&](unsigned long long& now) {
+        return sizeOf(static_cast<HANDLE>(handle_), now);
       },
       {});
   if (read == LockTry::kBusy) {
@@ -221,6 +239,12 @@ std::unique_ptr<InputFile> InputFile::open(
                                                     : LockTry::kFailed;
         }
         return LockTry::kTaken;
+      },
+      [&](unsigned long long& size) {
+        struct stat now {};
+        if (::fstat(file->fd_, &now) == -1) return false;
+        size = static_cast<unsigned long long>(now.st_size);
+        return true;
       },
       onWait);
   if (locked != LockTry::kTaken) {
