@@ -23,6 +23,10 @@ expected_files=(
   share/doc/voruvezirud/README.md
   share/doc/voruvezirud/copyright
   share/doc/voruvezirud/changelog.gz
+  share/doc/voruvezirud/docs/interviewing.md
+  share/doc/voruvezirud/docs/exporting.md
+  share/doc/voruvezirud/docs/fhir.md
+  share/doc/voruvezirud/docs/developing.md
   share/doc/voruvezirud/docs/sample-page.png
 )
 has_files() {
