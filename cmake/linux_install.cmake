@@ -1,0 +1,73 @@
+# Installing on Linux and other POSIX systems, and the Debian package.
+#   cmake --install build/default --prefix DIR
+# puts the programs in DIR/bin, their manual pages in DIR/share/man/man1 and
+# the README with the docs in DIR/share/doc/voruvezirud;
+#   cpack -G DEB        (in the build folder)
+# makes voruvezirud_VERSION_ARCH.deb of the same files under /usr.
+include(GNUInstallDirs)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS voruvezirud voruvezirud-export
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Debian wants manual pages and the changelog compressed, and the same bytes
+# from the same sources: gzip -n leaves out the name and time.
+find_program(GZIP gzip REQUIRED)
+function(add_gzipped output input)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${GZIP} -9 -n -c ${input} > ${output}
+    DEPENDS ${input}
+    VERBATIM)
+endfunction()
+
+# The manual pages, from their scdoc sources in docs/. Without scdoc they
+# are left out, and the package test fails.
+find_program(SCDOC scdoc)
+set(man_pages voruvezirud.1 voruvezirud-export.1)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+set(VORUVEZIRUD_MAN_PAGES)
+if(SCDOC)
+  foreach(page IN LISTS man_pages)
+    set(source ${PROJECT_SOURCE_DIR}/docs/${page}.scd)
+    set(roff ${PROJECT_BINARY_DIR}/man/${page})
+    add_custom_command(OUTPUT ${roff}
+      COMMAND ${SCDOC} < ${source} > ${roff}
+      DEPENDS ${source}
+      VERBATIM)
+    add_gzipped(${roff}.gz ${roff})
+    list(APPEND VORUVEZIRUD_MAN_PAGES ${roff}.gz)
+  endforeach()
+  install(FILES ${VORUVEZIRUD_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "scdoc not found: the manual pages are not built")
+endif()
+
+add_gzipped(${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(docs ALL DEPENDS ${VORUVEZIRUD_MAN_PAGES} ${PROJECT_BINARY_DIR}/changelog.gz)
+
+install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME voruvezirud)
+set(CPACK_PACKAGE_VENDOR "The voruvezirud developers")
+set(CPACK_PACKAGE_CONTACT "The voruvezirud developers <voruvezirud@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console screening questionnaire for alcohol use disorder")
+set(CPACK_PACKAGE_DESCRIPTION
+    "An interviewer screens a client against the eleven DSM-5 criteria of
+alcohol use disorder at the console; every assessment is appended to a
+report file. voruvezirud-export reads the report file back, names damaged
+reports, and writes the reports as a table, CSV, an HL7 FHIR R4 Bundle or
+an HTML page.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends from the libraries that the programs link, as dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

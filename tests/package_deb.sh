@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Debian package and the install, from the build folder: cpack makes the
+# package, lintian finds no error in it, and unpacked into a temporary folder
+# its two programs run (an interview, then its export) and man reads both
+# manual pages without a warning. `cmake --install` under another prefix
+# puts the same files in the same places.
+#   package_deb.sh BUILD_DIR VERSION
+source "$(dirname "$0")/lib.sh"
+build=$1
+version=$2
+
+for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+new_workdir
+
+# The files that the install and the package hold, below their prefix.
+expected_files=(
+  bin/voruvezirud
+  bin/voruvezirud-export
+  share/man/man1/voruvezirud.1.gz
+  share/man/man1/voruvezirud-export.1.gz
+  share/doc/voruvezirud/README.md
+  share/doc/voruvezirud/copyright
+  share/doc/voruvezirud/changelog.gz
+  share/doc/voruvezirud/docs/interviewing.md
+  share/doc/voruvezirud/docs/exporting.md
+  share/doc/voruvezirud/docs/fhir.md
+  share/doc/voruvezirud/docs/developing.md
+  share/doc/voruvezirud/docs/sample-page.png
+)
+has_files() {
+  local root=$1 file ok=0
+  for file in "${expected_files[@]}"; do
+    [ -f "$root/$file" ] || { echo "missing: $root/$file"; ok=1; }
+  done
+  return "$ok"
+}
+
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
+  { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+check "cmake --install puts every file under its prefix" has_files "$work/prefix"
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack") \
+  >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$work/cpack/voruvezirud_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { ls "$work/cpack"; echo "FAIL: no package $deb"; exit 1; }
+
+# Depends must come from dpkg-shlibdeps: the C library, and libcrypto's
+# package for the exporter.
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+check "Depends names the C library" grep -q 'libc6 (>=' <<<"$depends"
+check "Depends names libcrypto's package" grep -q 'libssl' <<<"$depends"
+
+# lintian prints every tag; any error fails.
+lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1
+lintian_status=$?
+echo "lintian output:"
+sed 's/^/  /' "$work/lintian.log"
+check "lintian finds no error" test "$lintian_status" -eq 0
+
+dpkg-deb -x "$deb" "$work/root"
+check "the package puts every file under /usr" has_files "$work/root/usr"
+bin=$work/root/usr/bin
+
+# An interview with the unpacked questionnaire, then its export.
+mkdir "$work/interview"
+printf '%s\n' 13/12/2026 Anna Berg 02/05/1980 y n y n n y n n n y n |
+  (cd "$work/interview" && "$bin/voruvezirud" >/dev/null)
+check "the questionnaire saves its report" test $? -eq 0 -a -s "$work/interview/etohdsmv.txt"
+table=$(cd "$work/interview" && "$bin/voruvezirud-export")
+check "the exporter reads the report back" \
+  grep -q '^     1  13/12/2026  Anna Berg .* 4  moderate$' <<<"$table"
+check "the exporter names its version" \
+  test "$("$bin/voruvezirud-export" --version)" = "voruvezirud-export $version"
+
+# Each page renders with every section, and groff has nothing to say of it.
+for page in voruvezirud voruvezirud-export; do
+  file=$work/root/usr/share/man/man1/$page.1.gz
+  MANWIDTH=80 man --warnings -l "$file" >"$work/$page.txt" 2>"$work/$page.err"
+  check "man -l renders $page.1" test $? -eq 0
+  check "man -l gives no warning for $page.1" test ! -s "$work/$page.err" ||
+    cat "$work/$page.err"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    check "$page.1 has the section $section" grep -q "^$section\$" "$work/$page.txt"
+  done
+  # The page names the docs where the package puts them.
+  check "$page.1 names the docs folder" grep -q '/usr/share/doc/voruvezirud/' "$work/$page.txt"
+done
+finish
