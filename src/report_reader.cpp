@@ -393,8 +393,9 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
   }
   end = pos;
   if (digest_ != nullptr) {
-    report.digest = digest_(
-        std::string_view(at(start), static_cast<std::size_t>(end - start)));
+    const std::string_view bytes(at(start),
+                                 static_cast<std::size_t>(end - start));
+    report.digest = digest_(report.crlf ? withLfLineEnds(bytes) : bytes);
   }
   check(report, spots);
   return true;
@@ -629,6 +630,18 @@ std::string withControlsNamed(std::string_view text) {
     }
   }
   return shown;
+}
+
+std::string withLfLineEnds(std::string_view bytes) {
+  std::string lf;
+  lf.reserve(bytes.size());
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') {
+      continue;
+    }
+    lf += bytes[k];
+  }
+  return lf;
 }
 
 std::string quoteExpected(std::string_view text) {

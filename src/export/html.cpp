@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "export/fhir.h"
+#include "export/report_fields.h"
 #include "export/format.h"
 #include "export/sha256.h"
 

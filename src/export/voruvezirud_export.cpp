@@ -20,7 +20,9 @@
 #include <csignal>
 #endif
 
+#include "bundle_files.h"
 #include "encoding.h"
+#include "fhir_bundles.h"
 #include "format.h"
 #include "locked_file.h"
 #include "report.h"
@@ -53,6 +55,10 @@ struct Options {
   std::string format = kFormats[0].name;
   std::string output;
   std::string encoding = defaultEncoding();
+  // Split FHIR Bundles: the folder for their files.
+  std::string outputDir;
+  BundleLimits limits;
+  bool limitsGiven = false;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -122,6 +128,25 @@ int fail(const std::string& name, const std::string& reason) {
   return 2;
 }
 
+// Why the options do not go together, or nullptr when they do.
+const char* optionMisuse(const Options& options, const CLI::Option& output,
+                         const CLI::Option& outputDir) {
+  const bool split = outputDir.count() > 0;
+  if (outputDir.count() > 0 && options.outputDir.empty()) {
+    return "--output-dir: an empty folder name";
+  }
+  if (split && options.format != "fhir") {
+    return "--output-dir needs --format fhir";
+  }
+  if (split && output.count() > 0) {
+    return "--output and --output-dir exclude each other";
+  }
+  if (options.limitsGiven && !split) {
+    return "--bundle-entries and --bundle-bytes need --output-dir";
+  }
+  return nullptr;
+}
+
 // Parses the options; -1 when the run goes on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
   std::vector<std::string> names;
@@ -145,6 +170,20 @@ int parseOptions(int argc, char** argv, Options& options) {
                  "What the typed words are in, as iconv names it "
                  "(UTF-8, CP437, CP850, CP1252, ISO-8859-1, ...)")
       ->capture_default_str();
+  const CLI::Option* outputDir = app.add_option(
+      "--output-dir", options.outputDir,
+      "With --format fhir: write Bundles that a server takes, each within the "
+      "limits below, as bundle-000001.json and on into this folder");
+  const CLI::Option* entries =
+      app.add_option("--bundle-entries", options.limits.entries,
+                     "The most entries in one Bundle")
+          ->check(CLI::Range(kMinBundleEntries, std::size_t{1} << 30))
+          ->capture_default_str();
+  const CLI::Option* bytes =
+      app.add_option("--bundle-bytes", options.limits.bytes,
+                     "The most bytes in one Bundle")
+          ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
+          ->capture_default_str();
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
@@ -180,14 +219,71 @@ int parseOptions(int argc, char** argv, Options& options) {
     std::cerr << kProgram << ": --output: an empty file name\n" << forHelp;
     return 2;
   }
+  options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
+  if (const char* wrong = optionMisuse(options, *output, *outputDir)) {
+    std::cerr << kProgram << ": " << wrong << "\n" << forHelp;
+    return 2;
+  }
   return -1;
+}
+
+// 1 when some report was damaged, inconsistent or exported in part, else 0.
+int readStatus(const ExportSummary& summary) {
+  return summary.damaged > 0 || summary.inconsistent > 0 || summary.partial > 0
+             ? 1
+             : 0;
+}
+
+// Reads the whole file into the format through the sink; false when the file
+// could not be read to its end (said on standard error).
+bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
+             ExportSink& sink, DigestFunction digest,
+             const std::string& shownName) {
+  format.setPartialHandler(
+      [&sink](const ReadReport& report, const std::string& what) {
+        sink.partlyWritten(report, what);
+      });
+  readReports(input, decoder, sink, digest);
+  if (!input.error().empty()) {
+    fail(shownName, input.error());
+    return false;
+  }
+  if (input.shrunk()) {
+    sink.damage("the file got shorter while it was read: it was " +
+                std::to_string(input.length()) +
+                " bytes long, and ended at byte " +
+                std::to_string(input.readSoFar()));
+  }
+  format.finish(sink.summary());
+  return true;
+}
+
+// The FHIR export split into Bundles, written as files into a folder.
+int exportBundles(const Options& options, InputFile& input,
+                  const WordDecoder& decoder, const std::string& shownName) {
+  BundleFiles files(options.outputDir);
+  std::string reason;
+  if (!files.prepare(reason)) return fail(options.outputDir, reason);
+  SplitCounts counts;
+  const std::unique_ptr<ExportFormat> format =
+      makeSplitFhirFormat(options.limits, files, counts);
+  ExportSink sink(shownName, *format, std::cerr);
+  if (!readAll(input, decoder, *format, sink, sha256, shownName)) return 2;
+  if (counts.stopped) return fail(files.failedPath(), files.reason());
+  std::cerr << kProgram << ": " << counts.bundles
+            << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
+            << counts.reports << (counts.reports == 1 ? " report" : " reports")
+            << " written to " << options.outputDir << "\n";
+  return readStatus(sink.summary());
 }
 
 int run(int argc, char** argv, bool standardOutputClosed) {
   Options options;
   const int parsed = parseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
-  if (options.output.empty() && standardOutputClosed) {
+  const bool toStandardOutput =
+      options.output.empty() && options.outputDir.empty();
+  if (toStandardOutput && standardOutputClosed) {
     return fail("standard output", "is closed");
   }
 
@@ -210,9 +306,11 @@ int run(int argc, char** argv, bool standardOutputClosed) {
   if (!options.output.empty() && input->isSameFile(options.output)) {
     return fail(options.output, "is the report file being read");
   }
-  if (options.output.empty() && input->isStandardOutput()) {
+  if (toStandardOutput && input->isStandardOutput()) {
     return fail("standard output", "is the report file being read");
   }
+  if (!options.outputDir.empty())
+    return exportBundles(options, *input, *decoder, shownName);
   std::ofstream file;
   if (!options.output.empty()) {
     errno = 0;
@@ -234,30 +332,14 @@ int run(int argc, char** argv, bool standardOutputClosed) {
     digest = entry.digest;
   }
   ExportSink sink(shownName, *format, std::cerr);
-  format->setPartialHandler(
-      [&sink](const ReadReport& report, const std::string& what) {
-        sink.partlyWritten(report, what);
-      });
-  readReports(*input, *decoder, sink, digest);
-  if (!input->error().empty()) return fail(shownName, input->error());
-  if (input->shrunk()) {
-    sink.damage("the file got shorter while it was read: it was " +
-                std::to_string(input->length()) +
-                " bytes long, and ended at byte " +
-                std::to_string(input->readSoFar()));
-  }
-  format->finish(sink.summary());
-
+  if (!readAll(*input, *decoder, *format, sink, digest, shownName)) return 2;
   errno = 0;
   out.flush();
   if (file.is_open()) file.close();
   if (!out) {
     return fail(outName, errno != 0 ? std::strerror(errno) : "write error");
   }
-  const ExportSummary& summary = sink.summary();
-  return summary.damaged > 0 || summary.inconsistent > 0 || summary.partial > 0
-             ? 1
-             : 0;
+  return readStatus(sink.summary());
 }
 
 // Whether the program was started with no standard output. On POSIX its
