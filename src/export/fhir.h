@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace voruvezirud {
 
 // The identifier systems. Each value is a SHA-256 digest in 64 lower-case hex

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "export/report_fields.h"
 #include "export/format.h"
+#include "export/report_fields.h"
 #include "export/sha256.h"
 
 namespace voruvezirud {
@@ -239,7 +239,8 @@ class HtmlFormat : public ExportFormat {
       a.band = static_cast<int>(report.band - &kVerdictTable[0]);
     }
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
+      if (record.answers[k] == 'y')
+        a.yes |= static_cast<std::uint16_t>(1u << k);
     }
     a.consistent = report.consistent;
     clients_[a.client].assessments.push_back(
@@ -272,14 +273,13 @@ class HtmlFormat : public ExportFormat {
  private:
   std::uint32_t clientIndex(const ReadReport& report) {
     // Kept by its digest, so that a client's names are held once.
-    const auto found = identities_.emplace(
-        sha256(report.clientIdentity),
-        static_cast<std::uint32_t>(clients_.size()));
+    const auto found =
+        identities_.emplace(sha256(report.clientIdentity),
+                            static_cast<std::uint32_t>(clients_.size()));
     if (found.second) {
       const AssessmentRecord& record = report.record;
       clients_.push_back(Client{
-          Identity(record.firstName, record.lastName, record.dateOfBirth),
-          {}});
+          Identity(record.firstName, record.lastName, record.dateOfBirth), {}});
     }
     return found.first->second;
   }
@@ -288,9 +288,10 @@ class HtmlFormat : public ExportFormat {
   void sortClients() {
     order_.resize(clients_.size());
     for (std::uint32_t c = 0; c < order_.size(); ++c) order_[c] = c;
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return clientBefore(clients_[a].identity, clients_[b].identity);
-    });
+    std::sort(order_.begin(), order_.end(),
+              [this](std::uint32_t a, std::uint32_t b) {
+                return clientBefore(clients_[a].identity, clients_[b].identity);
+              });
     for (Client& client : clients_) {
       std::stable_sort(client.assessments.begin(), client.assessments.end(),
                        [this](std::uint32_t a, std::uint32_t b) {
@@ -322,11 +323,12 @@ class HtmlFormat : public ExportFormat {
           << "\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, "
              "initial-scale=1\">\n<title>Assessments in ";
-    page_.typed(fileName) << "</title>\n<style>\n" << kStyle
-                                  << "</style>\n</head>\n<body>\n<main>\n"
-                                     "<h1>Assessments in ";
+    page_.typed(fileName) << "</title>\n<style>\n"
+                          << kStyle
+                          << "</style>\n</head>\n<body>\n<main>\n"
+                             "<h1>Assessments in ";
     page_.typed(fileName) << "</h1>\n<p>" << summary.reports
-                                  << (summary.reports == 1 ? " report" : " reports");
+                          << (summary.reports == 1 ? " report" : " reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
             << typedForm(last) << ".</p>\n";
@@ -344,8 +346,8 @@ class HtmlFormat : public ExportFormat {
              "<th scope=\"col\" class=\"n\">Reports</th></tr>\n";
     std::uint64_t most = 0;
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
-      page_ << "<tr><td>" << kVerdictTable[b].severity << "</td><td class=\"n\">"
-            << summary.perBand[b] << "</td></tr>\n";
+      page_ << "<tr><td>" << kVerdictTable[b].severity
+            << "</td><td class=\"n\">" << summary.perBand[b] << "</td></tr>\n";
       most = std::max(most, summary.perBand[b]);
     }
     page_ << "</table>\n";
@@ -474,9 +476,8 @@ class HtmlFormat : public ExportFormat {
     const Client& client = clients_[order_[rank]];
     const std::string id = "client-" + std::to_string(rank + 1);
     // Named by the birth date too: two clients may share their names.
-    page_ << "<section class=\"client\" id=\"" << id
-          << "\" aria-labelledby=\"" << id << "-name " << id
-          << "-born\">\n<h3 id=\"" << id << "-name\">";
+    page_ << "<section class=\"client\" id=\"" << id << "\" aria-labelledby=\""
+          << id << "-name " << id << "-born\">\n<h3 id=\"" << id << "-name\">";
     writeName(client.identity);
     page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
     page_.typed(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
@@ -491,10 +492,10 @@ class HtmlFormat : public ExportFormat {
       const Assessment& from = *dated.front();
       const Assessment& to = *dated.back();
       page_ << "<p class=\"change\">The score went from "
-            << std::to_string(from.score) << " (" << severityOf(from)
-            << ") on " << typedForm(from.date) << " to "
-            << std::to_string(to.score) << " (" << severityOf(to) << ") on "
-            << typedForm(to.date) << ".</p>\n";
+            << std::to_string(from.score) << " (" << severityOf(from) << ") on "
+            << typedForm(from.date) << " to " << std::to_string(to.score)
+            << " (" << severityOf(to) << ") on " << typedForm(to.date)
+            << ".</p>\n";
     }
     page_ << "</section>\n";
   }
@@ -511,9 +512,9 @@ class HtmlFormat : public ExportFormat {
       const Assessment& a = assessments_[k];
       page_ << "<tr><td>";
       writeDate(a);
-      page_ << "</td><td class=\"n\">" << std::to_string(a.score)
-            << "</td><td>" << severityOf(a)
-            << (a.consistent ? "" : " (inconsistent)") << "</td><td>";
+      page_ << "</td><td class=\"n\">" << std::to_string(a.score) << "</td><td>"
+            << severityOf(a) << (a.consistent ? "" : " (inconsistent)")
+            << "</td><td>";
       std::string yes;
       for (std::size_t c = 0; c < kCriterionCount; ++c) {
         if ((a.yes >> c & 1u) == 0) continue;
@@ -533,11 +534,10 @@ class HtmlFormat : public ExportFormat {
     const std::int64_t span = dayNumber(dated.back()->date) - firstDay;
     const auto xOf = [&](const Assessment& a) -> std::int64_t {
       if (span == 0) return (kPointsLeft + kPointsRight) * 5;
-      return kPointsLeft * 10 +
-             ((dayNumber(a.date) - firstDay) * (kPointsRight - kPointsLeft) *
-                  10 +
-              span / 2) /
-                 span;
+      return kPointsLeft * 10 + ((dayNumber(a.date) - firstDay) *
+                                     (kPointsRight - kPointsLeft) * 10 +
+                                 span / 2) /
+                                    span;
     };
     const auto yOf = [](int score) {
       return kScoreBase - kScoreStep * std::clamp(score, 0, kTopScore);
@@ -624,12 +624,24 @@ void appendHtmlText(std::string& out, std::string_view text) {
   // none of the characters that HTML escapes.
   for (const char c : withControlsNamed(text)) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
 }

@@ -1,11 +1,14 @@
 // Reads a report file back as data: lists, checks and exports its reports.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -23,7 +26,9 @@
 #include "bundle_files.h"
 #include "encoding.h"
 #include "fhir_bundles.h"
+#include "fhir_send.h"
 #include "format.h"
+#include "http_client.h"
 #include "locked_file.h"
 #include "report.h"
 #include "report_reader.h"
@@ -59,6 +64,10 @@ struct Options {
   std::string outputDir;
   BundleLimits limits;
   bool limitsGiven = false;
+  // Or the server to send them to, and how.
+  std::string send;
+  std::string tokenFile;
+  std::string caFile;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -130,19 +139,31 @@ int fail(const std::string& name, const std::string& reason) {
 
 // Why the options do not go together, or nullptr when they do.
 const char* optionMisuse(const Options& options, const CLI::Option& output,
-                         const CLI::Option& outputDir) {
-  const bool split = outputDir.count() > 0;
+                         const CLI::Option& outputDir, const CLI::Option& send,
+                         const CLI::Option& tokenFile,
+                         const CLI::Option& caFile) {
+  const bool split = outputDir.count() > 0 || send.count() > 0;
   if (outputDir.count() > 0 && options.outputDir.empty()) {
     return "--output-dir: an empty folder name";
   }
   if (split && options.format != "fhir") {
-    return "--output-dir needs --format fhir";
+    return "--output-dir and --send need --format fhir";
+  }
+  if (outputDir.count() > 0 && send.count() > 0) {
+    return "--output-dir and --send exclude each other";
   }
   if (split && output.count() > 0) {
-    return "--output and --output-dir exclude each other";
+    return "--output excludes --output-dir and --send";
   }
   if (options.limitsGiven && !split) {
-    return "--bundle-entries and --bundle-bytes need --output-dir";
+    return "--bundle-entries and --bundle-bytes need --output-dir or --send";
+  }
+  if ((tokenFile.count() > 0 || caFile.count() > 0) && send.count() == 0) {
+    return "--token-file and --ca-file need --send";
+  }
+  if (send.count() > 0 && options.send.rfind("https://", 0) != 0 &&
+      options.send.rfind("http://", 0) != 0) {
+    return "--send: the URL must start with https:// or http://";
   }
   return nullptr;
 }
@@ -174,6 +195,17 @@ int parseOptions(int argc, char** argv, Options& options) {
       "--output-dir", options.outputDir,
       "With --format fhir: write Bundles that a server takes, each within the "
       "limits below, as bundle-000001.json and on into this folder");
+  const CLI::Option* send = app.add_option(
+      "--send", options.send,
+      "With --format fhir: send those Bundles to the FHIR server at this base "
+      "URL, with the bearer token from the environment variable " +
+          std::string(kTokenVariable) + " or --token-file");
+  const CLI::Option* tokenFile =
+      app.add_option("--token-file", options.tokenFile,
+                     "Read the bearer token from this file's first line");
+  const CLI::Option* caFile = app.add_option(
+      "--ca-file", options.caFile,
+      "Trust the CA certificates in this PEM file instead of the system's");
   const CLI::Option* entries =
       app.add_option("--bundle-entries", options.limits.entries,
                      "The most entries in one Bundle")
@@ -187,7 +219,7 @@ int parseOptions(int argc, char** argv, Options& options) {
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
-      "be read or written.");
+      "be read or written; 3 not every report was sent (--send).");
   const std::string forHelp =
       std::string("Run '") + kProgram + " --help' for the options.\n";
   // CLI11 reads "--output=" as "--output" and takes the next argument for
@@ -220,7 +252,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     return 2;
   }
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
-  if (const char* wrong = optionMisuse(options, *output, *outputDir)) {
+  if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
+                                       *tokenFile, *caFile)) {
     std::cerr << kProgram << ": " << wrong << "\n" << forHelp;
     return 2;
   }
@@ -277,12 +310,71 @@ int exportBundles(const Options& options, InputFile& input,
   return readStatus(sink.summary());
 }
 
+// Whether standard error is a terminal, where progress is one line that
+// updates.
+bool errorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// The bearer token from --token-file or the environment, or none; false when
+// a token file was named and cannot give one (said on standard error).
+bool bearerToken(const Options& options, std::string& token) {
+  std::string reason;
+  if (!options.tokenFile.empty()) {
+    if (readTokenFile(options.tokenFile, token, reason)) return true;
+    fail(options.tokenFile, reason);
+    return false;
+  }
+  const char* value = std::getenv(kTokenVariable);
+  token = value != nullptr ? value : "";
+  while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) {
+    token.pop_back();
+  }
+  return true;
+}
+
+// The FHIR export split into Bundles and sent to a server.
+int sendBundles(const Options& options, InputFile& input,
+                const WordDecoder& decoder, const std::string& shownName) {
+  HttpSettings settings;
+  settings.url = options.send;
+  settings.caFile = options.caFile;
+  if (!bearerToken(options, settings.token)) return 2;
+  // A token over plain HTTP could be read on the way.
+  if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
+    return fail("--send",
+                "a bearer token is sent only over https:// (or plain http:// "
+                "to this computer's own loopback address)");
+  }
+  std::string reason;
+  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
+  if (!client) return fail("--send", reason);
+  FhirSender sender(
+      *client, std::cerr, errorIsTerminal(), shownName, [](int seconds) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      });
+  SplitCounts counts;
+  const std::unique_ptr<ExportFormat> format =
+      makeSplitFhirFormat(options.limits, sender, counts);
+  ExportSink sink(shownName, *format, std::cerr);
+  const bool read = readAll(input, decoder, *format, sink, sha256, shownName);
+  sender.summarise();
+  if (!read) return 2;
+  if (counts.stopped || counts.tooLarge > 0) return 3;
+  return readStatus(sink.summary());
+}
+
 int run(int argc, char** argv, bool standardOutputClosed) {
   Options options;
   const int parsed = parseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
-  const bool toStandardOutput =
-      options.output.empty() && options.outputDir.empty();
+  const bool toStandardOutput = options.output.empty() &&
+                                options.outputDir.empty() &&
+                                options.send.empty();
   if (toStandardOutput && standardOutputClosed) {
     return fail("standard output", "is closed");
   }
@@ -309,8 +401,12 @@ int run(int argc, char** argv, bool standardOutputClosed) {
   if (toStandardOutput && input->isStandardOutput()) {
     return fail("standard output", "is the report file being read");
   }
-  if (!options.outputDir.empty())
+  if (!options.outputDir.empty()) {
     return exportBundles(options, *input, *decoder, shownName);
+  }
+  if (!options.send.empty()) {
+    return sendBundles(options, *input, *decoder, shownName);
+  }
   std::ofstream file;
   if (!options.output.empty()) {
     errno = 0;
