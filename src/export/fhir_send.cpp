@@ -142,7 +142,11 @@ bool tokenMayGoTo(const std::string& url) {
   if (scheme == "https") return true;
   if (scheme != "http") return false;
   const std::string host = hostOf(url);
-  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+  // 127.0.0.0/8 as an address, not a name that starts like one.
+  const bool loopbackV4 =
+      host.rfind("127.", 0) == 0 &&
+      host.find_first_not_of("0123456789.") == std::string::npos;
+  return host == "localhost" || host == "[::1]" || loopbackV4;
 }
 
 bool readTokenFile(const std::string& path, std::string& token,

@@ -23,7 +23,7 @@
 //                       F with 422 in an HTTP 200 transaction-response
 //   --tls-key FILE --tls-cert FILE   serves HTTPS with this key and
 //                       certificate (the base URL then starts https://localhost)
-// It counts on standard error what it answered: one line per request.
+// It notes on standard error each transaction and each busy answer.
 import fs from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
@@ -108,11 +108,13 @@ function admitted(req, res) {
     }
   }
   if (busy > 0 && req.method === 'POST' && posts % busy === 0) {
+    console.error('busy: 503');
     res.setHeader('Retry-After', '1');
     reply(res, 503, badRequest('the server is busy, try again in a second'));
     return false;
   }
   if (busy > 0 && req.method === 'POST' && posts % busy === 1 && posts > 1) {
+    console.error('busy: 429');
     res.setHeader('Retry-After', '1');
     reply(res, 429, badRequest('too many requests, try again in a second'));
     return false;
