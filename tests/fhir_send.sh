@@ -3,9 +3,10 @@
 # server.mjs, in memory, with the body and entry limits of real servers) with
 # --send, and with the README's curl loop over --output-dir's files:
 #   fhir_send.sh LF|CRLF TESTS_DIR QUESTIONNAIRE FIRST LATER CLIENTS -- EXPORTER...
-# FIRST interviews of CLIENTS clients are sent, then LATER more; the
-# failures (no token, a busy server, a server that stops, an entry refused
-# under HTTP 200) are tried on the reports of the first 40 interviews. The
+# FIRST interviews of CLIENTS clients are sent, then LATER more; a copy with
+# other line ends, HTTPS and the failures (no token, a busy server, a server
+# that stops, an entry refused under HTTP 200) are tried on the reports of
+# the first 40 interviews. The
 # questionnaire runs behind the same emulator as the exporter; the server,
 # curl and the checks are Linux programs either way.
 here=$(dirname "$0")
@@ -97,11 +98,13 @@ landed() {
   check "$label: $created entries created (summary: $(tail -n 1 "$work/send.err"))" \
     [ "$(summary_count "entries created")" = "$created" ]
   check "$label: the server holds each client once and each report once" \
-    "${checker[@]}" state "$base" "$work/expected.jsonl" "$count" "$label"
+    env "${check_env[@]}" "${checker[@]}" state "$base" "$work/expected.jsonl" "$count" "$label"
 }
+# What the checks need that the exporter must not get.
+check_env=()
 
 created() { "${checker[@]}" created "$work/expected.jsonl" "$1" "$2" | sed -n 1p; }
-held() { "${checker[@]}" held "$base" | sed -n 1p; }
+held() { env "${check_env[@]}" "${checker[@]}" held "$base" | sed -n 1p; }
 
 interview "$run" 0 "$first"
 interview "$work/small" 0 "$small"
@@ -129,15 +132,6 @@ interview "$run" "$first" "$total"
 send "$run" --send "$base"
 echo "the grown file: $(tail -n 1 "$work/send.err")"
 landed "the grown file" "$total" "$(created "$first" "$total")"
-
-# A copy with CR LF line ends (or LF, of the Windows build's file) is the
-# same file.
-perl -pe 's/\r?\n/\r\n/' "$run/etohdsmv.txt" >"$work/crlf.txt"
-if [ "$line_end" = CRLF ]; then perl -pe 's/\r\n/\n/' "$run/etohdsmv.txt" >"$work/crlf.txt"; fi
-mkdir "$work/copy" && mv "$work/crlf.txt" "$work/copy/etohdsmv.txt"
-send "$work/copy" --send "$base"
-echo "the copy with other line ends: $(tail -n 1 "$work/send.err")"
-landed "the copy with other line ends" "$total" 0
 
 # A server that needs a token: none, a wrong one, then the right one while
 # the server is busy.
@@ -178,6 +172,18 @@ start_server
 send "$work/small" --send "$base" --bundle-entries 20
 landed "after a restart" "$small" "$(created 0 "$small")"
 
+# A copy with the other line ends (CR LF, or LF of the Windows build's file)
+# is the same file.
+mkdir "$work/copy"
+if [ "$line_end" = CRLF ]; then
+  perl -pe 's/\r\n/\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
+else
+  perl -pe 's/\n/\r\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
+fi
+send "$work/copy" --send "$base"
+echo "the copy with other line ends: $(tail -n 1 "$work/send.err")"
+landed "the copy with other line ends" "$small" 0
+
 # A server that refuses one client's Patient inside an HTTP 200.
 start_server --refuse-family Berg
 send "$work/small" --send "$base" --bundle-entries 20
@@ -187,6 +193,35 @@ check "refused entry: the Bundle and the server's words are named" \
 failed=$(sed -n 's/.*Bundle \([0-9]*\) was not sent.*/\1/p' "$work/send.err")
 check "refused entry: only the Bundles before it count as sent" \
   grep -q ": sent $((failed - 1)) Bundles\? of" "$work/send.err"
+
+# HTTPS with a clinic's own CA, made here: taken with --ca-file, refused
+# without. The Windows build takes CAs only from the system's store.
+if [ "$line_end" = LF ]; then
+  if ! command -v openssl >/dev/null; then
+    echo "FAIL: openssl is not installed"
+    exit 1
+  fi
+  (
+    cd "$work" &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+        -subj "/CN=voruvezirud test CA" &&
+      openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
+        -subj "/CN=localhost" &&
+      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
+      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -out server.pem -days 2 -extfile server.ext
+  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  start_server --tls-key "$work/server.key" --tls-cert "$work/server.pem"
+  check_env=(SSL_CERT_FILE="$work/ca.pem")
+  send "$work/small" --send "$base"
+  check "HTTPS without the CA: exit status 3 (got $status)" [ "$status" -eq 3 ]
+  check "HTTPS without the CA: the certificate is named" grep -q "Bundle 1 was not sent: no reply: .*certificate" "$work/send.err"
+  check "HTTPS without the CA: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+  send "$work/small" --send "$base" --ca-file "$work/ca.pem"
+  echo "HTTPS: $(tail -n 1 "$work/send.err")"
+  landed "HTTPS with --ca-file" "$small" "$(created 0 "$small")"
+  check_env=()
+fi
 
 # The Bundles written to files and sent with the README's curl loop, to a
 # server that needs a token.
