@@ -3,6 +3,8 @@
 #ifndef VORUVEZIRUD_SIGNALS_H_
 #define VORUVEZIRUD_SIGNALS_H_
 
+#include <string>
+
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -34,6 +36,31 @@ class EndRequestsHeld {
   sigset_t previous_;
 #endif
 };
+
+// While an instance lives, a request to end the run (the signals and console
+// events above, unless they are ignored) first removes the file at the path
+// and writes the notice, a whole line, to standard error; the run then ends
+// as it would have. It is for a file being written that must not be left
+// behind half done. Make and forget one while end requests are held, so that
+// no request falls between the file's creation and its naming here. At most
+// kMaxRemovedOnEnd live at once.
+class RemovedOnEnd {
+ public:
+  RemovedOnEnd(std::string path, std::string notice);
+  ~RemovedOnEnd();
+  RemovedOnEnd(const RemovedOnEnd&) = delete;
+  RemovedOnEnd& operator=(const RemovedOnEnd&) = delete;
+
+  // The file is the caller's again: renamed into place, say.
+  void forget();
+
+ private:
+  std::string path_;
+  std::string notice_;
+  int slot_ = -1;
+};
+
+constexpr int kMaxRemovedOnEnd = 8;
 
 }  // namespace voruvezirud
 

@@ -7,6 +7,7 @@
 #include "append_file.h"
 #include "assessment_record.h"
 #include "criteria.h"
+#include "messages.h"
 #include "read_word.h"
 #include "report.h"
 #include "scoring.h"
@@ -37,6 +38,7 @@ bool takeIntake(std::istream& in, std::ostream& out, AssessmentRecord& record) {
 
 // Saves the report; when that fails, says why and shows the report on the
 // error stream so that the answers can still be copied from the screen.
+// Each message is flushed once, whole, so that it goes out in one write.
 bool saveReport(const AssessmentRecord& record, std::ostream& err) {
   const ReportPieces report(record);
   const SaveOutcome outcome =
@@ -101,5 +103,7 @@ int main() {
   // Buffered reads keep huge words fast; every prompt is flushed explicitly.
   std::ios::sync_with_stdio(false);
   std::cin.imbue(std::locale::classic());
-  return voruvezirud::runAssessment(std::cin, std::cout, std::cerr);
+  // Standard error that writes each flushed message in one go.
+  voruvezirud::MessageStream err;
+  return voruvezirud::runAssessment(std::cin, std::cout, err);
 }

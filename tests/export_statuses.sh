@@ -204,7 +204,8 @@ if [ "$line_end" = LF ]; then
   (cd "$run" && "${program[@]}" >/dev/full 2>"$work/err")
   status=$?
   expect_status "standard output on a full disk" 2
-  check "standard output on a full disk: named" grep -q "^$me: standard output: ." "$work/err"
+  check "standard output on a full disk: named with the reason" \
+    grep -qx "$me: standard output: No space left on device" "$work/err"
   # Standard input that cannot be read is named before anything is written.
   for stdin in closed folder; do
     if [ "$stdin" = closed ]; then

@@ -2,22 +2,18 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #ifdef _WIN32
 #include <direct.h>
-#include <fcntl.h>
-#include <io.h>
-
-#include "windows_api.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
 #endif
+
+#include "export/output_file.h"
+#include "messages.h"
 
 namespace voruvezirud {
 namespace {
@@ -33,79 +29,13 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+int makeFolder(const std::string& path) {
 #ifdef _WIN32
-
-int openTemporary(std::string& path) {
-  for (unsigned k = 0; k < 100; ++k) {
-    const std::string name = path + ".tmp" +
-                             std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(k);
-    const int fd =
-        ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                _S_IREAD | _S_IWRITE);
-    if (fd >= 0 || errno != EEXIST) {
-      path = name;
-      return fd;
-    }
-  }
-  return -1;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const int n = ::_write(fd, bytes.data() + at,
-                           static_cast<unsigned>(std::min<std::size_t>(
-                               bytes.size() - at, 1 << 20)));
-    if (n <= 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return ::_commit(fd) == 0;
-}
-
-bool closeFile(int fd) { return ::_close(fd) == 0; }
-
-bool replace(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
-  errno = EACCES;
-  return false;
-}
-
-int makeFolder(const std::string& path) { return ::_mkdir(path.c_str()); }
-
+  return ::_mkdir(path.c_str());
 #else
-
-int openTemporary(std::string& path) {
-  std::string name = path + ".tmp-XXXXXX";
-  // mkstemp makes the file with O_EXCL and mode 0600.
-  const int fd = ::mkstemp(name.data());
-  path = name;
-  return fd;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return ::fsync(fd) == 0;
-}
-
-bool closeFile(int fd) { return ::close(fd) == 0; }
-
-bool replace(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-int makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700); }
-
+  return ::mkdir(path.c_str(), 0700);
 #endif
+}
 
 }  // namespace
 
@@ -114,26 +44,6 @@ std::string bundleFileName(std::uint64_t n) {
   std::snprintf(name, sizeof name, "bundle-%06llu.json",
                 static_cast<unsigned long long>(n));
   return name;
-}
-
-bool writeWholeFile(const std::string& path, const std::string& bytes,
-                    std::string& reason) {
-  std::string temporary = path;
-  errno = 0;
-  const int fd = openTemporary(temporary);
-  if (fd < 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
-  errno = 0;
-  bool ok = writeAll(fd, bytes);
-  ok = closeFile(fd) && ok;
-  ok = ok && replace(temporary, path);
-  if (!ok) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    std::remove(temporary.c_str());
-  }
-  return ok;
 }
 
 bool BundleFiles::prepare(std::string& reason) {
@@ -150,9 +60,20 @@ bool BundleFiles::prepare(std::string& reason) {
   return true;
 }
 
+// Each file lands whole or not at all, private, through the exporter's one
+// way of writing an output file.
 bool BundleFiles::take(const Bundle& bundle) {
   const std::string path = joined(folder_, bundleFileName(bundle.number));
-  if (writeWholeFile(path, bundle.text, reason_)) return true;
+  const std::string notice =
+      asStandardErrorText(noticePrefix_ + shownFileName(path) +
+                          ": not written: the export was stopped\n");
+  const std::unique_ptr<OutputFile> file =
+      OutputFile::create(path, notice, reason_);
+  if (file) {
+    file->stream().write(bundle.text.data(),
+                         static_cast<std::streamsize>(bundle.text.size()));
+    if (file->commit(reason_)) return true;
+  }
   failedPath_ = path;
   return false;
 }

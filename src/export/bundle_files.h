@@ -14,15 +14,12 @@ namespace voruvezirud {
 // The file name of Bundle number n (1 for the first).
 std::string bundleFileName(std::uint64_t n);
 
-// Writes bytes to path whole or not at all: a private (0600) file beside it,
-// flushed to the disk and renamed over it; removed again on failure. False
-// with the system's reason when that fails.
-bool writeWholeFile(const std::string& path, const std::string& bytes,
-                    std::string& reason);
-
 class BundleFiles : public BundleSink {
  public:
-  explicit BundleFiles(std::string folder) : folder_(std::move(folder)) {}
+  // noticePrefix starts the line that standard error gets when a request to
+  // end the run removes a file half written ("voruvezirud-export: ").
+  BundleFiles(std::string folder, std::string noticePrefix)
+      : folder_(std::move(folder)), noticePrefix_(std::move(noticePrefix)) {}
 
   // Makes the folder when it is missing (private, 0700). False with the
   // reason when it cannot, or when it already holds Bundles of an earlier
@@ -37,6 +34,7 @@ class BundleFiles : public BundleSink {
 
  private:
   std::string folder_;
+  std::string noticePrefix_;
   std::string failedPath_;
   std::string reason_;
 };

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -19,8 +17,6 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 #include "bundle_files.h"
@@ -30,9 +26,12 @@
 #include "format.h"
 #include "http_client.h"
 #include "locked_file.h"
+#include "messages.h"
+#include "output_file.h"
 #include "report.h"
 #include "report_reader.h"
 #include "sha256.h"
+#include "signals.h"
 
 namespace voruvezirud {
 namespace {
@@ -74,10 +73,12 @@ struct Options {
 // and hands the whole reports to the format.
 class ExportSink : public ReportSink {
  public:
-  ExportSink(const std::string& shownName, ExportFormat& format,
-             std::ostream& err)
+  // The formats get the file's name as it is (for standard input, as the
+  // messages name it), and show it in their own way.
+  ExportSink(const std::string& fileName, const std::string& shownName,
+             ExportFormat& format, std::ostream& err)
       : shownName_(shownName), format_(format), err_(err) {
-    summary_.fileName = shownName;
+    summary_.fileName = fileName;
   }
 
   void report(const ReadReport& report) override {
@@ -100,7 +101,8 @@ class ExportSink : public ReportSink {
 
   // Damage that belongs to no place in the file, such as its end moving.
   void damage(const std::string& what) {
-    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n";
+    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n"
+         << std::flush;
     ++summary_.damaged;
   }
 
@@ -115,13 +117,11 @@ class ExportSink : public ReportSink {
   const ExportSummary& summary() const { return summary_; }
 
  private:
-  // The line goes out in one write: standard error is unbuffered, and a file
-  // with many damaged reports would otherwise cost a write per piece.
   void say(const SourcePlace& place, const std::string& what) {
     std::string line = kProgram;
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
-    err_ << line;
+    err_ << line << std::flush;
     format_.problem(place, what);
   }
 
@@ -131,9 +131,11 @@ class ExportSink : public ReportSink {
   ExportSummary summary_;
 };
 
-// One line for what stops the run before or after reading.
-int fail(const std::string& name, const std::string& reason) {
-  std::cerr << kProgram << ": " << name << ": " << reason << std::endl;
+// One line for what stops the run before or after reading; the name as
+// messages show it.
+int fail(std::ostream& err, const std::string& name,
+         const std::string& reason) {
+  err << kProgram << ": " << name << ": " << reason << "\n" << std::flush;
   return 2;
 }
 
@@ -169,7 +171,7 @@ const char* optionMisuse(const Options& options, const CLI::Option& output,
 }
 
 // Parses the options; -1 when the run goes on, else the exit status.
-int parseOptions(int argc, char** argv, Options& options) {
+int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   std::vector<std::string> names;
   for (const FormatEntry& entry : kFormats) names.emplace_back(entry.name);
   CLI::App app{
@@ -228,8 +230,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      std::cerr << kProgram << ": " << arg << ": no value after '='\n"
-                << forHelp;
+      err << kProgram << ": " << shownFileName(arg) << ": no value after '='\n"
+          << forHelp << std::flush;
       return 2;
     }
   }
@@ -243,18 +245,20 @@ int parseOptions(int argc, char** argv, Options& options) {
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << kProgram << ": " << error.what() << "\n" << forHelp;
+    err << kProgram << ": " << shownFileName(error.what()) << "\n"
+        << forHelp << std::flush;
     return 2;
   }
   // An empty name, from an unset variable say, is no file to write.
   if (output->count() > 0 && options.output.empty()) {
-    std::cerr << kProgram << ": --output: an empty file name\n" << forHelp;
+    err << kProgram << ": --output: an empty file name\n"
+        << forHelp << std::flush;
     return 2;
   }
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
   if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
                                        *tokenFile, *caFile)) {
-    std::cerr << kProgram << ": " << wrong << "\n" << forHelp;
+    err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;
     return 2;
   }
   return -1;
@@ -271,14 +275,14 @@ int readStatus(const ExportSummary& summary) {
 // could not be read to its end (said on standard error).
 bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
              ExportSink& sink, DigestFunction digest,
-             const std::string& shownName) {
+             const std::string& shownName, std::ostream& err) {
   format.setPartialHandler(
       [&sink](const ReadReport& report, const std::string& what) {
         sink.partlyWritten(report, what);
       });
   readReports(input, decoder, sink, digest);
   if (!input.error().empty()) {
-    fail(shownName, input.error());
+    fail(err, shownName, input.error());
     return false;
   }
   if (input.shrunk()) {
@@ -293,20 +297,26 @@ bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
 
 // The FHIR export split into Bundles, written as files into a folder.
 int exportBundles(const Options& options, InputFile& input,
-                  const WordDecoder& decoder, const std::string& shownName) {
-  BundleFiles files(options.outputDir);
+                  const WordDecoder& decoder, const std::string& fileName,
+                  std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
+  const std::string shownDir = shownFileName(options.outputDir);
+  BundleFiles files(options.outputDir, std::string(kProgram) + ": ");
   std::string reason;
-  if (!files.prepare(reason)) return fail(options.outputDir, reason);
+  if (!files.prepare(reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, files, counts);
-  ExportSink sink(shownName, *format, std::cerr);
-  if (!readAll(input, decoder, *format, sink, sha256, shownName)) return 2;
-  if (counts.stopped) return fail(files.failedPath(), files.reason());
-  std::cerr << kProgram << ": " << counts.bundles
-            << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
-            << counts.reports << (counts.reports == 1 ? " report" : " reports")
-            << " written to " << options.outputDir << "\n";
+  ExportSink sink(fileName, shownName, *format, err);
+  if (!readAll(input, decoder, *format, sink, sha256, shownName, err)) return 2;
+  if (counts.stopped) {
+    return fail(err, shownFileName(files.failedPath()), files.reason());
+  }
+  err << kProgram << ": " << counts.bundles
+      << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
+      << counts.reports << (counts.reports == 1 ? " report" : " reports")
+      << " written to " << shownDir << "\n"
+      << std::flush;
   return readStatus(sink.summary());
 }
 
@@ -322,11 +332,12 @@ bool errorIsTerminal() {
 
 // The bearer token from --token-file or the environment, or none; false when
 // a token file was named and cannot give one (said on standard error).
-bool bearerToken(const Options& options, std::string& token) {
+bool bearerToken(const Options& options, std::string& token,
+                 std::ostream& err) {
   std::string reason;
   if (!options.tokenFile.empty()) {
     if (readTokenFile(options.tokenFile, token, reason)) return true;
-    fail(options.tokenFile, reason);
+    fail(err, shownFileName(options.tokenFile), reason);
     return false;
   }
   const char* value = std::getenv(kTokenVariable);
@@ -339,86 +350,98 @@ bool bearerToken(const Options& options, std::string& token) {
 
 // The FHIR export split into Bundles and sent to a server.
 int sendBundles(const Options& options, InputFile& input,
-                const WordDecoder& decoder, const std::string& shownName) {
+                const WordDecoder& decoder, const std::string& fileName,
+                std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
   HttpSettings settings;
   settings.url = options.send;
   settings.caFile = options.caFile;
-  if (!bearerToken(options, settings.token)) return 2;
+  if (!bearerToken(options, settings.token, err)) return 2;
   // A token over plain HTTP could be read on the way.
   if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
-    return fail("--send",
+    return fail(err, "--send",
                 "a bearer token is sent only over https:// (or plain http:// "
                 "to this computer's own loopback address)");
   }
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
-  if (!client) return fail("--send", reason);
+  if (!client) return fail(err, "--send", reason);
   FhirSender sender(
-      *client, std::cerr, errorIsTerminal(), shownName, [](int seconds) {
+      *client, err, errorIsTerminal(), shownName, [](int seconds) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
       });
   SplitCounts counts;
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, sender, counts);
-  ExportSink sink(shownName, *format, std::cerr);
-  const bool read = readAll(input, decoder, *format, sink, sha256, shownName);
+  ExportSink sink(fileName, shownName, *format, err);
+  const bool read =
+      readAll(input, decoder, *format, sink, sha256, shownName, err);
   sender.summarise();
   if (!read) return 2;
   if (counts.stopped || counts.tooLarge > 0) return 3;
   return readStatus(sink.summary());
 }
 
-int run(int argc, char** argv, bool standardOutputClosed) {
+int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   Options options;
-  const int parsed = parseOptions(argc, argv, options);
+  const int parsed = parseOptions(argc, argv, options, err);
   if (parsed >= 0) return parsed;
-  const bool toStandardOutput = options.output.empty() &&
-                                options.outputDir.empty() &&
-                                options.send.empty();
-  if (toStandardOutput && standardOutputClosed) {
-    return fail("standard output", "is closed");
+  const bool writesStandardOutput = options.output.empty() &&
+                                    options.outputDir.empty() &&
+                                    options.send.empty();
+  if (writesStandardOutput && standardOutputClosed) {
+    return fail(err, "standard output", "is closed");
   }
 
   std::string reason;
   const std::unique_ptr<WordDecoder> decoder =
       makeDecoder(options.encoding, reason);
   if (!decoder) {
-    std::cerr << kProgram << ": " << reason << "\n";
+    err << kProgram << ": " << shownFileName(reason) << "\n" << std::flush;
     return 2;
   }
-  const std::string shownName =
+  const std::string fileName =
       options.file == "-" ? "standard input" : options.file;
+  const std::string shownName = shownFileName(fileName);
   const std::unique_ptr<InputFile> input =
       InputFile::open(options.file, reason, [&] {
-        std::cerr << kProgram << ": waiting for a save to " << shownName
-                  << " to finish" << std::endl;
+        err << kProgram << ": waiting for a save to " << shownName
+            << " to finish\n"
+            << std::flush;
       });
-  if (!input) return fail(shownName, reason);
+  if (!input) return fail(err, shownName, reason);
 
+  const std::string outName = options.output.empty()
+                                  ? "standard output"
+                                  : shownFileName(options.output);
   if (!options.output.empty() && input->isSameFile(options.output)) {
-    return fail(options.output, "is the report file being read");
+    return fail(err, outName, "is the report file being read");
   }
-  if (toStandardOutput && input->isStandardOutput()) {
-    return fail("standard output", "is the report file being read");
+  if (writesStandardOutput && input->isStandardOutput()) {
+    return fail(err, outName, "is the report file being read");
   }
   if (!options.outputDir.empty()) {
-    return exportBundles(options, *input, *decoder, shownName);
+    return exportBundles(options, *input, *decoder, fileName, err);
   }
   if (!options.send.empty()) {
-    return sendBundles(options, *input, *decoder, shownName);
+    return sendBundles(options, *input, *decoder, fileName, err);
   }
-  std::ofstream file;
+  // A file is written whole or not at all; standard output as it comes.
+  std::unique_ptr<OutputFile> file;
   if (!options.output.empty()) {
-    errno = 0;
-    file.open(options.output, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      return fail(options.output,
-                  errno != 0 ? std::strerror(errno) : "cannot be written");
-    }
+    const std::string stopped =
+        asStandardErrorText(std::string(kProgram) + ": " + outName +
+                            ": not written: the export was stopped\n");
+    file = OutputFile::create(options.output, stopped, reason);
+    if (!file) return fail(err, outName, reason);
   }
-  std::ostream& out = options.output.empty() ? std::cout : file;
-  const std::string outName =
-      options.output.empty() ? "standard output" : options.output;
+#ifdef _WIN32
+  SystemFileBuffer standardOutput(GetStdHandle(STD_OUTPUT_HANDLE));
+#else
+  SystemFileBuffer standardOutput(STDOUT_FILENO);
+#endif
+  std::ostream toStandardOutput(&standardOutput);
+  std::ostream& out = file ? file->stream() : toStandardOutput;
 
   std::unique_ptr<ExportFormat> format;
   DigestFunction digest = nullptr;
@@ -427,13 +450,16 @@ int run(int argc, char** argv, bool standardOutputClosed) {
     format = entry.make(out);
     digest = entry.digest;
   }
-  ExportSink sink(shownName, *format, std::cerr);
-  if (!readAll(*input, *decoder, *format, sink, digest, shownName)) return 2;
-  errno = 0;
-  out.flush();
-  if (file.is_open()) file.close();
-  if (!out) {
-    return fail(outName, errno != 0 ? std::strerror(errno) : "write error");
+  ExportSink sink(fileName, shownName, *format, err);
+  if (!readAll(*input, *decoder, *format, sink, digest, shownName, err)) {
+    return 2;
+  }
+  if (file && !file->commit(reason)) return fail(err, outName, reason);
+  if (!file) {
+    out.flush();
+    if (!standardOutput.error().empty()) {
+      return fail(err, outName, standardOutput.error());
+    }
   }
   return readStatus(sink.summary());
 }
@@ -468,12 +494,13 @@ bool standardOutputClosed() {
 int main(int argc, char** argv) {
   const bool closed = voruvezirud::standardOutputClosed();
 #ifdef _WIN32
-  // CSV rows end in CR LF themselves; text mode would double the CR.
+  // The help's lines end in LF, as everywhere; text mode would add a CR.
   _setmode(_fileno(stdout), _O_BINARY);
-#else
-  // A reader that goes away makes a failed write, not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
 #endif
+  // A reader that goes away, or a file-size limit, makes a failed write,
+  // not a silent death; an end request removes a file half written.
+  voruvezirud::setUpSignals();
   std::ios::sync_with_stdio(false);
-  return voruvezirud::run(argc, argv, closed);
+  voruvezirud::MessageStream err;
+  return voruvezirud::run(argc, argv, closed, err);
 }
