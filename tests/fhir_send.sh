@@ -156,7 +156,7 @@ busy=$(($(grep -c '^busy' "$server_log") - busy_before))
 echo "busy server: $(tail -n 1 "$work/send.err")"
 landed "busy server" "$small" "$(created 0 "$small")"
 check "busy server: the $busy busy answers are the $retries retries counted" \
-  [ "$retries" = "$busy" ] && [ "$busy" -gt 0 ]
+  [ "$retries" = "$busy" -a "$busy" -gt 0 ]
 check "the token is never shown" bash -c "! grep -qF -- '$token' '$work/send.err' '$work/send.out'"
 
 unset FHIR_CHECK_TOKEN
