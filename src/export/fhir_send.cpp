@@ -213,6 +213,7 @@ void FhirSender::say(const std::string& line) const {
   err_ << text;
   err_.flush();
   lineOpen_ = false;
+  shownLength_ = 0;
 }
 
 void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
@@ -228,8 +229,12 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
       std::to_string(verdict.existing) + " already there); " +
       std::to_string(counts_.reports) + " reports so far";
   if (terminal_) {
-    // One line that updates: cleared to its end, no line break yet.
-    err_ << "\r" << line << "\x1b[K";
+    // One line that updates, padded over the longer line before it (a
+    // Windows console may not take an escape sequence to clear it).
+    const std::size_t pad =
+        shownLength_ > line.size() ? shownLength_ - line.size() : 0;
+    err_ << "\r" << line << std::string(pad, ' ');
+    shownLength_ = line.size();
     lineOpen_ = true;
   } else {
     err_ << line << "\n";
@@ -251,6 +256,7 @@ void FhirSender::refused(const Bundle& bundle, const std::string& why) const {
   err_ << text;
   err_.flush();
   lineOpen_ = false;
+  shownLength_ = 0;
 }
 
 void FhirSender::summarise() const {

@@ -62,7 +62,8 @@ struct SendCounts {
 
 class FhirSender : public BundleSink {
  public:
-  // `place` names a report of the file for messages: "FILE: line L, byte B".
+  // fileName is the report file as messages show it; pause waits the given
+  // seconds before a retry.
   using Pause = std::function<void(int seconds)>;
   FhirSender(HttpClient& client, std::ostream& err, bool terminal,
              std::string fileName, Pause pause);
@@ -84,8 +85,9 @@ class FhirSender : public BundleSink {
   std::string fileName_;
   Pause pause_;
   SendCounts counts_;
-  // A progress line is on the terminal, to be overwritten.
+  // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;
+  mutable std::size_t shownLength_ = 0;
 };
 
 }  // namespace voruvezirud
