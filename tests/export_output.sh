@@ -90,6 +90,26 @@ for entry in "${mode_cases[@]}"; do
   only_files "$name" "$work/run" out.csv
 done
 
+# A symbolic link leads to the file to replace, and stays; one that leads
+# nowhere is refused.
+if [ "$line_end" = LF ]; then
+  rm -f "$work/run/out.csv"
+  printf 'an earlier export\n' >"$work/run/target.csv"
+  chmod 640 "$work/run/target.csv"
+  ln -s target.csv "$work/run/link.csv"
+  export_in "$work/run" --format csv --output link.csv ../three.txt
+  check "link: exit status is 0 (got $status)" [ "$status" -eq 0 ] || cat "$work/err"
+  check "link: still a link" [ -L "$work/run/link.csv" ]
+  same_bytes "link: the file it leads to" "$work/expected-csv" "$work/run/target.csv"
+  check "link: the file keeps its mode" [ "$(stat -c %a "$work/run/target.csv")" = 640 ]
+  ln -s missing/out.csv "$work/run/nowhere.csv"
+  export_in "$work/run" --format csv --output nowhere.csv ../three.txt
+  check "link to nowhere: exit status is 2 (got $status)" [ "$status" -eq 2 ]
+  expect_reason "link to nowhere" nowhere.csv "No such file or directory"
+  check "link to nowhere: still a link" [ -L "$work/run/nowhere.csv" ]
+  only_files "links" "$work/run" link.csv nowhere.csv target.csv
+fi
+
 # --- A full disk ------------------------------------------------------------
 # A small tmpfs holds a good export; filled up, it has no room for a larger
 # one, which must fail without touching the good one.

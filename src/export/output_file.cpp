@@ -119,8 +119,8 @@ namespace {
 std::string newNameBeside(const std::string& path, unsigned attempt) {
   static const char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned long long seed = GetTickCount64() * 1000003ULL +
-                            GetCurrentProcessId() * 7919ULL + attempt;
+  unsigned long long seed =
+      GetTickCount64() * 1000003ULL + GetCurrentProcessId() * 7919ULL + attempt;
   std::string name = path + ".";
   for (int i = 0; i < 6; ++i) {
     name += kLetters[seed % 62];
@@ -135,10 +135,10 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
                                                const std::string& notice,
                                                std::string& reason) {
   // A device or a pipe at the name (NUL, CON) is written in place.
-  HANDLE named = CreateFileA(
-      path.c_str(), GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE named =
+      CreateFileA(path.c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named != INVALID_HANDLE_VALUE) {
     if (GetFileType(named) != FILE_TYPE_DISK) {
       return std::unique_ptr<OutputFile>(new OutputFile(path, "", named));
@@ -248,10 +248,14 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
   std::string target = path;
   struct stat named {};
   if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
+    // A link that leads nowhere is refused, not replaced by a file.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+      reason = lastError();
+      return nullptr;
     }
+    target = resolved;
+    std::free(resolved);
   }
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {

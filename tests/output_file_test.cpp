@@ -1,0 +1,113 @@
+// An output file as its writers use it (the exporter's --output, a split
+// into several files): what stands at the name before a commit, after one,
+// and after an output given up.
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace voruvezirud {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name =
+        (fs::temp_directory_path() / "output-file.XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    folder_ = name;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string path(const char* name) const { return (folder_ / name).string(); }
+
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  static std::string contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  static void write(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(OutputFileTest, NameKeepsItsFileUntilTheCommit) {
+  write(path("out.csv"), "earlier\n");
+  std::string reason;
+  auto output = OutputFile::create(path("out.csv"), "stopped\n", reason);
+  ASSERT_TRUE(output) << reason;
+  output->stream() << "new export\n";
+  output->stream().flush();
+  EXPECT_EQ(contents(path("out.csv")), "earlier\n");
+  EXPECT_EQ(names().size(), 2u) << "the new file beside the name";
+  ASSERT_TRUE(output->commit(reason)) << reason;
+  EXPECT_EQ(contents(path("out.csv")), "new export\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(OutputFileTest, GivenUpOutputLeavesTheNameAsItWas) {
+  write(path("kept.csv"), "earlier\n");
+  std::string reason;
+  {
+    auto ended = OutputFile::create(path("kept.csv"), "stopped\n", reason);
+    ASSERT_TRUE(ended) << reason;
+    ended->stream() << std::string(200 * 1024, 'x');
+  }
+  auto discarded = OutputFile::create(path("new.csv"), "stopped\n", reason);
+  ASSERT_TRUE(discarded) << reason;
+  discarded->stream() << "never seen\n";
+  discarded->discard();
+  EXPECT_EQ(contents(path("kept.csv")), "earlier\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"kept.csv"});
+}
+
+// Several outputs open at once, as a split into numbered files may keep
+// them, each land at their own name.
+TEST_F(OutputFileTest, OutputsOpenAtOnceLandApart) {
+  std::string reason;
+  std::vector<std::unique_ptr<OutputFile>> outputs;
+  for (const char* name : {"a.json", "b.json", "c.json"}) {
+    outputs.push_back(OutputFile::create(path(name), "stopped\n", reason));
+    ASSERT_TRUE(outputs.back()) << reason;
+    outputs.back()->stream() << name;
+  }
+  for (auto& output : outputs) ASSERT_TRUE(output->commit(reason)) << reason;
+  EXPECT_EQ(contents(path("b.json")), "b.json");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.json", "b.json", "c.json"}));
+  struct stat info {};
+  ASSERT_EQ(stat(path("a.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(OutputFileTest, FolderThatIsMissingIsNamedWithTheReason) {
+  std::string reason;
+  EXPECT_FALSE(
+      OutputFile::create(path("missing/out.csv"), "stopped\n", reason));
+  EXPECT_EQ(reason, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace voruvezirud
