@@ -48,8 +48,8 @@ std::string lockedTooLong() {
 
 std::size_t InputFile::read(char* data, std::size_t size) {
   if (done_ >= length_) return 0;
-  const std::size_t asked = static_cast<std::size_t>(
-      std::min<std::uint64_t>(size, length_ - done_));
+  const std::size_t asked =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - done_));
   const std::size_t got = readSome(data, asked);
   done_ += got;
   if (got == 0 && error_.empty() && length_ != UINT64_MAX) shrunk_ = true;
@@ -94,8 +94,8 @@ std::unique_ptr<InputFile> InputFile::open(
   const LockTry locked = waitForLock(
       [&] {
         OVERLAPPED whole{};
-        if (LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                       MAXDWORD, &whole)) {
+        if (LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                       &whole)) {
           return LockTry::kTaken;
         }
         error = GetLastError();
@@ -104,8 +104,8 @@ std::unique_ptr<InputFile> InputFile::open(
       },
       [&](unsigned long long& size) { return sizeOf(handle, size); }, onWait);
   if (locked != LockTry::kTaken) {
-    reason = locked == LockTry::kBusy ? lockedTooLong()
-                                      : describeSystemError(error);
+    reason =
+        locked == LockTry::kBusy ? lockedTooLong() : describeSystemError(error);
     return nullptr;
   }
   LARGE_INTEGER size{};
