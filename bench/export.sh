@@ -9,25 +9,14 @@
 # Bundle holds a copy of a report only once). Needs GNU time (Debian package `time`).
 #   bench/export.sh [BUILD_DIR]   (default: build/default)
 set -euo pipefail
-build=$(realpath "${1:-$(dirname "$0")/../build/default}")
+here=$(realpath "$(dirname "$0")")
+build=$(realpath "${1:-$here/../build/default}")
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-answers=(y n y n x y - n)
-for i in $(seq 200); do
-  {
-    printf '%02d/%02d/20%02d\n' $((i % 28 + 1)) $((i % 12 + 1)) $((i % 30))
-    printf 'First%d\nLast-%d\n01/01/19%02d\n' "$i" "$i" $((i % 100))
-    for k in $(seq 11); do printf '%s\n' "${answers[$(((i * k + k) % 7))]}"; done
-  } | "$build/voruvezirud" >/dev/null
-done
-mv etohdsmv.txt interviews.txt
-for copy in $(seq 500); do
-  sed "s/FIRST NAME:  First/FIRST NAME:  Copy${copy}First/g" interviews.txt
-done >reports.txt
-rm interviews.txt
+"$here/make_reports.sh" "$build"
 cat reports.txt >/dev/null
 echo "$(grep -c 'FIRST NAME:  ' reports.txt) reports, $(($(wc -c <reports.txt) / 1024 / 1024)) MiB, $(wc -l <reports.txt) lines"
 

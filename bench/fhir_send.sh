@@ -16,19 +16,7 @@ server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait; rm -rf "$work"' EXIT
 cd "$work"
 
-answers=(y n y n x y - n)
-for i in $(seq 200); do
-  {
-    printf '%02d/%02d/20%02d\n' $((i % 28 + 1)) $((i % 12 + 1)) $((i % 30))
-    printf 'First%d\nLast-%d\n01/01/19%02d\n' "$i" "$i" $((i % 100))
-    for k in $(seq 11); do printf '%s\n' "${answers[$(((i * k + k) % 7))]}"; done
-  } | "$build/voruvezirud" >/dev/null
-done
-mv etohdsmv.txt interviews.txt
-for copy in $(seq 500); do
-  sed "s/FIRST NAME:  First/FIRST NAME:  Copy${copy}First/g" interviews.txt
-done >reports.txt
-rm interviews.txt
+"$here/make_reports.sh" "$build"
 echo "$(grep -c 'FIRST NAME:  ' reports.txt) reports, $(($(wc -c <reports.txt) / 1024 / 1024)) MiB"
 
 node "$here/stand_in_server.mjs" >server.out 2>server.err &
