@@ -63,11 +63,21 @@ class Checker : public ReportSink {
     }
   }
 
+  // The input from the report's start as its digest takes it: a report
+  // written on Windows with its CR LF read as LF, so that a copy with other
+  // line ends keeps its identifiers.
+  std::string asDigested(const ReadReport& report) const {
+    const std::string_view rest = input_.substr(report.offset);
+    if (!report.crlf) return std::string(rest.substr(0, digested().size()));
+    return withLfLineEnds(rest.substr(0, 2 * digested().size() + 2));
+  }
+
   void report(const ReadReport& report) override {
     checkPlace({report.line, report.offset});
     if (report.offset < last_) fail("a report before what came last", report.offset);
     const std::string& bytes = digested();
-    if (input_.substr(report.offset, bytes.size()) != bytes) {
+    if (asDigested(report).compare(0, bytes.size(), bytes) != 0 ||
+        asDigested(report).size() < bytes.size()) {
       fail("a report's bytes are not the input's", report.offset);
     }
     if (bytes.size() > kMaxReportBytes + 64 * 1024) {
