@@ -14,6 +14,7 @@
 #include "assessment_record.h"
 #include "input_window.h"
 #include "scoring.h"
+#include "text.h"
 
 namespace voruvezirud {
 
@@ -21,7 +22,7 @@ namespace voruvezirud {
 using ReportDigest = std::array<unsigned char, 32>;
 
 // What computes a report's digest from its bytes; the exporter passes
-// SHA-256, so that the questionnaire, which shares this reader's library,
+// SHA-256, so that the reader's library, which its fuzz target also uses,
 // needs no cryptography library.
 using DigestFunction = ReportDigest (*)(std::string_view bytes);
 
@@ -81,27 +82,6 @@ class StreamSource : public ByteSource {
   std::istream& in_;
 };
 
-// Converts typed words from the input encoding to UTF-8.
-class WordDecoder {
- public:
-  virtual ~WordDecoder() = default;
-  // The encoding's name for messages, as iconv spells it.
-  virtual const std::string& name() const = 0;
-  // Appends the bytes in UTF-8 to out. A byte that cannot be converted is
-  // appended as the four characters \xHH, so nothing is lost or replaced
-  // silently; the first such byte's index goes to badAt and the result is
-  // false.
-  virtual bool toUtf8(std::string_view bytes, std::string& out,
-                      std::size_t& badAt) const = 0;
-};
-
-// Checks that words already are UTF-8, strictly: no overlong forms,
-// surrogates or code points past U+10FFFF.
-const WordDecoder& utf8Decoder();
-
-// Whether the text is UTF-8 by that same strict check.
-bool isValidUtf8(std::string_view text);
-
 // Gets what the reader finds, in file order.
 class ReportSink {
  public:
@@ -126,24 +106,10 @@ constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
 void readReports(ByteSource& source, const WordDecoder& decoder,
                  ReportSink& sink, DigestFunction digest = nullptr);
 
-// A byte as the four characters \xHH (its value in upper-case hex): how the
-// exporter shows a byte that it cannot show as itself.
-std::string namedByte(unsigned char byte);
-
-// The UTF-8 text with each control character named by its value: C0 (below
-// 0x20, and 0x7F) and C1 (U+0080 to U+009F, such as the 8-bit CSI U+009B).
-// A terminal would act on one, and FHIR text cannot hold one, yet nothing
-// typed may be dropped.
-std::string withControlsNamed(std::string_view text);
-
 // A client's first name, last name and date of birth, each as a netstring
 // ("4:Anna," ...): the report's clientIdentity, made before the words are
 // converted.
 std::string clientIdentityOf(const AssessmentRecord& record);
-
-// A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
-// control bytes), cut after about 40 characters with "..." when longer.
-std::string quoteExpected(std::string_view text);
 
 }  // namespace voruvezirud
 

@@ -257,19 +257,11 @@ bool isTyped(PieceKind kind) {
 AssessmentRecord changedRecord(AssessmentRecord record, std::size_t piece,
                                std::size_t index, char value) {
   const ReportPiece& layout = kReportLayout[piece];
+  if (std::string* word = recordWord(layout.kind, record)) {
+    (*word)[index] = value;
+    return record;
+  }
   switch (layout.kind) {
-    case PieceKind::kTodaysDate:
-      record.todaysDate[index] = value;
-      break;
-    case PieceKind::kFirstName:
-      record.firstName[index] = value;
-      break;
-    case PieceKind::kLastName:
-      record.lastName[index] = value;
-      break;
-    case PieceKind::kDateOfBirth:
-      record.dateOfBirth[index] = value;
-      break;
     case PieceKind::kAnswer:
       record.answers[layout.criterion] = value;
       break;
