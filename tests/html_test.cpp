@@ -131,7 +131,7 @@ std::string pageOf(const std::vector<ReadReport>& reports) {
   for (const ReadReport& report : reports) {
     format->add(report);
     ++summary.reports;
-    if (report.band != nullptr) ++summary.perBand[report.band - &kVerdictTable[0]];
+    if (report.band != nullptr) ++summary.perBand[bandIndex(*report.band)];
   }
   format->finish(summary);
   return out.str();

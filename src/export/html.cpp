@@ -18,6 +18,7 @@
 #include "export/fhir.h"
 #include "export/format.h"
 #include "export/sha256.h"
+#include "text.h"
 
 namespace voruvezirud {
 namespace {
@@ -225,7 +226,7 @@ Named namedAt(std::string_view text, std::size_t i) {
 std::string hexDigits(char32_t value, int digits) {
   std::string text(static_cast<std::size_t>(digits), '0');
   for (int k = digits - 1; k >= 0; --k, value >>= 4) {
-    text[static_cast<std::size_t>(k)] = "0123456789ABCDEF"[value & 0xF];
+    text[static_cast<std::size_t>(k)] = hexDigit(value, true);
   }
   return text;
 }
@@ -373,7 +374,7 @@ class HtmlFormat : public ExportFormat {
     }
     a.score = record.yesTally;
     if (report.band != nullptr) {
-      a.band = static_cast<int>(report.band - &kVerdictTable[0]);
+      a.band = static_cast<int>(bandIndex(*report.band));
     }
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
