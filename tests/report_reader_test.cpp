@@ -372,10 +372,12 @@ TEST(ReportReader, NamesBytesOutsideReports) {
   const std::size_t offsets[] = {
       0, before.size() + first.size(),
       before.size() + first.size() + between.size() + second.size()};
-  const std::size_t sizes[] = {before.size(), between.size(), after.size()};
+  const char* const sentences[] = {"5 bytes that belong to no report",
+                                   "16 bytes that belong to no report",
+                                   "5 bytes that belong to no report"};
   ASSERT_EQ(read.damages.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(read.damages[i].what, strayBytes(sizes[i]));
+    EXPECT_EQ(read.damages[i].what, sentences[i]);
     EXPECT_EQ(read.damages[i].place.offset, offsets[i]);
     EXPECT_EQ(read.damages[i].place.line, lineOf(bytes, offsets[i]));
   }
@@ -417,7 +419,7 @@ TEST(ReportReader, SaysWhatWasExpected) {
   };
   const Case cases[] = {
       {"a changed criterion", criterion2 + 10, "X", criterion2 + 10,
-       "expected \"" + quoteExpected(kCriteria[1].reportForm + 10) + "\""},
+       "expected \" is a persistent desire or unsuccessful ...\""},
       {"an answer that is a space", answer1, " ", answer1,
        "expected an answer"},
       {"a score that is a letter", tally, "x", tally, "expected the score"},
@@ -435,8 +437,8 @@ TEST(ReportReader, SaysWhatWasExpected) {
   }
   const Collected cut = readAll(good.substr(0, good.find("\t LAST NAME")));
   ASSERT_EQ(cut.damages.size(), 1u);
-  EXPECT_EQ(cut.damages[0].what, "report 1 is damaged: expected \"" +
-                                     quoteExpected("\t LAST NAME:  ") + "\"");
+  EXPECT_EQ(cut.damages[0].what,
+            "report 1 is damaged: expected \"\\t LAST NAME:  \"");
   const Collected noWord =
       readAll(good.substr(0, std::string_view(kReportLayout[0].text).size()));
   ASSERT_EQ(noWord.damages.size(), 1u);
