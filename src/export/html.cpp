@@ -331,7 +331,7 @@ class Page {
     return spill();
   }
   // A typed word, escaped.
-  Page& typed(const std::string& word) {
+  Page& escaped(const std::string& word) {
     appendHtmlWord(text_, word);
     return spill();
   }
@@ -463,7 +463,7 @@ class HtmlFormat : public ExportFormat {
     page_.isolated(fileName) << "</title>\n<style>\n" << kStyle
                              << "</style>\n</head>\n<body>\n<main>\n"
                                 "<h1>Assessments in ";
-    page_.typed(fileName) << "</h1>\n<p>" << summary.reports
+    page_.escaped(fileName) << "</h1>\n<p>" << summary.reports
                           << (summary.reports == 1 ? " report" : " reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
@@ -626,8 +626,8 @@ class HtmlFormat : public ExportFormat {
   // Each name in an isolate of its own, so that neither can turn the other
   // or the comma around.
   void writeName(const Identity& id) {
-    page_.typed(lastNameOf(id)) << ", ";
-    page_.typed(firstNameOf(id));
+    page_.escaped(lastNameOf(id)) << ", ";
+    page_.escaped(firstNameOf(id));
   }
 
   void writeClientList() {
@@ -640,7 +640,7 @@ class HtmlFormat : public ExportFormat {
       page_ << "<li><a href=\"#client-" << std::to_string(rank + 1) << "\">";
       writeName(client.identity);
       page_ << "</a>, born ";
-      page_.typed(bornOf(client.identity))
+      page_.escaped(bornOf(client.identity))
           << ": " << static_cast<std::uint64_t>(client.assessments.size())
           << (client.assessments.size() == 1 ? " assessment" : " assessments")
           << "</li>\n";
@@ -654,7 +654,7 @@ class HtmlFormat : public ExportFormat {
       const std::string date = typedForm(a.date);
       page_ << date.substr(0, 6) << "<wbr>" << date.substr(6);
     } else {
-      page_.typed(undatedTexts_[a.typedDate]) << " (not a valid date)";
+      page_.escaped(undatedTexts_[a.typedDate]) << " (not a valid date)";
     }
   }
 
@@ -667,7 +667,7 @@ class HtmlFormat : public ExportFormat {
           << "-born\">\n<h3 id=\"" << id << "-name\">";
     writeName(client.identity);
     page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
-    page_.typed(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
+    page_.escaped(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
     writeAssessments(client, id);
     std::vector<const Assessment*> dated;
     for (std::uint32_t k : client.assessments) {
