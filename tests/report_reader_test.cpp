@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "criteria.h"
-#include "encoding.h"
+#include "export/encoding.h"
 #include "report.h"
 #include "scoring.h"
-#include "sha256.h"
+#include "export/sha256.h"
 
 namespace voruvezirud {
 namespace {

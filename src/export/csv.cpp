@@ -1,7 +1,7 @@
 // One RFC 4180 row per report, under a header that users' scripts rely on.
 #include <string>
 
-#include "format.h"
+#include "export/format.h"
 
 namespace voruvezirud {
 

@@ -1,4 +1,4 @@
-#include "locked_file.h"
+#include "export/locked_file.h"
 
 #include <algorithm>
 
