@@ -18,9 +18,9 @@ static_assert(kWholeFile.start == 0 && kWholeFile.length == 0,
 
 LockTry tryLockWhole(FileHandle file, LockKind kind, SystemErrorCode& error) {
   OVERLAPPED whole{};
-  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
-                      (kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK
-                                                    : 0);
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY |
+      (kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (LockFileEx(static_cast<HANDLE>(file), flags, 0, kLow, kHigh, &whole)) {
     return LockTry::kTaken;
   }

@@ -7,8 +7,8 @@ LockTry retryLock(LockWait& wait, const std::function<LockTry()>& attempt,
   for (;;) {
     const LockTry tried = attempt();
     if (tried == LockTry::kTaken || tried == LockTry::kFailed) return tried;
-    const bool goOn = tried == LockTry::kAgain ? !wait.expired()
-                                               : wait.pause(held);
+    const bool goOn =
+        tried == LockTry::kAgain ? !wait.expired() : wait.pause(held);
     if (!goOn) return LockTry::kBusy;
   }
 }

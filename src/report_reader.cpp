@@ -77,11 +77,11 @@ const char* wordName(PieceKind kind) {
   }
 }
 
-
 // Where each piece of the report at hand starts, by its index in the layout:
 // a message about a piece names the bytes of that very piece, whatever the
 // layout's order.
-using PieceStarts = std::array<std::uint64_t, std::tuple_size<ReportLayout>::value>;
+using PieceStarts =
+    std::array<std::uint64_t, std::tuple_size<ReportLayout>::value>;
 
 // Where a report stopped matching its layout.
 struct Mismatch {
@@ -227,7 +227,8 @@ bool Reader::parseFixed(std::size_t index, ReportWalk& walk) {
   if (!walk.lineEndKnown && text.beforeBreak != std::string::npos) {
     // The first line break tells the line end of the whole report.
     char c = 0;
-    walk.report.crlf = window_.byteAt(walk.pos + text.beforeBreak, c) && c == '\r';
+    walk.report.crlf =
+        window_.byteAt(walk.pos + text.beforeBreak, c) && c == '\r';
     walk.lineEndKnown = true;
   }
   const std::string& want = walk.report.crlf ? text.crlf : text.lf;
@@ -307,7 +308,8 @@ bool Reader::parseVerdict(std::size_t index, ReportWalk& walk) {
   const bool crlf = walk.report.crlf;
   walk.report.band = nullptr;
   for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
-    const std::string& want = crlf ? texts.verdicts[b].crlf : texts.verdicts[b].lf;
+    const std::string& want =
+        crlf ? texts.verdicts[b].crlf : texts.verdicts[b].lf;
     if (matches(walk.pos, want)) {
       walk.report.band = &kVerdictTable[b];
       walk.pos += want.size();
@@ -356,21 +358,21 @@ void Reader::check(ReadReport& report, const PieceStarts& starts) {
       const std::size_t k = piece.criterion;
       const char answer = report.record.answers[k];
       report.answerTexts[k].clear();
-      if (!decoder_.toUtf8(std::string_view(&answer, 1),
-                           report.answerTexts[k], badAt)) {
+      if (!decoder_.toUtf8(std::string_view(&answer, 1), report.answerTexts[k],
+                           badAt)) {
         addProblem(report, starts[i],
                    "its answer to criterion " + std::to_string(k + 1) +
                        " is not valid " + decoder_.name());
       }
     } else if (piece.kind == PieceKind::kTally && stated != yes) {
       addProblem(report, starts[i],
-                 "it states the score " + std::to_string(stated) +
-                     " but has " + std::to_string(yes) + " 'y' answers");
+                 "it states the score " + std::to_string(stated) + " but has " +
+                     std::to_string(yes) + " 'y' answers");
     } else if (piece.kind == PieceKind::kVerdictLine) {
       if (report.band == nullptr) {
-        addProblem(report, starts[i],
-                   "it has no verdict line for the score " +
-                       std::to_string(stated));
+        addProblem(
+            report, starts[i],
+            "it has no verdict line for the score " + std::to_string(stated));
       } else if (report.band != bandFor(stated)) {
         addProblem(report, starts[i],
                    "its verdict line is not the one for the score " +
