@@ -2,9 +2,11 @@
 
 namespace voruvezirud {
 
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data() + at);
-  const std::size_t left = text.size() - at;
+namespace {
+
+// The length of the strictly valid sequence at p (left bytes on), or 0: the
+// shortest form only, no surrogates, nothing past U+10FFFF.
+std::size_t strictLength(const unsigned char* p, std::size_t left) {
   const unsigned char c = p[0];
   if (c < 0x80) return 1;
   std::size_t length = 0;
@@ -27,6 +29,35 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
   for (std::size_t i = 2; i < length; ++i) {
     if (p[i] < 0x80 || p[i] > 0xBF) return 0;
   }
+  return length;
+}
+
+// The length the lead byte claims, checking nothing after it: 1 for a byte
+// that leads no sequence, or whose sequence the text cuts short.
+std::size_t lenientLength(const unsigned char* p, std::size_t left) {
+  const unsigned char c = p[0];
+  if (c < 0xC0) return 1;
+  const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  return length <= left ? length : 1;
+}
+
+}  // namespace
+
+char32_t decodeUtf8At(std::string_view text, std::size_t at,
+                      std::size_t& length, Utf8Mode mode) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data() + at);
+  const std::size_t left = text.size() - at;
+  length = mode == Utf8Mode::kStrict ? strictLength(p, left)
+                                     : lenientLength(p, left);
+  if (length <= 1) return p[0];
+  char32_t c = p[0] & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (p[i] & 0x3Fu);
+  return c;
+}
+
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+  std::size_t length = 0;
+  decodeUtf8At(text, at, length, Utf8Mode::kStrict);
   return length;
 }
 

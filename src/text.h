@@ -38,6 +38,24 @@ class WordDecoder {
 // surrogates or code points past U+10FFFF.
 const WordDecoder& utf8Decoder();
 
+// How UTF-8 is decoded: the one decoder, in one of two modes.
+enum class Utf8Mode {
+  // Only the shortest form, no surrogates, nothing past U+10FFFF: what a
+  // typed word must be to be taken as UTF-8. A byte that starts no such
+  // sequence has the length 0.
+  kStrict,
+  // A lead byte takes as many bytes after it as it claims, whatever they
+  // are, and a byte that leads no sequence (or one cut short) is a code point
+  // of its own: for text that is known to be valid, or whose invalid bytes
+  // are to be shown one by one rather than refused.
+  kLenient,
+};
+
+// The code point at text[at] (text[at] itself where the length is 0 or 1),
+// and in length its length in bytes as the mode takes them.
+char32_t decodeUtf8At(std::string_view text, std::size_t at,
+                      std::size_t& length, Utf8Mode mode);
+
 // The length of the strictly valid UTF-8 sequence at text[at], or 0.
 std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
 
