@@ -194,7 +194,8 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
   }
   end = walk.pos;
   if (digest_ != nullptr) {
-    report.digest = digest_(window_.view(start, end));
+    const std::string_view bytes = window_.view(start, end);
+    report.digest = digest_(report.crlf ? withLfLineEnds(bytes) : bytes);
   }
   check(report, starts);
   return true;
@@ -443,6 +444,18 @@ std::string clientIdentityOf(const AssessmentRecord& record) {
     identity += ',';
   }
   return identity;
+}
+
+std::string withLfLineEnds(std::string_view bytes) {
+  std::string lf;
+  lf.reserve(bytes.size());
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') {
+      continue;
+    }
+    lf += bytes[k];
+  }
+  return lf;
 }
 
 }  // namespace voruvezirud

@@ -41,9 +41,9 @@ struct ReadReport {
   const SeverityBand* band = nullptr;
   // True when the report's line ends are CR LF (written on Windows).
   bool crlf = false;
-  // The digest of the report's bytes as the file holds them (all zero when
-  // the reader was given no digest function): the same report always has
-  // the same digest.
+  // The digest of the report's bytes with each CR LF taken as LF (all zero
+  // when the reader was given no digest function): the same report always
+  // has the same digest, whichever line ends its copy of the file has.
   ReportDigest digest{};
   // Who the client is: the first name, last name and date of birth as the
   // file holds them, before any conversion, each as a netstring ("4:Anna,"
@@ -101,10 +101,13 @@ constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
 
 // Reads the whole input and hands every report and damage to the sink. It
 // keeps only the report at hand in memory, so memory does not grow with the
-// input. Each report's digest is digest(its bytes); without a digest
-// function it stays zero, for the formats that show none.
+// input. Each report's digest is digest(its bytes, each CR LF taken as LF);
+// without a digest function it stays zero, for the formats that show none.
 void readReports(ByteSource& source, const WordDecoder& decoder,
                  ReportSink& sink, DigestFunction digest = nullptr);
+
+// The bytes with each CR LF as LF: a report as its digest sees it.
+std::string withLfLineEnds(std::string_view bytes);
 
 // A client's first name, last name and date of birth, each as a netstring
 // ("4:Anna," ...): the report's clientIdentity, made before the words are

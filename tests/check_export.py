@@ -146,7 +146,9 @@ def check_fhir(expected_path, starts_path, report_path, bundle_path):
     for i, (interview, response, observation) in enumerate(zip(interviews, responses, observations)):
         what = "report %d " % (i + 1)
         r, o = response["resource"], observation["resource"]
-        digest = sha256_hex(data[starts[i]:ends[i]])
+        # The identifier is the same for a copy of the file with other line
+        # ends: that of the report with LF line ends.
+        digest = sha256_hex(data[starts[i]:ends[i]].replace(b"\r\n", b"\n"))
         expect(what + "identifier", [digest], identifier_of(r, "urn:voruvezirud:report-sha256"))
         expect(what + "observation identifier", [digest],
                identifier_of(o, "urn:voruvezirud:report-score-sha256"))

@@ -2,11 +2,20 @@
 """Makes the interviews of the FHIR server scenario, and checks what a FHIR
 server made of the exports sent to it.
 
-  fhir_server_check.py interviews WORK SEED FIRST LATER
+  fhir_server_check.py interviews WORK SEED FIRST LATER [CLIENTS]
       writes WORK/input0, input1, ... (what the interviewer types) and
       WORK/expected.jsonl (a JSON list per interview: date, first name, last
       name, date of birth and the eleven answers): FIRST interviews of the
-      twelve clients, then LATER more that a thirteenth client joins
+      twelve clients (or CLIENTS, the twelve and more of plain names), then
+      LATER more that one more client joins
+  fhir_server_check.py created EXPECTED_JSONL FROM TO
+      the entries that a server which holds the first FROM interviews
+      creates when it gets the first TO: the Questionnaire on the first
+      send, a Patient per new client, a response and an observation per new
+      report
+  fhir_server_check.py held BASE
+      the Patients, QuestionnaireResponses, Observations and Questionnaires
+      that the server holds
   fhir_server_check.py reply REPLY
       the server's answer to a transaction: a transaction-response whose
       entries all succeeded
@@ -21,6 +30,7 @@ Expected values come from the interviews, never from the exporter's output.
 """
 import collections
 import json
+import os
 import random
 import sys
 import urllib.parse
@@ -60,10 +70,12 @@ def expect(what, expected, actual):
     return expected == actual
 
 
-def make_interviews(work, seed, first_count, later_count):
+def make_interviews(work, seed, first_count, later_count, client_count=len(CLIENTS)):
     rng = random.Random(int(seed))
-    first = CLIENTS + [rng.choice(CLIENTS) for _ in range(int(first_count) - len(CLIENTS))]
-    later = [LATER_CLIENT, LATER_CLIENT] + [rng.choice(CLIENTS) for _ in range(int(later_count) - 2)]
+    clients = CLIENTS + [("Client%d" % k, "Family%d" % k, "%02d/06/19%02d" % (k % 28 + 1, k % 100))
+                         for k in range(int(client_count) - len(CLIENTS))]
+    first = clients + [rng.choice(clients) for _ in range(int(first_count) - len(clients))]
+    later = [LATER_CLIENT, LATER_CLIENT] + [rng.choice(clients) for _ in range(int(later_count) - 2)]
     rng.shuffle(first)
     rng.shuffle(later)
     seen = set()
@@ -107,7 +119,11 @@ def fhir_escape(value):
 
 
 def search(base, query):
-    with urllib.request.urlopen(base + "/" + query, timeout=60) as reply:
+    # A server that needs a token gets the one in FHIR_CHECK_TOKEN.
+    request = urllib.request.Request(base + "/" + query)
+    if os.environ.get("FHIR_CHECK_TOKEN"):
+        request.add_header("Authorization", "Bearer " + os.environ["FHIR_CHECK_TOKEN"])
+    with urllib.request.urlopen(request, timeout=60) as reply:
         return json.load(reply)
 
 
@@ -193,8 +209,26 @@ def check_state(base, expected_path, count, label):
             % ((label,) + tuple(held.values()) + tuple(should.values())))
 
 
+def created_by(expected_path, sent_before, sent_now):
+    reports = [json.loads(line) for line in open(expected_path, encoding="utf-8")]
+    before = reports[:int(sent_before)]
+    now = reports[int(sent_before):int(sent_now)]
+    known = {tuple(r[1:4]) for r in before}
+    new_clients = {tuple(r[1:4]) for r in now} - known
+    # The interviews are all different reports.
+    print((0 if before else 1) + len(new_clients) + 2 * len(now))
+    return "entries created"
+
+
+def held_by(base):
+    print(" ".join(str(search(base, t + "?_summary=count").get("total"))
+                   for t in ("Patient", "QuestionnaireResponse", "Observation", "Questionnaire")))
+    return "held"
+
+
 def main():
-    checks = {"interviews": make_interviews, "reply": check_reply, "state": check_state}
+    checks = {"interviews": make_interviews, "reply": check_reply, "state": check_state,
+              "created": created_by, "held": held_by}
     done = checks[sys.argv[1]](*sys.argv[2:])
     print("%s, %d differences" % (done, len(failures)))
     for line in failures[:30]:

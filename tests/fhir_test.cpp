@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "criteria.h"
+#include "export/fhir_bundles.h"
 #include "export/format.h"
+#include "export/report_fields.h"
 #include "export/sha256.h"
 #include "report.h"
 #include "scoring.h"
@@ -396,6 +399,24 @@ TEST(FhirFormat, IdentifiersComeFromTheFileAndSurviveItsGrowth) {
             grown.at(1).at("fullUrl"));
 }
 
+// A copy of the file with CR LF line ends (a Windows copy, unix2dos, git's
+// autocrlf) sends the very same entries, and so a mixed file's reports are
+// each identified as if written with LF.
+TEST(FhirFormat, LineEndsDoNotChangeTheEntries) {
+  std::string lf;
+  for (int i = 0; i < 3; ++i) {
+    AssessmentRecord record = makeReport("yynnnnnnnnn", 2).record;
+    record.firstName = "Anna" + std::to_string(i);
+    lf += composeReport(record);
+  }
+  std::string crlf;
+  for (const char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  EXPECT_EQ(bundleOfFile(crlf), bundleOfFile(lf));
+}
+
 // A byte that is not valid UTF-8 is shown by the four characters that name
 // it; a client who typed those four characters is still someone else, and
 // so is a client read under another encoding the same.
@@ -735,6 +756,161 @@ TEST(FhirFormat, WordThatIsNotUtf8WritesNothingOfItsReport) {
   setDigest(bad);
   EXPECT_THROW(format->add(bad), nlohmann::json::exception);
   EXPECT_EQ(out.str(), before);
+}
+
+}  // namespace
+}  // namespace voruvezirud
+
+namespace voruvezirud {
+namespace {
+
+// The split export of the reports: its Bundles, and what it named.
+struct Split {
+  std::vector<Bundle> bundles;
+  SplitCounts counts;
+  std::vector<std::pair<std::uint64_t, std::string>> partial;
+};
+
+Split splitOf(const std::vector<ReadReport>& reports,
+              const BundleLimits& limits, std::size_t refuseBundle = 0) {
+  struct Sink : BundleSink {
+    bool take(const Bundle& bundle) override {
+      bundles.push_back(bundle);
+      return bundle.number != refuse;
+    }
+    std::vector<Bundle> bundles;
+    std::uint64_t refuse = 0;
+  } sink;
+  sink.refuse = refuseBundle;
+  Split split;
+  const auto format = makeSplitFhirFormat(limits, sink, split.counts);
+  format->setPartialHandler(
+      [&split](const ReadReport& report, const std::string& what) {
+        split.partial.emplace_back(report.number, what);
+      });
+  for (const ReadReport& report : reports) format->add(report);
+  format->finish(ExportSummary{});
+  split.bundles = std::move(sink.bundles);
+  return split;
+}
+
+// Forty reports of seven clients, in turn, one of them a copy of another.
+std::vector<ReadReport> clinicReports() {
+  std::vector<ReadReport> reports;
+  for (int i = 0; i < 40; ++i) {
+    ReadReport report =
+        makeReport(std::string(static_cast<std::size_t>(i % 12), 'y') +
+                       std::string(static_cast<std::size_t>(11 - i % 12), 'n'),
+                   i % 12, static_cast<std::uint64_t>(i + 1));
+    report.record.firstName = "Client" + std::to_string(i % 7);
+    report.record.todaysDate =
+        (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) + "/01/2026";
+    report.line = static_cast<std::uint64_t>(1 + 40 * i);
+    setDigest(report);
+    reports.push_back(report);
+  }
+  reports[30] = reports[3];
+  reports[30].number = 31;
+  return reports;
+}
+
+// Whatever the limits, every Bundle keeps within them and stands alone: its
+// responses and observations name a Patient and a response in the same
+// Bundle, and the Questionnaire comes first. Together the Bundles hold each
+// report once, in file order, with the very entries of the one Bundle.
+TEST(FhirBundles, StandAloneWithinTheLimits) {
+  const std::vector<ReadReport> reports = clinicReports();
+  const json whole = bundleOf(reports).at("entry");
+  std::map<std::string, json> wholeByUrl;
+  for (const json& entry : whole) wholeByUrl[entry.at("fullUrl")] = entry;
+  const BundleLimits kLimits[] = {
+      {100, 1000000}, {4, 1000000}, {10, 1000000}, {100, 40000}, {7, 25000}};
+  for (const BundleLimits& limits : kLimits) {
+    SCOPED_TRACE(std::to_string(limits.entries) + " entries, " +
+                 std::to_string(limits.bytes) + " bytes");
+    const Split split = splitOf(reports, limits);
+    EXPECT_TRUE(split.partial.empty());
+    EXPECT_FALSE(split.counts.stopped);
+    EXPECT_EQ(split.counts.bundles, split.bundles.size());
+    EXPECT_EQ(split.counts.reports, 39U);
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::string> responses;
+    for (std::size_t b = 0; b < split.bundles.size(); ++b) {
+      const Bundle& bundle = split.bundles[b];
+      SCOPED_TRACE("Bundle " + std::to_string(b + 1));
+      EXPECT_EQ(bundle.number, b + 1);
+      EXPECT_LE(bundle.text.size(), limits.bytes);
+      const json parsed = json::parse(bundle.text);
+      EXPECT_EQ(parsed.at("type"), "transaction");
+      const json& entries = parsed.at("entry");
+      EXPECT_EQ(entries.size(), bundle.entries);
+      EXPECT_LE(entries.size(), limits.entries);
+      EXPECT_EQ(entries.at(0), whole.at(0));
+      std::set<std::string> urls;
+      for (const json& entry : entries) {
+        EXPECT_TRUE(urls.insert(entry.at("fullUrl")).second)
+            << "twice: " << entry.at("fullUrl");
+        EXPECT_EQ(entry, wholeByUrl[entry.at("fullUrl")]);
+      }
+      for (const json& entry : entries) {
+        const json& resource = entry.at("resource");
+        if (resource.contains("subject")) {
+          EXPECT_EQ(urls.count(resource.at("subject").at("reference")), 1U);
+        }
+        if (resource.contains("derivedFrom")) {
+          EXPECT_EQ(
+              urls.count(resource.at("derivedFrom").at(0).at("reference")), 1U);
+        }
+        if (resource.at("resourceType") == "QuestionnaireResponse") {
+          responses.push_back(entry.at("fullUrl"));
+        }
+      }
+      for (const BundledReport& report : bundle.reports) {
+        numbers.push_back(report.number);
+      }
+    }
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t n = 1; n <= 40; ++n) {
+      if (n != 31) expected.push_back(n);
+    }
+    EXPECT_EQ(numbers, expected);
+    const std::vector<json> wholeResponses =
+        entriesOfType(whole, "QuestionnaireResponse");
+    ASSERT_EQ(responses.size(), wholeResponses.size());
+    for (std::size_t k = 0; k < responses.size(); ++k) {
+      EXPECT_EQ(responses[k], wholeResponses[k].at("fullUrl"));
+    }
+  }
+}
+
+// A report whose own entries do not fit in a Bundle is named and left out,
+// never cut; the reports around it go on.
+TEST(FhirBundles, ReportTooLargeForAnyBundleIsNamedNotCut) {
+  std::vector<ReadReport> reports = clinicReports();
+  reports.resize(5);
+  reports[2].record.lastName = std::string(20000, 'L');
+  setDigest(reports[2]);
+  const Split split = splitOf(reports, {100, 15000});
+  ASSERT_EQ(split.partial.size(), 1U);
+  EXPECT_EQ(split.partial[0].first, 3U);
+  EXPECT_NE(split.partial[0].second.find("more than the 15000"),
+            std::string::npos)
+      << split.partial[0].second;
+  EXPECT_EQ(split.counts.tooLarge, 1U);
+  EXPECT_EQ(split.counts.reports, 4U);
+  for (const Bundle& bundle : split.bundles) {
+    EXPECT_LE(bundle.text.size(), 15000U);
+    EXPECT_EQ(bundle.text.find("LLLL"), std::string::npos);
+  }
+}
+
+// A Bundle that the sink cannot take ends the export: no later Bundle is
+// made, and its reports do not count as exported.
+TEST(FhirBundles, RefusedBundleStopsTheExport) {
+  const Split split = splitOf(clinicReports(), {10, 1000000}, 2);
+  EXPECT_TRUE(split.counts.stopped);
+  ASSERT_EQ(split.bundles.size(), 2U);
+  EXPECT_EQ(split.counts.reports, split.bundles[0].reports.size());
 }
 
 }  // namespace

@@ -136,9 +136,9 @@ void expectSame(const ReadReport& read, const Joined& file, std::size_t i,
   EXPECT_EQ(read.record.yesTally, want.yesTally);
   EXPECT_EQ(read.band, bandFor(want.yesTally));
   EXPECT_EQ(read.crlf, file.crlf[i]);
-  EXPECT_EQ(read.digest,
-            sha256(std::string_view(file.bytes)
-                      .substr(file.starts[i], file.ends[i] - file.starts[i])));
+  // Whichever line ends the copy has, the digest is that of the report with
+  // LF line ends.
+  EXPECT_EQ(read.digest, sha256(composeReport(want)));
   EXPECT_EQ(read.complete, std::count(want.answers.begin(), want.answers.end(),
                                       kNoAnswer) == 0);
   EXPECT_TRUE(read.consistent);

@@ -1,394 +1,15 @@
-#include "export/fhir.h"
-
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <nlohmann/json.hpp>
+// The one Bundle of a whole file, written as the reports come.
+#include <memory>
 #include <ostream>
-#include <tuple>
-#include <utility>
-#include <vector>
+#include <string>
 
-#include "criteria.h"
+#include "export/digest_set.h"
+#include "export/fhir_entries.h"
 #include "export/format.h"
-#include "export/sha256.h"
+#include "export/report_fields.h"
 
 namespace voruvezirud {
 namespace {
-
-// Keeps the members in the order FHIR's examples show them.
-using Json = nlohmann::ordered_json;
-
-constexpr char kLoincSystem[] = "http://loinc.org";
-constexpr char kIcd10cmSystem[] = "http://hl7.org/fhir/sid/icd-10-cm";
-constexpr char kCategorySystem[] =
-    "http://terminology.hl7.org/CodeSystem/observation-category";
-constexpr char kOriginalTextExtension[] =
-    "http://hl7.org/fhir/StructureDefinition/originalText";
-
-constexpr char kQuestionnaireName[] = "VoruvezirudAlcoholUseDisorderCriteria";
-constexpr char kQuestionnaireTitle[] =
-    "DSM-5 criteria for alcohol use disorder";
-
-// The answers that have a code of their own; any other is kept as text.
-struct AnswerCode {
-  char answer;
-  const char* code;
-  const char* display;
-};
-constexpr AnswerCode kAnswerCodes[] = {
-    {'y', "LA33-6", "Yes"},
-    {'n', "LA32-8", "No"},
-};
-
-// The names ICD-10-CM gives the codes of the verdict table.
-struct Icd10cmName {
-  const char* code;
-  const char* display;
-};
-constexpr Icd10cmName kIcd10cmNames[] = {
-    {"F10.10", "Alcohol abuse, uncomplicated"},
-    {"F10.20", "Alcohol dependence, uncomplicated"},
-};
-
-constexpr char kScoreText[] =
-    "Number of DSM-5 alcohol use disorder criteria met (out of 11)";
-constexpr char kVerdictText[] = "Alcohol use disorder severity";
-constexpr char kInconsistentNote[] =
-    "The report is inconsistent; its score and verdict are given as it "
-    "states them: ";
-
-// What FHIR strings may not consist of alone: the characters that FHIR's
-// (and JavaScript's) \s takes for whitespace.
-struct CodePointRange {
-  char32_t first;
-  char32_t last;
-};
-constexpr CodePointRange kWhitespace[] = {
-    {0x09, 0x0D},     {0x20, 0x20},     {0xA0, 0xA0},     {0x1680, 0x1680},
-    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F},
-    {0x3000, 0x3000}, {0xFEFF, 0xFEFF},
-};
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
-
-bool isWhitespace(char32_t c) {
-  for (const CodePointRange& range : kWhitespace) {
-    if (c >= range.first && c <= range.last) return true;
-  }
-  return false;
-}
-
-// The code point that starts at text[at], and its length in bytes; a byte
-// that starts no UTF-8 sequence counts as a code point of its own.
-char32_t codePointAt(std::string_view text, std::size_t at,
-                     std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (lead < 0x80 || lead < 0xC0 || at + length > text.size()) {
-    length = 1;
-    return lead;
-  }
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  }
-  return c;
-}
-
-int twoDigits(std::string_view text, std::size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
-bool isLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int month, int year) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// The words of text split at whitespace, joined by single spaces.
-std::string collapsedSpaces(std::string_view text) {
-  std::string out;
-  std::size_t k = 0;
-  while (k < text.size()) {
-    while (k < text.size() && isSpace(text[k])) ++k;
-    const std::size_t start = k;
-    while (k < text.size() && !isSpace(text[k])) ++k;
-    if (k == start) break;
-    if (!out.empty()) out += ' ';
-    out.append(text.substr(start, k - start));
-  }
-  return out;
-}
-
-// A leading "N." is the criterion's number in the report, not its text.
-std::string withoutNumber(const std::string& line) {
-  std::size_t k = 0;
-  while (k < line.size() && isDigit(line[k])) ++k;
-  if (k == 0 || k >= line.size() || line[k] != '.') return line;
-  ++k;
-  if (k < line.size() && line[k] == ' ') ++k;
-  return line.substr(k);
-}
-
-std::string plainCriterion(std::string_view form) {
-  // The label before the answer ends the criterion's own text.
-  form = form.substr(0, form.rfind("Answer:"));
-  std::string text;
-  bool first = true;
-  while (!form.empty()) {
-    const std::size_t end = form.find('\n');
-    std::string line = collapsedSpaces(form.substr(0, end));
-    form = end == std::string_view::npos ? std::string_view()
-                                         : form.substr(end + 1);
-    if (line.empty()) continue;
-    if (first) line = withoutNumber(line);
-    if (!first) text += '\n';
-    text += line;
-    first = false;
-  }
-  return text;
-}
-
-// A JSON string of the text, escaped by nlohmann-json's serialiser, which
-// throws for text that is not UTF-8.
-std::string jsonString(std::string_view text) { return Json(text).dump(); }
-
-// The urn:uuid made from 16 bytes of a digest (half 0 or 1), so that the same
-// report always has the same entries. Version 8 (made by its writer's own
-// rule) and the RFC 4122 variant.
-std::string uuidFrom(const ReportDigest& digest, std::size_t half) {
-  std::array<unsigned char, 16> bytes{};
-  std::memcpy(bytes.data(), digest.data() + 16 * half, bytes.size());
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x80);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string url = "urn:uuid:";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) url += '-';
-    url += kHex[bytes[i] >> 4];
-    url += kHex[bytes[i] & 0xF];
-  }
-  return url;
-}
-
-// A token search parameter: name=system|code, each part escaped, the whole
-// value percent-encoded.
-std::string tokenCondition(const char* name, std::string_view system,
-                           std::string_view code) {
-  return std::string(name) + "=" +
-         queryEncoded(searchEscaped(system) + "|" + searchEscaped(code));
-}
-
-// The members of a JSON object without its braces, to be written into an
-// object that has others.
-std::string members(const Json& object) {
-  const std::string text = object.dump();
-  return text.substr(1, text.size() - 2);
-}
-
-// The digests seen so far, as their first 16 bytes (as many as an entry's
-// UUID holds): 16 bytes a slot, in a table kept between 3/8 and 3/4 full,
-// so 22 to 43 bytes a digest (64 for a moment while the table doubles).
-class DigestSet {
- public:
-  bool contains(const ReportDigest& digest) const {
-    const Key key = keyOf(digest);
-    if (same(key, kEmpty)) return hasZero_;
-    return same(slots_[slotOf(key)], key);
-  }
-
-  void insert(const ReportDigest& digest) {
-    const Key key = keyOf(digest);
-    if (same(key, kEmpty)) {
-      hasZero_ = true;
-      return;
-    }
-    Key& slot = slots_[slotOf(key)];
-    if (same(slot, key)) return;
-    slot = key;
-    if (++size_ * 4 > slots_.size() * 3) grow();
-  }
-
- private:
-  using Key = std::array<std::uint64_t, 2>;
-  static constexpr Key kEmpty{};
-
-  // Two words compared in place: std::array's == calls memcmp, which cost
-  // more than the rest of the lookup.
-  static bool same(const Key& a, const Key& b) {
-    return a[0] == b[0] && a[1] == b[1];
-  }
-
-  static Key keyOf(const ReportDigest& digest) {
-    Key key;
-    std::memcpy(key.data(), digest.data(), sizeof key);
-    return key;
-  }
-
-  // Where the key is, or the empty slot where it would go. The digest's bits
-  // are evenly spread, so its first word serves as the hash.
-  std::size_t slotOf(const Key& key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(key[0]) & mask;
-    while (!same(slots_[at], key) && !same(slots_[at], kEmpty)) {
-      at = (at + 1) & mask;
-    }
-    return at;
-  }
-
-  void grow() {
-    std::vector<Key> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Key& key : old) {
-      if (!same(key, kEmpty)) slots_[slotOf(key)] = key;
-    }
-  }
-
-  std::vector<Key> slots_ = std::vector<Key>(1024);
-  std::size_t size_ = 0;
-  bool hasZero_ = false;
-};
-
-Json coding(const char* system, const char* code, const char* display) {
-  return {{"system", system}, {"code", code}, {"display", display}};
-}
-
-const char* icd10cmDisplay(const std::string& code) {
-  for (const Icd10cmName& name : kIcd10cmNames) {
-    if (code == name.code) return name.display;
-  }
-  return nullptr;
-}
-
-// The verdict the report shows: its severity, with its ICD-10-CM code where
-// it has one.
-Json verdictComponent(const SeverityBand& band) {
-  std::string text = band.severity;
-  if (*band.dsm5Code != '\0')
-    text += std::string(" (DSM-5 ") + band.dsm5Code + ")";
-  Json value = {{"text", text}};
-  if (*band.icd10cmCode != '\0') {
-    Json code = {{"system", kIcd10cmSystem}, {"code", band.icd10cmCode}};
-    if (const char* display = icd10cmDisplay(band.icd10cmCode)) {
-      code["display"] = display;
-    }
-    value = {{"coding", Json::array({code})}, {"text", text}};
-  }
-  return {{"code", {{"text", kVerdictText}}}, {"valueCodeableConcept", value}};
-}
-
-Json questionnaire() {
-  Json options = Json::array();
-  for (const AnswerCode& code : kAnswerCodes) {
-    options.push_back(
-        {{"valueCoding", coding(kLoincSystem, code.code, code.display)}});
-  }
-  Json items = Json::array();
-  for (std::size_t k = 0; k < kCriterionCount; ++k) {
-    items.push_back({{"linkId", std::to_string(k + 1)},
-                     {"text", criterionText(k)},
-                     {"type", "open-choice"},
-                     {"answerOption", options}});
-  }
-  return {{"resourceType", "Questionnaire"},
-          {"url", kFhirQuestionnaireUrl},
-          {"version", kFhirQuestionnaireVersion},
-          {"name", kQuestionnaireName},
-          {"title", kQuestionnaireTitle},
-          {"status", "active"},
-          {"subjectType", Json::array({"Patient"})},
-          {"item", std::move(items)}};
-}
-
-// The identifier systems, in the order of FixedParts' tables.
-enum System : std::size_t { kClient, kReport, kScore };
-constexpr const char* kSystems[] = {kFhirClientSystem, kFhirReportSystem,
-                                    kFhirScoreSystem};
-
-// The parts of the entries that are the same for every report, serialised
-// once: the Bundle's size makes a JSON tree per resource too slow.
-struct FixedParts {
-  std::string questionnaireEntry;
-  // The fixed members of every response, and of every observation, that
-  // stand before its subject.
-  std::string responseHead;
-  std::string observationHead[2];  // [consistent]
-  // Per criterion: the item up to its answer, and the answer of each code.
-  std::array<std::string, kCriterionCount> itemHead;
-  std::array<std::string, std::size(kAnswerCodes)> codedAnswer;
-  std::array<std::string, std::tuple_size<VerdictTable>::value> verdict;
-  std::string originalTextHead;
-  // Per identifier system: the identifier's JSON and its condition's JSON
-  // string, each up to the digest's hex digits, which need no escape in JSON,
-  // in a search or in a URL.
-  std::array<std::string, std::size(kSystems)> identifierHead;
-  std::array<std::string, std::size(kSystems)> conditionHead;
-};
-
-const FixedParts& fixedParts() {
-  static const FixedParts parts = [] {
-    FixedParts p;
-    const std::string url = kFhirQuestionnaireUrl;
-    const std::string version = kFhirQuestionnaireVersion;
-    const Json entry = {
-        {"fullUrl", uuidFrom(sha256(url + "|" + version), 0)},
-        {"resource", questionnaire()},
-        {"request",
-         {{"method", "POST"},
-          {"url", "Questionnaire"},
-          {"ifNoneExist",
-           "url=" + queryEncoded(searchEscaped(url)) +
-               "&version=" + queryEncoded(searchEscaped(version))}}}};
-    p.questionnaireEntry = entry.dump();
-    p.responseHead = members(
-        {{"questionnaire", url + "|" + version}, {"status", "completed"}});
-    for (const bool consistent : {false, true}) {
-      // A score that disagrees with its answers is not a final result.
-      p.observationHead[consistent] = members(
-          {{"status", consistent ? "final" : "preliminary"},
-           {"category",
-            Json::array(
-                {{{"coding", Json::array({coding(kCategorySystem, "survey",
-                                                 "Survey")})}}})},
-           {"code", {{"text", kScoreText}}}});
-    }
-    for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      p.itemHead[k] = members(
-          {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
-    }
-    for (std::size_t c = 0; c < std::size(kAnswerCodes); ++c) {
-      const AnswerCode& code = kAnswerCodes[c];
-      p.codedAnswer[c] = members(
-          {{"answer",
-            Json::array({{{"valueCoding",
-                           coding(kLoincSystem, code.code, code.display)}}})}});
-    }
-    for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
-      p.verdict[b] = verdictComponent(kVerdictTable[b]).dump();
-    }
-    p.originalTextHead = members({{"url", kOriginalTextExtension}});
-    for (std::size_t i = 0; i < std::size(kSystems); ++i) {
-      const std::string identifier =
-          Json({{"system", kSystems[i]}, {"value", ""}}).dump();
-      p.identifierHead[i] = identifier.substr(0, identifier.size() - 2);
-      const std::string condition =
-          jsonString(tokenCondition("identifier", kSystems[i], ""));
-      p.conditionHead[i] = condition.substr(0, condition.size() - 1);
-    }
-    return p;
-  }();
-  return parts;
-}
 
 class FhirFormat : public ExportFormat {
  public:
@@ -401,27 +22,23 @@ class FhirFormat : public ExportFormat {
     if (reports_.contains(report.digest)) return;
     const ReportDigest client = clientDigest(report);
     const bool newClient = !clients_.contains(client);
-    left_.clear();
+    entries_.leftOut().clear();
     text_.clear();
     // All entries are made before any is written, so that a word that cannot
     // be written leaves no half of a report in the output.
-    const std::string patientUrl = uuidFrom(client, 0);
-    const std::string responseUrl = uuidFrom(report.digest, 0);
-    const std::string hex = hexDigits(report.digest);
     if (newClient) {
       text_ += ",\n";
-      addPatient(report, client, patientUrl);
+      entries_.addPatient(report, client, text_);
     }
     text_ += ",\n";
-    addResponse(report, hex, responseUrl, patientUrl);
-    text_ += ",\n";
-    addObservation(report, hex, responseUrl, patientUrl);
+    entries_.addReport(report, client, text_);
     open();
     pending_ += text_;
     if (pending_.size() >= kChunk) writePending();
     clients_.insert(client);
     reports_.insert(report.digest);
-    for (const std::string& what : left_) partlyWritten(report, what);
+    for (const std::string& what : entries_.leftOut())
+      partlyWritten(report, what);
   }
 
   void finish(const ExportSummary&) override {
@@ -430,15 +47,13 @@ class FhirFormat : public ExportFormat {
       writePending();
       out_ << "\n]";
     } else {
-      out_ << kBundleHead;
+      out_ << kFhirBundleHead;
     }
     out_ << "}\n";
     out_.flush();
   }
 
  private:
-  static constexpr char kBundleHead[] =
-      R"({"resourceType":"Bundle","type":"transaction")";
   // The entries go out in pieces of about this size: a write per report
   // costs more than making its entries.
   static constexpr std::size_t kChunk = 256 * 1024;
@@ -453,207 +68,10 @@ class FhirFormat : public ExportFormat {
   // Questionnaire, which every response names, comes first.
   void open() {
     if (opened_) return;
-    pending_ = kBundleHead;
+    pending_ = kFhirBundleHead;
     pending_ += ",\"entry\":[\n";
-    pending_ += fixedParts().questionnaireEntry;
+    pending_ += fhirQuestionnaireEntry();
     opened_ = true;
-  }
-
-  // The text as a JSON string when FHIR can carry it; otherwise nothing, and
-  // `what` is noted as left out.
-  bool carried(const std::string& text, const char* what, std::string& json) {
-    if (text.empty()) return false;
-    if (const char* fault = fhirStringFault(text)) {
-      left_.push_back(std::string(what) +
-                      " is left out of the FHIR Bundle: " + fault);
-      return false;
-    }
-    json = jsonString(text);
-    return true;
-  }
-
-  void addString(const char* name, const std::string& value) {
-    text_ += ",\"";
-    text_ += name;
-    text_ += "\":";
-    text_ += jsonString(value);
-  }
-
-  void addReference(const char* name, const std::string& url,
-                    const char* type) {
-    text_ += ",\"";
-    text_ += name;
-    text_ += "\":{\"reference\":\"";
-    text_ += url;
-    text_ += "\",\"type\":\"";
-    text_ += type;
-    text_ += "\"}";
-  }
-
-  void openEntry(const std::string& url, const char* type) {
-    text_ += "{\"fullUrl\":\"";
-    text_ += url;
-    text_ += "\",\"resource\":{\"resourceType\":\"";
-    text_ += type;
-    text_ += '"';
-  }
-
-  // Closes the resource and adds its creation, only if the server has no
-  // resource with its identifier.
-  void closeEntry(const char* type, System system, const std::string& hex) {
-    text_ += "},\"request\":{\"method\":\"POST\",\"url\":\"";
-    text_ += type;
-    text_ += "\",\"ifNoneExist\":";
-    text_ += fixedParts().conditionHead[system];
-    text_ += hex;
-    text_ += "\"}}";
-  }
-
-  void addIdentifier(System system, const std::string& hex) {
-    text_ += fixedParts().identifierHead[system];
-    text_ += hex;
-    text_ += "\"}";
-  }
-
-  // A date element from a typed date: the date when it is a valid one, or else
-  // the typed text in the originalText extension with no value.
-  void addDate(const char* element, const std::string& typed,
-               const char* what) {
-    if (const std::optional<std::string> date = fhirDate(typed)) {
-      addString(element, *date);
-      return;
-    }
-    std::string json;
-    if (!carried(withControlsNamed(typed), what, json)) return;
-    text_ += ",\"_";
-    text_ += element;
-    text_ += "\":{\"extension\":[{";
-    text_ += fixedParts().originalTextHead;
-    text_ += ",\"valueString\":";
-    text_ += json;
-    text_ += "}]}";
-  }
-
-  // The Patient is found again by its identifier, whatever its words: a
-  // token's exact match is the one search that every server answers alike.
-  void addPatient(const ReadReport& report, const ReportDigest& client,
-                  const std::string& url) {
-    const AssessmentRecord& record = report.record;
-    const std::string hex = hexDigits(client);
-    openEntry(url, "Patient");
-    text_ += ",\"identifier\":[";
-    addIdentifier(kClient, hex);
-    text_ += ']';
-    std::string family;
-    std::string given;
-    const bool hasFamily =
-        carried(withControlsNamed(record.lastName), "its last name", family);
-    const bool hasGiven =
-        carried(withControlsNamed(record.firstName), "its first name", given);
-    if (hasFamily || hasGiven) {
-      text_ += ",\"name\":[{";
-      if (hasFamily) text_ += "\"family\":" + family;
-      if (hasFamily && hasGiven) text_ += ',';
-      if (hasGiven) text_ += "\"given\":[" + given + "]";
-      text_ += "}]";
-    }
-    addDate("birthDate", record.dateOfBirth, "its date of birth as typed");
-    closeEntry("Patient", kClient, hex);
-  }
-
-  void addItem(const ReadReport& report, std::size_t k) {
-    const FixedParts& fixed = fixedParts();
-    text_ += '{';
-    text_ += fixed.itemHead[k];
-    const char typed = report.record.answers[k];
-    bool coded = false;
-    for (std::size_t c = 0; c < std::size(kAnswerCodes); ++c) {
-      if (typed == kAnswerCodes[c].answer) {
-        text_ += ',';
-        text_ += fixed.codedAnswer[c];
-        coded = true;
-      }
-    }
-    std::string json;
-    if (!coded && typed != kNoAnswer &&
-        carried(withControlsNamed(report.answerTexts[k]), answerName(k).c_str(),
-                json)) {
-      text_ += ",\"answer\":[{\"valueString\":";
-      text_ += json;
-      text_ += "}]";
-    }
-    text_ += '}';
-  }
-
-  void addResponse(const ReadReport& report, const std::string& hex,
-                   const std::string& url, const std::string& patientUrl) {
-    openEntry(url, "QuestionnaireResponse");
-    text_ += ",\"identifier\":";
-    addIdentifier(kReport, hex);
-    text_ += ',';
-    text_ += fixedParts().responseHead;
-    addReference("subject", patientUrl, "Patient");
-    addDate("authored", report.record.todaysDate, "its date as typed");
-    text_ += ",\"item\":[";
-    for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      if (k > 0) text_ += ',';
-      addItem(report, k);
-    }
-    text_ += ']';
-    closeEntry("QuestionnaireResponse", kReport, hex);
-  }
-
-  void addObservation(const ReadReport& report, const std::string& hex,
-                      const std::string& responseUrl,
-                      const std::string& patientUrl) {
-    const FixedParts& fixed = fixedParts();
-    openEntry(uuidFrom(report.digest, 1), "Observation");
-    text_ += ",\"identifier\":[";
-    addIdentifier(kScore, hex);
-    text_ += "],";
-    text_ += fixed.observationHead[report.consistent];
-    addReference("subject", patientUrl, "Patient");
-    if (const std::optional<std::string> date =
-            fhirDate(report.record.todaysDate)) {
-      addString("effectiveDateTime", *date);
-    }
-    text_ += ",\"valueInteger\":";
-    text_ += std::to_string(report.record.yesTally);
-    if (report.band != nullptr) {
-      text_ += ",\"component\":[";
-      text_ += fixed.verdict[static_cast<std::size_t>(report.band -
-                                                      &kVerdictTable[0])];
-      text_ += ']';
-    }
-    if (!report.consistent) addNotes(report);
-    text_ += ",\"derivedFrom\":[{\"reference\":\"";
-    text_ += responseUrl;
-    text_ += "\",\"type\":\"QuestionnaireResponse\"}]";
-    closeEntry("Observation", kScore, hex);
-  }
-
-  // What makes the report inconsistent, one note each.
-  void addNotes(const ReadReport& report) {
-    std::vector<std::string> notes;
-    std::string json;
-    for (const std::string& problem : report.problems) {
-      if (carried(kInconsistentNote + withControlsNamed(problem),
-                  "a note on what disagrees", json)) {
-        notes.push_back(json);
-      }
-    }
-    if (notes.empty()) notes.push_back(jsonString(kInconsistentNote));
-    text_ += ",\"note\":[";
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-      text_ += i == 0 ? "{\"text\":" : ",{\"text\":";
-      text_ += notes[i];
-      text_ += '}';
-    }
-    text_ += ']';
-  }
-
-  static std::string answerName(std::size_t k) {
-    return "its answer to criterion " + std::to_string(k + 1);
   }
 
   std::ostream& out_;
@@ -662,87 +80,12 @@ class FhirFormat : public ExportFormat {
   DigestSet reports_;
   // Entries not yet written.
   std::string pending_;
-  // The report at hand: its entries, and what of it FHIR cannot carry.
+  // The report at hand's entries.
+  FhirEntryMaker entries_;
   std::string text_;
-  std::vector<std::string> left_;
 };
 
 }  // namespace
-
-std::optional<std::string> fhirDate(std::string_view typed) {
-  if (typed.size() != 10 || typed[2] != '/' || typed[5] != '/') {
-    return std::nullopt;
-  }
-  for (std::size_t k : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    if (!isDigit(typed[k])) return std::nullopt;
-  }
-  const int day = twoDigits(typed, 0);
-  const int month = twoDigits(typed, 3);
-  const int year = twoDigits(typed, 6) * 100 + twoDigits(typed, 8);
-  if (year < 1 || month < 1 || month > 12 || day < 1 ||
-      day > daysInMonth(month, year)) {
-    return std::nullopt;
-  }
-  std::string date(typed.substr(6, 4));
-  date += '-';
-  date += typed.substr(3, 2);
-  date += '-';
-  date += typed.substr(0, 2);
-  return date;
-}
-
-const std::string& criterionText(std::size_t k) {
-  static const std::array<std::string, kCriterionCount> kTexts = [] {
-    std::array<std::string, kCriterionCount> texts;
-    for (std::size_t c = 0; c < kCriterionCount; ++c) {
-      texts[c] = plainCriterion(kCriteria[c].reportForm);
-    }
-    return texts;
-  }();
-  return kTexts.at(k);
-}
-
-const char* fhirStringFault(std::string_view text) {
-  if (text.size() > kFhirStringLimit) return "it is longer than 1 MB";
-  std::size_t length = 0;
-  for (std::size_t at = 0; at < text.size(); at += length) {
-    if (!isWhitespace(codePointAt(text, at, length))) return nullptr;
-  }
-  return text.empty() ? nullptr : "it is only whitespace";
-}
-
-ReportDigest clientDigest(const ReadReport& report) {
-  return sha256(report.clientIdentity);
-}
-
-std::string searchEscaped(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    if (c == '\\' || c == ',' || c == '$' || c == '|') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string queryEncoded(std::string_view value) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      isDigit(c) || c == '-' || c == '.' || c == '_' ||
-                      c == '~' || c == ':' || c == '/';
-    if (keep) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    }
-  }
-  return out;
-}
 
 std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out) {
   return std::make_unique<FhirFormat>(out);

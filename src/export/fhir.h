@@ -1,4 +1,4 @@
-// The FHIR R4 export: one transaction Bundle with the Questionnaire of the
+// The FHIR R4 export: transaction Bundles with the Questionnaire of the
 // eleven criteria, a Patient per client and a QuestionnaireResponse and an
 // Observation per report. makeFhirFormat() is declared with the other formats
 // in format.h; this header holds the pieces of it that are worth checking on
@@ -7,18 +7,15 @@
 #define VORUVEZIRUD_EXPORT_FHIR_H_
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "assessment_record.h"
-#include "report_reader.h"
 
 namespace voruvezirud {
 
 // The identifier systems. Each value is a SHA-256 digest in 64 lower-case hex
 // digits: of the client's identity as typed (Patient), and of the report's
-// bytes (QuestionnaireResponse, and the Observation of its score).
+// bytes with its line ends taken as LF (QuestionnaireResponse, and the
+// Observation of its score), so that a copy with CR LF line ends is the same.
 inline constexpr char kFhirClientSystem[] = "urn:voruvezirud:client-sha256";
 inline constexpr char kFhirReportSystem[] = "urn:voruvezirud:report-sha256";
 inline constexpr char kFhirScoreSystem[] =
@@ -33,10 +30,6 @@ inline constexpr char kFhirQuestionnaireVersion[] = "1.0";
 // A FHIR string holds at most this many bytes (1 MB).
 inline constexpr std::size_t kFhirStringLimit = 1024 * 1024;
 
-// A DD/MM/YYYY date that is a real calendar date (years 0001 to 9999) as
-// FHIR's YYYY-MM-DD; nothing for any other text, which is never guessed at.
-std::optional<std::string> fhirDate(std::string_view typed);
-
 // Criterion k's text (0 for criterion 1) as a plain sentence: its report form
 // without the number, the answer label and the layout's tabs and spaces, with
 // a line break before each of its lettered parts.
@@ -46,10 +39,6 @@ const std::string& criterionText(std::size_t k);
 // whitespace, or more than 1 MB), or nullptr when it can. An empty text is
 // no string at all and is left out without remark.
 const char* fhirStringFault(std::string_view text);
-
-// The digest of a client's identity as the file holds it (the report's
-// clientIdentity).
-ReportDigest clientDigest(const ReadReport& report);
 
 // A search value with FHIR's escapes: '\', ',', '$' and '|' each preceded by
 // '\', so that the server takes them as themselves.

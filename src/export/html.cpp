@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "export/collation.h"
-#include "export/fhir.h"
 #include "export/format.h"
+#include "export/report_fields.h"
 #include "export/sha256.h"
 #include "text.h"
 
@@ -377,7 +377,8 @@ class HtmlFormat : public ExportFormat {
       a.band = static_cast<int>(bandIndex(*report.band));
     }
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
+      if (record.answers[k] == 'y')
+        a.yes |= static_cast<std::uint16_t>(1u << k);
     }
     a.consistent = report.consistent;
     clients_[a.client].assessments.push_back(
@@ -410,14 +411,13 @@ class HtmlFormat : public ExportFormat {
  private:
   std::uint32_t clientIndex(const ReadReport& report) {
     // Kept by its digest, so that a client's names are held once.
-    const auto found = identities_.emplace(
-        sha256(report.clientIdentity),
-        static_cast<std::uint32_t>(clients_.size()));
+    const auto found =
+        identities_.emplace(sha256(report.clientIdentity),
+                            static_cast<std::uint32_t>(clients_.size()));
     if (found.second) {
       const AssessmentRecord& record = report.record;
       clients_.push_back(Client{
-          Identity(record.firstName, record.lastName, record.dateOfBirth),
-          {}});
+          Identity(record.firstName, record.lastName, record.dateOfBirth), {}});
     }
     return found.first->second;
   }
@@ -426,9 +426,10 @@ class HtmlFormat : public ExportFormat {
   void sortClients() {
     order_.resize(clients_.size());
     for (std::uint32_t c = 0; c < order_.size(); ++c) order_[c] = c;
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return clientBefore(clients_[a].identity, clients_[b].identity);
-    });
+    std::sort(order_.begin(), order_.end(),
+              [this](std::uint32_t a, std::uint32_t b) {
+                return clientBefore(clients_[a].identity, clients_[b].identity);
+              });
     for (Client& client : clients_) {
       std::stable_sort(client.assessments.begin(), client.assessments.end(),
                        [this](std::uint32_t a, std::uint32_t b) {
@@ -662,9 +663,8 @@ class HtmlFormat : public ExportFormat {
     const Client& client = clients_[order_[rank]];
     const std::string id = "client-" + std::to_string(rank + 1);
     // Named by the birth date too: two clients may share their names.
-    page_ << "<section class=\"client\" id=\"" << id
-          << "\" aria-labelledby=\"" << id << "-name " << id
-          << "-born\">\n<h3 id=\"" << id << "-name\">";
+    page_ << "<section class=\"client\" id=\"" << id << "\" aria-labelledby=\""
+          << id << "-name " << id << "-born\">\n<h3 id=\"" << id << "-name\">";
     writeName(client.identity);
     page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
     page_.escaped(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
@@ -734,9 +734,9 @@ class HtmlFormat : public ExportFormat {
       const Assessment& a = assessments_[k];
       page_ << "<tr><td>";
       writeDate(a);
-      page_ << "</td><td class=\"n\">" << std::to_string(a.score)
-            << "</td><td>" << severityOf(a)
-            << (a.consistent ? "" : " (inconsistent)") << "</td><td>";
+      page_ << "</td><td class=\"n\">" << std::to_string(a.score) << "</td><td>"
+            << severityOf(a) << (a.consistent ? "" : " (inconsistent)")
+            << "</td><td>";
       std::string yes;
       for (std::size_t c = 0; c < kCriterionCount; ++c) {
         if ((a.yes >> c & 1u) == 0) continue;

@@ -41,8 +41,8 @@ LockTry waitForLock(FileHandle file, const std::function<LockTry()>& attempt,
 
 std::size_t InputFile::read(char* data, std::size_t size) {
   if (done_ >= length_) return 0;
-  const std::size_t asked = static_cast<std::size_t>(
-      std::min<std::uint64_t>(size, length_ - done_));
+  const std::size_t asked =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - done_));
   const std::size_t got = readSome(data, asked);
   done_ += got;
   if (got == 0 && error_.empty() && length_ != UINT64_MAX) shrunk_ = true;
@@ -76,8 +76,8 @@ std::unique_ptr<InputFile> InputFile::open(
       handle, [&] { return tryLockWhole(handle, LockKind::kShared, error); },
       onWait);
   if (locked != LockTry::kTaken) {
-    reason = locked == LockTry::kBusy ? lockedTooLong()
-                                      : describeSystemError(error);
+    reason =
+        locked == LockTry::kBusy ? lockedTooLong() : describeSystemError(error);
     return nullptr;
   }
   LARGE_INTEGER size{};

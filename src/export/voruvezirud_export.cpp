@@ -1,9 +1,12 @@
 // Reads a report file back as data: lists, checks and exports its reports.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -16,8 +19,12 @@
 #include <unistd.h>
 #endif
 
+#include "bundle_files.h"
 #include "encoding.h"
+#include "fhir_bundles.h"
+#include "fhir_send.h"
 #include "format.h"
+#include "http_client.h"
 #include "locked_file.h"
 #include "messages.h"
 #include "output_file.h"
@@ -52,6 +59,14 @@ struct Options {
   std::string format = kFormats[0].name;
   std::string output;
   std::string encoding = defaultEncoding();
+  // Split FHIR Bundles: the folder for their files.
+  std::string outputDir;
+  BundleLimits limits;
+  bool limitsGiven = false;
+  // Or the server to send them to, and how.
+  std::string send;
+  std::string tokenFile;
+  std::string caFile;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -124,6 +139,37 @@ int fail(std::ostream& err, const std::string& name,
   return 2;
 }
 
+// Why the options do not go together, or nullptr when they do.
+const char* optionMisuse(const Options& options, const CLI::Option& output,
+                         const CLI::Option& outputDir, const CLI::Option& send,
+                         const CLI::Option& tokenFile,
+                         const CLI::Option& caFile) {
+  const bool split = outputDir.count() > 0 || send.count() > 0;
+  if (outputDir.count() > 0 && options.outputDir.empty()) {
+    return "--output-dir: an empty folder name";
+  }
+  if (split && options.format != "fhir") {
+    return "--output-dir and --send need --format fhir";
+  }
+  if (outputDir.count() > 0 && send.count() > 0) {
+    return "--output-dir and --send exclude each other";
+  }
+  if (split && output.count() > 0) {
+    return "--output excludes --output-dir and --send";
+  }
+  if (options.limitsGiven && !split) {
+    return "--bundle-entries and --bundle-bytes need --output-dir or --send";
+  }
+  if ((tokenFile.count() > 0 || caFile.count() > 0) && send.count() == 0) {
+    return "--token-file and --ca-file need --send";
+  }
+  if (send.count() > 0 && options.send.rfind("https://", 0) != 0 &&
+      options.send.rfind("http://", 0) != 0) {
+    return "--send: the URL must start with https:// or http://";
+  }
+  return nullptr;
+}
+
 // Parses the options; -1 when the run goes on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   std::vector<std::string> names;
@@ -147,10 +193,35 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
                  "What the typed words are in, as iconv names it "
                  "(UTF-8, CP437, CP850, CP1252, ISO-8859-1, ...)")
       ->capture_default_str();
+  const CLI::Option* outputDir = app.add_option(
+      "--output-dir", options.outputDir,
+      "With --format fhir: write Bundles that a server takes, each within the "
+      "limits below, as bundle-000001.json and on into this folder");
+  const CLI::Option* send = app.add_option(
+      "--send", options.send,
+      "With --format fhir: send those Bundles to the FHIR server at this base "
+      "URL, with the bearer token from the environment variable " +
+          std::string(kTokenVariable) + " or --token-file");
+  const CLI::Option* tokenFile =
+      app.add_option("--token-file", options.tokenFile,
+                     "Read the bearer token from this file's first line");
+  const CLI::Option* caFile = app.add_option(
+      "--ca-file", options.caFile,
+      "Trust the CA certificates in this PEM file instead of the system's");
+  const CLI::Option* entries =
+      app.add_option("--bundle-entries", options.limits.entries,
+                     "The most entries in one Bundle")
+          ->check(CLI::Range(kMinBundleEntries, std::size_t{1} << 30))
+          ->capture_default_str();
+  const CLI::Option* bytes =
+      app.add_option("--bundle-bytes", options.limits.bytes,
+                     "The most bytes in one Bundle")
+          ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
+          ->capture_default_str();
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
-      "be read or written.");
+      "be read or written; 3 not every report was sent (--send).");
   const std::string forHelp =
       std::string("Run '") + kProgram + " --help' for the options.\n";
   // CLI11 reads "--output=" as "--output" and takes the next argument for
@@ -184,14 +255,141 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
         << forHelp << std::flush;
     return 2;
   }
+  options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
+  if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
+                                       *tokenFile, *caFile)) {
+    err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;
+    return 2;
+  }
   return -1;
+}
+
+// 1 when some report was damaged, inconsistent or exported in part, else 0.
+int readStatus(const ExportSummary& summary) {
+  return summary.damaged > 0 || summary.inconsistent > 0 || summary.partial > 0
+             ? 1
+             : 0;
+}
+
+// Reads the whole file into the format through the sink; false when the file
+// could not be read to its end (said on standard error).
+bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
+             ExportSink& sink, DigestFunction digest,
+             const std::string& shownName, std::ostream& err) {
+  format.setPartialHandler(
+      [&sink](const ReadReport& report, const std::string& what) {
+        sink.partlyWritten(report, what);
+      });
+  readReports(input, decoder, sink, digest);
+  if (!input.error().empty()) {
+    fail(err, shownName, input.error());
+    return false;
+  }
+  if (input.shrunk()) {
+    sink.damage("the file got shorter while it was read: it was " +
+                std::to_string(input.length()) +
+                " bytes long, and ended at byte " +
+                std::to_string(input.readSoFar()));
+  }
+  format.finish(sink.summary());
+  return true;
+}
+
+// The FHIR export split into Bundles, written as files into a folder.
+int exportBundles(const Options& options, InputFile& input,
+                  const WordDecoder& decoder, const std::string& fileName,
+                  std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
+  const std::string shownDir = shownFileName(options.outputDir);
+  BundleFiles files(options.outputDir, std::string(kProgram) + ": ");
+  std::string reason;
+  if (!files.prepare(reason)) return fail(err, shownDir, reason);
+  SplitCounts counts;
+  const std::unique_ptr<ExportFormat> format =
+      makeSplitFhirFormat(options.limits, files, counts);
+  ExportSink sink(fileName, shownName, *format, err);
+  if (!readAll(input, decoder, *format, sink, sha256, shownName, err)) return 2;
+  if (counts.stopped) {
+    return fail(err, shownFileName(files.failedPath()), files.reason());
+  }
+  err << kProgram << ": " << counts.bundles
+      << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
+      << counts.reports << (counts.reports == 1 ? " report" : " reports")
+      << " written to " << shownDir << "\n"
+      << std::flush;
+  return readStatus(sink.summary());
+}
+
+// Whether standard error is a terminal, where progress is one line that
+// updates.
+bool errorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// The bearer token from --token-file or the environment, or none; false when
+// a token file was named and cannot give one (said on standard error).
+bool bearerToken(const Options& options, std::string& token,
+                 std::ostream& err) {
+  std::string reason;
+  if (!options.tokenFile.empty()) {
+    if (readTokenFile(options.tokenFile, token, reason)) return true;
+    fail(err, shownFileName(options.tokenFile), reason);
+    return false;
+  }
+  const char* value = std::getenv(kTokenVariable);
+  token = value != nullptr ? value : "";
+  while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) {
+    token.pop_back();
+  }
+  return true;
+}
+
+// The FHIR export split into Bundles and sent to a server.
+int sendBundles(const Options& options, InputFile& input,
+                const WordDecoder& decoder, const std::string& fileName,
+                std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
+  HttpSettings settings;
+  settings.url = options.send;
+  settings.caFile = options.caFile;
+  if (!bearerToken(options, settings.token, err)) return 2;
+  // A token over plain HTTP could be read on the way.
+  if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
+    return fail(err, "--send",
+                "a bearer token is sent only over https:// (or plain http:// "
+                "to this computer's own loopback address)");
+  }
+  std::string reason;
+  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
+  if (!client) return fail(err, "--send", reason);
+  FhirSender sender(
+      *client, err, errorIsTerminal(), shownName, [](int seconds) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      });
+  SplitCounts counts;
+  const std::unique_ptr<ExportFormat> format =
+      makeSplitFhirFormat(options.limits, sender, counts);
+  ExportSink sink(fileName, shownName, *format, err);
+  const bool read =
+      readAll(input, decoder, *format, sink, sha256, shownName, err);
+  sender.summarise();
+  if (!read) return 2;
+  if (counts.stopped || counts.tooLarge > 0) return 3;
+  return readStatus(sink.summary());
 }
 
 int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   Options options;
   const int parsed = parseOptions(argc, argv, options, err);
   if (parsed >= 0) return parsed;
-  if (options.output.empty() && standardOutputClosed) {
+  const bool writesStandardOutput = options.output.empty() &&
+                                    options.outputDir.empty() &&
+                                    options.send.empty();
+  if (writesStandardOutput && standardOutputClosed) {
     return fail(err, "standard output", "is closed");
   }
 
@@ -219,8 +417,14 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   if (!options.output.empty() && input->isSameFile(options.output)) {
     return fail(err, outName, "is the report file being read");
   }
-  if (options.output.empty() && input->isStandardOutput()) {
+  if (writesStandardOutput && input->isStandardOutput()) {
     return fail(err, outName, "is the report file being read");
+  }
+  if (!options.outputDir.empty()) {
+    return exportBundles(options, *input, *decoder, fileName, err);
+  }
+  if (!options.send.empty()) {
+    return sendBundles(options, *input, *decoder, fileName, err);
   }
   // A file is written whole or not at all; standard output as it comes.
   std::unique_ptr<OutputFile> file;
@@ -247,20 +451,9 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
     digest = entry.digest;
   }
   ExportSink sink(fileName, shownName, *format, err);
-  format->setPartialHandler(
-      [&sink](const ReadReport& report, const std::string& what) {
-        sink.partlyWritten(report, what);
-      });
-  readReports(*input, *decoder, sink, digest);
-  if (!input->error().empty()) return fail(err, shownName, input->error());
-  if (input->shrunk()) {
-    sink.damage("the file got shorter while it was read: it was " +
-                std::to_string(input->length()) +
-                " bytes long, and ended at byte " +
-                std::to_string(input->readSoFar()));
+  if (!readAll(*input, *decoder, *format, sink, digest, shownName, err)) {
+    return 2;
   }
-  format->finish(sink.summary());
-
   if (file && !file->commit(reason)) return fail(err, outName, reason);
   if (!file) {
     out.flush();
@@ -268,10 +461,7 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
       return fail(err, outName, standardOutput.error());
     }
   }
-  const ExportSummary& summary = sink.summary();
-  return summary.damaged > 0 || summary.inconsistent > 0 || summary.partial > 0
-             ? 1
-             : 0;
+  return readStatus(sink.summary());
 }
 
 // Whether the program was started with no standard output. On POSIX its

@@ -1,0 +1,51 @@
+#include "export/report_fields.h"
+
+#include "export/sha256.h"
+
+namespace voruvezirud {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int twoDigits(std::string_view text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+bool isLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int month, int year) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<std::string> fhirDate(std::string_view typed) {
+  if (typed.size() != 10 || typed[2] != '/' || typed[5] != '/') {
+    return std::nullopt;
+  }
+  for (std::size_t k : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (!isDigit(typed[k])) return std::nullopt;
+  }
+  const int day = twoDigits(typed, 0);
+  const int month = twoDigits(typed, 3);
+  const int year = twoDigits(typed, 6) * 100 + twoDigits(typed, 8);
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > daysInMonth(month, year)) {
+    return std::nullopt;
+  }
+  std::string date(typed.substr(6, 4));
+  date += '-';
+  date += typed.substr(3, 2);
+  date += '-';
+  date += typed.substr(0, 2);
+  return date;
+}
+
+ReportDigest clientDigest(const ReadReport& report) {
+  return sha256(report.clientIdentity);
+}
+
+}  // namespace voruvezirud

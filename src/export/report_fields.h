@@ -1,0 +1,26 @@
+// What a report's fields mean beyond their text, for every format that
+// identifies clients or shows dates: the client's identity digest and a
+// typed DD/MM/YYYY date read as a calendar date.
+#ifndef VORUVEZIRUD_EXPORT_REPORT_FIELDS_H_
+#define VORUVEZIRUD_EXPORT_REPORT_FIELDS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "report_reader.h"
+
+namespace voruvezirud {
+
+// A DD/MM/YYYY date that is a real calendar date (years 0001 to 9999) as
+// YYYY-MM-DD (FHIR's and ISO 8601's form); nothing for any other text, which
+// is never guessed at.
+std::optional<std::string> fhirDate(std::string_view typed);
+
+// The digest of a client's identity as the file holds it (the report's
+// clientIdentity).
+ReportDigest clientDigest(const ReadReport& report);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_REPORT_FIELDS_H_

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Sends the exporter's FHIR Bundles to a real FHIR server (tests/fhir's
+# server.mjs, in memory, with the body and entry limits of real servers) with
+# --send, and with the README's curl loop over --output-dir's files:
+#   fhir_send.sh LF|CRLF TESTS_DIR QUESTIONNAIRE FIRST LATER CLIENTS -- EXPORTER...
+# FIRST interviews of CLIENTS clients are sent, then LATER more; a copy with
+# other line ends, HTTPS and the failures (no token, a busy server, a server
+# that stops, an entry refused under HTTP 200) are tried on the reports of
+# the first 40 interviews. The
+# questionnaire runs behind the same emulator as the exporter; the server,
+# curl and the checks are Linux programs either way.
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+questionnaire=("${program[@]:0:${#program[@]}-1}" "$3")
+first=$4
+later=$5
+clients=$6
+small=40
+checker=("python3" "$here/fhir_server_check.py")
+seed=${FHIR_SERVER_SEED:-20261214}
+# The Windows build's default is the console's code page; these words are
+# UTF-8.
+encoding=(--encoding UTF-8)
+
+command -v curl >/dev/null || { echo "FAIL: curl is not installed"; exit 1; }
+need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
+
+new_workdir
+run=$work/run
+mkdir "$work/small"
+
+server_pids=()
+stop_servers() {
+  local pid
+  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  remove_workdirs
+}
+trap stop_servers EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Starts a server with the options given; sets base and server_log.
+servers=0
+start_server() {
+  servers=$((servers + 1))
+  server_log=$work/server$servers.err
+  node "$here/fhir/server.mjs" "$@" >"$work/server$servers.out" 2>"$server_log" &
+  server_pids+=($!)
+  base=
+  local tries
+  for ((tries = 0; tries < 1200; tries++)); do
+    base=$(head -n 1 "$work/server$servers.out")
+    [ -n "$base" ] && return 0
+    kill -0 "${server_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: the FHIR server did not start"
+  cat "$server_log"
+  exit 1
+}
+
+"${checker[@]}" interviews "$work" "$seed" "$first" "$later" "$clients" || exit 1
+
+# Runs the questionnaire in folder $1 for interviews $2 up to $3 (not included).
+interview() {
+  local i
+  for ((i = $2; i < $3; i++)); do
+    (cd "$1" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>&1)
+  done
+}
+
+# Sends the report file in folder $1 with the options after it; sets status
+# and keeps standard error in $work/send.err.
+send() {
+  local folder=$1
+  shift
+  (cd "$folder" && "${program[@]}" "${encoding[@]}" --format fhir "$@" etohdsmv.txt) \
+    >"$work/send.out" 2>"$work/send.err"
+  status=$?
+}
+
+# The number in the summary line before the words $1.
+summary_count() {
+  sed -n "s/.*: sent .*[ ,:]\([0-9][0-9]*\) $1.*/\1/p" "$work/send.err" | tail -n 1
+}
+
+# Checks a send that must have landed everything: status 0, the server
+# holding the first $2 interviews, and $3 entries created.
+landed() {
+  local label=$1 count=$2 created=$3
+  if ! check "$label: exit status is 0 (got $status)" [ "$status" -eq 0 ]; then
+    tail -n 5 "$work/send.err"
+    tail -n 5 "$server_log"
+  fi
+  check "$label: $created entries created (summary: $(tail -n 1 "$work/send.err"))" \
+    [ "$(summary_count "entries created")" = "$created" ]
+  check "$label: the server holds each client once and each report once" \
+    env "${check_env[@]}" "${checker[@]}" state "$base" "$work/expected.jsonl" "$count" "$label"
+}
+# What the checks need that the exporter must not get.
+check_env=()
+
+created() { "${checker[@]}" created "$work/expected.jsonl" "$1" "$2" | sed -n 1p; }
+held() { env "${check_env[@]}" "${checker[@]}" held "$base" | sed -n 1p; }
+
+interview "$run" 0 "$first"
+interview "$work/small" 0 "$small"
+total=$((first + later))
+
+# The file as one Bundle is more than the server takes once it holds a few
+# hundred reports.
+start_server
+(cd "$run" && "${program[@]}" "${encoding[@]}" --format fhir --output "$work/one.json" etohdsmv.txt)
+if [ "$(wc -c <"$work/one.json")" -gt 1048576 ]; then
+  code=$(curl -s -o /dev/null -w '%{http_code}' -H 'Content-Type: application/fhir+json' \
+    --data-binary @"$work/one.json" "$base")
+  check "one Bundle of the whole file: refused with 413 (got $code)" [ "$code" = 413 ]
+fi
+
+SECONDS=0
+send "$run" --send "$base"
+echo "first send: $SECONDS s: $(tail -n 1 "$work/send.err")"
+landed "the first send" "$first" "$(created 0 "$first")"
+send "$run" --send "$base"
+echo "the same again: $(tail -n 1 "$work/send.err")"
+landed "the same again" "$first" 0
+
+interview "$run" "$first" "$total"
+send "$run" --send "$base"
+echo "the grown file: $(tail -n 1 "$work/send.err")"
+landed "the grown file" "$total" "$(created "$first" "$total")"
+
+# A server that needs a token: none, a wrong one, then the right one while
+# the server is busy.
+token=$(head -c 24 /dev/urandom | base64 | tr '+/' '-_')
+export FHIR_TEST_TOKEN=$token FHIR_CHECK_TOKEN=$token
+start_server --token-env FHIR_TEST_TOKEN --busy 3
+unset FHIR_TEST_TOKEN
+(unset VORUVEZIRUD_FHIR_TOKEN; send "$work/small" --send "$base"; exit "$status")
+status=$?
+check "no token: exit status 3 (got $status)" [ "$status" -eq 3 ]
+check "no token: the server's 401 is named" grep -q "Bundle 1 was not sent: the server answered HTTP 401" "$work/send.err"
+check "no token: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+(umask 077 && echo "not-the-token" >"$work/wrong-token")
+send "$work/small" --send "$base" --token-file "$work/wrong-token"
+check "wrong token: exit status 3 (got $status)" [ "$status" -eq 3 ]
+check "wrong token: the server's 403 is named" grep -q "HTTP 403" "$work/send.err"
+check "wrong token: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+busy_before=$(grep -c '^busy' "$server_log")
+VORUVEZIRUD_FHIR_TOKEN=$token send "$work/small" --send "$base" --bundle-entries 20
+retries=$(summary_count retr)
+busy=$(($(grep -c '^busy' "$server_log") - busy_before))
+echo "busy server: $(tail -n 1 "$work/send.err")"
+landed "busy server" "$small" "$(created 0 "$small")"
+check "busy server: the $busy busy answers are the $retries retries counted" \
+  [ "$retries" = "$busy" -a "$busy" -gt 0 ]
+check "the token is never shown" bash -c "! grep -qF -- '$token' '$work/send.err' '$work/send.out'"
+
+unset FHIR_CHECK_TOKEN
+
+# A server that stops after two Bundles, then a fresh one.
+start_server --exit-after 2
+send "$work/small" --send "$base" --bundle-entries 20
+check "stopped server: exit status 3 (got $status)" [ "$status" -eq 3 ]
+check "stopped server: Bundle 3 is named as not sent" grep -q "Bundle 3 was not sent: no reply" "$work/send.err"
+check "stopped server: its reports are named with line and byte" grep -q "line [0-9]*, byte [0-9]*: report [0-9]* is in Bundle 3, which was not sent" "$work/send.err"
+check "stopped server: two Bundles counted as sent" grep -q ": sent 2 Bundles of" "$work/send.err"
+start_server
+send "$work/small" --send "$base" --bundle-entries 20
+landed "after a restart" "$small" "$(created 0 "$small")"
+
+# A copy with the other line ends (CR LF, or LF of the Windows build's file)
+# is the same file.
+mkdir "$work/copy"
+if [ "$line_end" = CRLF ]; then
+  perl -pe 's/\r\n/\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
+else
+  perl -pe 's/\n/\r\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
+fi
+send "$work/copy" --send "$base"
+echo "the copy with other line ends: $(tail -n 1 "$work/send.err")"
+landed "the copy with other line ends" "$small" 0
+
+# A server that refuses one client's Patient inside an HTTP 200.
+start_server --refuse-family Berg
+send "$work/small" --send "$base" --bundle-entries 20
+check "refused entry: exit status 3 (got $status)" [ "$status" -eq 3 ]
+check "refused entry: the Bundle and the server's words are named" \
+  grep -q "Bundle [0-9]* was not sent: the server answered HTTP 200, but its entry [0-9]* failed (422 Unprocessable Entity): Patient Berg is refused" "$work/send.err"
+failed=$(sed -n 's/.*Bundle \([0-9]*\) was not sent.*/\1/p' "$work/send.err")
+check "refused entry: only the Bundles before it count as sent" \
+  grep -q ": sent $((failed - 1)) Bundles\? of" "$work/send.err"
+
+# HTTPS with a clinic's own CA, made here: taken with --ca-file, refused
+# without. The Windows build takes CAs only from the system's store.
+if [ "$line_end" = LF ]; then
+  if ! command -v openssl >/dev/null; then
+    echo "FAIL: openssl is not installed"
+    exit 1
+  fi
+  (
+    cd "$work" &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+        -subj "/CN=voruvezirud test CA" &&
+      openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
+        -subj "/CN=localhost" &&
+      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
+      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -out server.pem -days 2 -extfile server.ext
+  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  start_server --tls-key "$work/server.key" --tls-cert "$work/server.pem"
+  check_env=(SSL_CERT_FILE="$work/ca.pem")
+  send "$work/small" --send "$base"
+  check "HTTPS without the CA: exit status 3 (got $status)" [ "$status" -eq 3 ]
+  check "HTTPS without the CA: the certificate is named" grep -q "Bundle 1 was not sent: no reply: .*certificate" "$work/send.err"
+  check "HTTPS without the CA: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+  send "$work/small" --send "$base" --ca-file "$work/ca.pem"
+  echo "HTTPS: $(tail -n 1 "$work/send.err")"
+  landed "HTTPS with --ca-file" "$small" "$(created 0 "$small")"
+  check_env=()
+fi
+
+# The Bundles written to files and sent with the README's curl loop, to a
+# server that needs a token.
+export FHIR_TEST_TOKEN=$token FHIR_CHECK_TOKEN=$token
+start_server --token-env FHIR_TEST_TOKEN
+unset FHIR_TEST_TOKEN
+(cd "$work/small" && "${program[@]}" "${encoding[@]}" --format fhir --bundle-entries 20 --output-dir bundles etohdsmv.txt 2>/dev/null)
+status=$?
+check "--output-dir: exit status 0 (got $status)" [ "$status" -eq 0 ]
+check "--output-dir: several Bundles" [ -f "$work/small/bundles/bundle-000002.json" ]
+export VORUVEZIRUD_FHIR_TOKEN=$token
+url=$base
+loop_failed=0
+(
+  cd "$work/small" || exit 1
+  umask 077 && printf 'Authorization: Bearer %s\n' "$VORUVEZIRUD_FHIR_TOKEN" >auth.txt
+  for f in bundles/bundle-*.json; do
+    curl -sS --fail-with-body -H 'Content-Type: application/fhir+json' -H @auth.txt \
+      --data-binary @"$f" "$url" >"$f.reply" || exit 1
+  done
+  rm auth.txt
+) || loop_failed=1
+unset VORUVEZIRUD_FHIR_TOKEN
+check "curl loop: every Bundle taken" [ "$loop_failed" -eq 0 ]
+for reply in "$work"/small/bundles/*.reply; do
+  check "curl loop: every entry of $(basename "$reply") succeeded" "${checker[@]}" reply "$reply" >/dev/null
+done
+check "curl loop: the server holds each client once and each report once" \
+  "${checker[@]}" state "$base" "$work/expected.jsonl" "$small" "curl loop"
+finish

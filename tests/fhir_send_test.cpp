@@ -1,0 +1,182 @@
+#include "export/fhir_send.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace voruvezirud {
+namespace {
+
+// A transaction-response whose entries have these statuses.
+std::string transactionResponse(const std::vector<std::string>& statuses,
+                                const std::string& failedText = "") {
+  std::string body =
+      R"({"resourceType":"Bundle","type":"transaction-response","entry":[)";
+  for (std::size_t k = 0; k < statuses.size(); ++k) {
+    if (k > 0) body += ',';
+    body += R"({"response":{"status":")" + statuses[k] + '"';
+    if (statuses[k][0] != '2' && !failedText.empty()) {
+      body += R"(,"outcome":{"resourceType":"OperationOutcome","issue":[)"
+              R"({"severity":"error","code":"invalid","details":{"text":")" +
+              failedText + R"("}}]})";
+    }
+    body += "}}";
+  }
+  return body + "]}";
+}
+
+HttpReply replyOf(long status, const std::string& body) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = body;
+  return reply;
+}
+
+TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
+  const std::string outcome =
+      R"({"resourceType":"OperationOutcome","issue":[{"severity":"error",)"
+      R"("code":"too-costly","details":{"text":"body over 1 MiB"}}]})";
+  HttpReply dropped;
+  dropped.error = "Connection reset by peer";
+  dropped.dropped = true;
+  struct Case {
+    HttpReply reply;
+    std::size_t entries;
+    bool sent;
+    std::size_t created;
+    std::size_t existing;
+    // A piece of the problem's text, when not sent.
+    const char* said;
+  };
+  const Case cases[] = {
+      {replyOf(200, transactionResponse({"201 Created", "200 OK", "201"})), 3,
+       true, 2, 1, ""},
+      {replyOf(200, transactionResponse(
+                        {"201 Created", "422 Unprocessable", "201 Created"},
+                        "Patient refused")),
+       3, false, 0, 0, "entry 2 failed (422 Unprocessable): Patient refused"},
+      {replyOf(200, transactionResponse({"201 Created"})), 3, false, 0, 0,
+       "1 entries for the Bundle's 3"},
+      {replyOf(
+           200,
+           R"({"resourceType":"Bundle","type":"batch-response","entry":[]})"),
+       0, false, 0, 0, "not with a transaction-response"},
+      {replyOf(200, "<html>proxy login</html>"), 1, false, 0, 0,
+       "not with a transaction-response"},
+      {replyOf(413, outcome), 3, false, 0, 0, "HTTP 413: body over 1 MiB"},
+      {replyOf(401, ""), 3, false, 0, 0, "VORUVEZIRUD_FHIR_TOKEN"},
+      {dropped, 3, false, 0, 0, "no reply: Connection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.reply.status) + " " + c.reply.body);
+    const ReplyVerdict verdict = judgeReply(c.reply, c.entries);
+    EXPECT_EQ(verdict.sent, c.sent) << verdict.problem;
+    EXPECT_EQ(verdict.created, c.sent ? c.created : verdict.created);
+    if (c.sent) {
+      EXPECT_EQ(verdict.existing, c.existing);
+    } else {
+      EXPECT_NE(verdict.problem.find(c.said), std::string::npos)
+          << verdict.problem;
+    }
+  }
+}
+
+TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
+  struct Case {
+    long status;
+    bool dropped;
+    const char* retryAfter;
+    int retry;
+    int pause;
+  };
+  const Case cases[] = {
+      {429, false, "1", 1, 1},
+      {503, false, "3", 2, 3},
+      {503, false, "", 1, 1},
+      {502, false, "", 3, 4},
+      {504, false, "", 5, 16},
+      {503, false, "", 6, -1},
+      {503, false, "86400", 1, 60},
+      // The date form of Retry-After gets the growing pause.
+      {503, false, "Wed, 21 Oct 2026 07:28:00 GMT", 2, 2},
+      {0, true, "", 1, 1},
+      {0, false, "", 1, -1},
+      {500, false, "1", 1, -1},
+      {400, false, "", 1, -1},
+      {401, false, "", 1, -1},
+      {413, false, "", 1, -1},
+  };
+  for (const Case& c : cases) {
+    HttpReply reply;
+    reply.status = c.status;
+    reply.dropped = c.dropped;
+    reply.retryAfter = c.retryAfter;
+    EXPECT_EQ(retryPause(reply, c.retry), c.pause)
+        << c.status << " Retry-After " << c.retryAfter << ", retry " << c.retry;
+  }
+}
+
+TEST(FhirSend, TokenGoesOnlyOverHttpsOrToThisComputer) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://fhir.example.org/r4", true},
+      {"HTTPS://fhir.example.org", true},
+      {"http://127.0.0.1:8080/fhir", true},
+      {"http://localhost/fhir", true},
+      {"http://LOCALHOST:80", true},
+      {"http://[::1]:8080/fhir", true},
+      {"http://fhir.example.org/r4", false},
+      {"http://127.0.0.1.example.org/fhir", false},
+      {"http://localhost.example.org/", false},
+      {"http://127.0.0.1@example.org/", false},
+      {"ftp://127.0.0.1/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
+  }
+}
+
+TEST(FhirSend, TokenFileGivesItsFirstLineAndNeverShowsIt) {
+  struct Case {
+    const char* content;
+    const char* token;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"abc.DEF-123\n", "abc.DEF-123"},
+      {"abc.DEF-123\r\n", "abc.DEF-123"},
+      {"  abc  \n second line\n", "abc"},
+      {"", nullptr},
+      {"\n\n", nullptr},
+      {"secret words\n", nullptr},
+      {"secret\xC3\xB6\n", nullptr},
+  };
+  const std::string path = ::testing::TempDir() + "voruvezirud-token";
+  for (const Case& c : cases) {
+    {
+      std::ofstream file(path, std::ios::binary);
+      file << c.content;
+    }
+    std::string token;
+    std::string reason;
+    const bool read = readTokenFile(path, token, reason);
+    EXPECT_EQ(read, c.token != nullptr) << c.content;
+    if (c.token != nullptr) {
+      EXPECT_EQ(token, c.token);
+    } else {
+      EXPECT_FALSE(reason.empty());
+      EXPECT_EQ(reason.find("secret"), std::string::npos) << reason;
+    }
+  }
+  std::remove(path.c_str());
+  std::string token;
+  std::string reason;
+  EXPECT_FALSE(readTokenFile(path, token, reason));
+}
+
+}  // namespace
+}  // namespace voruvezirud
