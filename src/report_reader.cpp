@@ -327,8 +327,7 @@ bool Reader::parseVerdict(std::size_t index, ReportWalk& walk) {
 
 void Reader::addProblem(ReadReport& report, std::uint64_t offset,
                         std::string what) {
-  report.problems.push_back(std::move(what));
-  report.problemPlaces.push_back(window_.placeAt(offset));
+  report.problems.push_back({std::move(what), window_.placeAt(offset)});
 }
 
 // Converts the typed pieces and checks the score and the verdict against the
@@ -401,9 +400,7 @@ void Reader::run() {
     window_.release(start);
     ReadReport report;
     report.number = ++number;
-    const SourcePlace place = window_.placeAt(start);
-    report.line = place.line;
-    report.offset = place.offset;
+    report.place = window_.placeAt(start);
     std::uint64_t end = 0;
     Mismatch mismatch;
     if (parse(start, report, end, mismatch)) {

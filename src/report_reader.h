@@ -26,14 +26,20 @@ using ReportDigest = std::array<unsigned char, 32>;
 // needs no cryptography library.
 using DigestFunction = ReportDigest (*)(std::string_view bytes);
 
+// One thing that makes a report inconsistent.
+struct Problem {
+  // One short sentence ("it states the score 5 but has 3 'y' answers").
+  std::string sentence;
+  // Where in the report it is.
+  SourcePlace place;
+};
+
 // One report as the file holds it.
 struct ReadReport {
   // 1 for the first report in the file.
   std::uint64_t number = 0;
-  // Where the report starts: line 1 is the file's first line, offset 0 its
-  // first byte.
-  std::uint64_t line = 0;
-  std::uint64_t offset = 0;
+  // Where the report starts.
+  SourcePlace place;
   // The words and answers as typed (words in the exporter's output encoding
   // once it has converted them); yesTally holds the score the report states.
   AssessmentRecord record;
@@ -55,10 +61,8 @@ struct ReadReport {
   // The stated score is the number of 'y' answers, the verdict line is the
   // one for that score, and every word is valid in the input encoding.
   bool consistent = false;
-  // Why the report is not consistent, one short sentence each.
-  std::vector<std::string> problems;
-  // Where each of the problems is, in the same order.
-  std::vector<SourcePlace> problemPlaces;
+  // Why the report is not consistent, in the order they stand in it.
+  std::vector<Problem> problems;
   // Each answer character converted like the words (record.answers keeps
   // the bytes): one byte of a single-byte code page may take two in UTF-8.
   std::array<std::string, kCriterionCount> answerTexts;

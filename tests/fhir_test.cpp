@@ -44,8 +44,7 @@ ReadReport makeReport(const std::string& answers, int statedScore,
                       const std::string& problem = "") {
   ReadReport report;
   report.number = number;
-  report.line = 1;
-  report.offset = 0;
+  report.place = {1, 0};
   report.record.todaysDate = "13/12/2026";
   report.record.firstName = "Anna";
   report.record.lastName = "Berg";
@@ -60,7 +59,7 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   report.band = bandFor(statedScore);
   report.complete = answers.find(kNoAnswer) == std::string::npos;
   report.consistent = problem.empty();
-  if (!problem.empty()) report.problems.push_back(problem);
+  if (!problem.empty()) report.problems.push_back({problem, report.place});
   setDigest(report);
   return report;
 }
@@ -805,7 +804,7 @@ std::vector<ReadReport> clinicReports() {
     report.record.firstName = "Client" + std::to_string(i % 7);
     report.record.todaysDate =
         (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) + "/01/2026";
-    report.line = static_cast<std::uint64_t>(1 + 40 * i);
+    report.place.line = static_cast<std::uint64_t>(1 + 40 * i);
     setDigest(report);
     reports.push_back(report);
   }

@@ -125,8 +125,8 @@ void expectSame(const ReadReport& read, const Joined& file, std::size_t i,
   const AssessmentRecord& want = file.records[i];
   SCOPED_TRACE("report " + std::to_string(i + 1));
   EXPECT_EQ(read.number, number);
-  EXPECT_EQ(read.offset, file.starts[i]);
-  EXPECT_EQ(read.line,
+  EXPECT_EQ(read.place.offset, file.starts[i]);
+  EXPECT_EQ(read.place.line,
             lineOf(bytes != nullptr ? *bytes : file.bytes, file.starts[i]));
   EXPECT_EQ(read.record.todaysDate, want.todaysDate);
   EXPECT_EQ(read.record.firstName, want.firstName);
@@ -346,7 +346,9 @@ TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
           EXPECT_EQ(got.record.dateOfBirth, want.dateOfBirth);
         } else {
           EXPECT_FALSE(got.problems.empty());
-          EXPECT_EQ(got.problems.size(), got.problemPlaces.size());
+          for (const Problem& problem : got.problems) {
+            EXPECT_GE(problem.place.offset, start);
+          }
         }
       }
     }
@@ -365,9 +367,9 @@ TEST(ReportReader, NamesBytesOutsideReports) {
   ASSERT_EQ(read.reports.size(), 2u);
   EXPECT_EQ(read.reports[0].record.firstName, "Anna1");
   EXPECT_EQ(read.reports[1].record.firstName, "Anna2");
-  EXPECT_EQ(read.reports[1].offset,
+  EXPECT_EQ(read.reports[1].place.offset,
             before.size() + first.size() + between.size());
-  EXPECT_EQ(read.reports[1].line,
+  EXPECT_EQ(read.reports[1].place.line,
             lineOf(bytes, before.size() + first.size() + between.size()));
   const std::size_t offsets[] = {
       0, before.size() + first.size(),
@@ -553,20 +555,21 @@ TEST(ReportReader, MarksInconsistentReports) {
       const ReadReport& report = read.reports[0];
       EXPECT_FALSE(report.consistent);
       EXPECT_EQ(report.band, c.band);
-      EXPECT_EQ(report.problems, c.problems);
-      ASSERT_EQ(report.problemPlaces.size(), c.problems.size());
-      for (const SourcePlace& place : report.problemPlaces) {
-        EXPECT_EQ(place.line, lineOf(text, place.offset));
+      std::vector<std::string> sentences;
+      for (const Problem& problem : report.problems) {
+        sentences.push_back(problem.sentence);
+        EXPECT_EQ(problem.place.line, lineOf(text, problem.place.offset));
       }
+      EXPECT_EQ(sentences, c.problems);
     }
   }
   // The places point at what is wrong.
   const std::string text = composeReport(badName);
   const ReadReport named = readAll(text).reports.at(0);
   EXPECT_EQ(named.record.firstName, "Zo\\xC3");
-  EXPECT_EQ(named.problemPlaces.at(0).offset, text.find("Zo\xC3") + 2);
+  EXPECT_EQ(named.problems.at(0).place.offset, text.find("Zo\xC3") + 2);
   const std::string stated = composeReport(overstated);
-  EXPECT_EQ(readAll(stated).reports.at(0).problemPlaces.at(0).offset,
+  EXPECT_EQ(readAll(stated).reports.at(0).problems.at(0).place.offset,
             stated.find("5  Out of 11"));
 }
 
