@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "file_lock.h"
 #include "lock_wait.h"
 #include "signals.h"
 
@@ -31,10 +32,7 @@ SaveOutcome notSaved(std::string reason) {
   return outcome;
 }
 
-std::string lockedTooLong() {
-  return "the file stayed locked by another save for " +
-         std::to_string(kLockWaitLimit.count()) + " seconds";
-}
+std::string lockedTooLong() { return stayedLocked("another save"); }
 
 }  // namespace
 
@@ -121,54 +119,19 @@ HANDLE openForAppend(const std::string& path, bool& created) {
   return file;
 }
 
-// While a save waits for the lock, the file may be moved or removed; the
-// report must then go to what stands at the name. A device cannot move.
-bool nameLeadsTo(const std::string& path, HANDLE file) {
-  if (GetFileType(file) != FILE_TYPE_DISK) return true;
-  HANDLE byName =
-      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (byName == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION open{};
-  BY_HANDLE_FILE_INFORMATION named{};
-  const bool same = GetFileInformationByHandle(file, &open) &&
-                    GetFileInformationByHandle(byName, &named) &&
-                    open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-                    open.nFileIndexHigh == named.nFileIndexHigh &&
-                    open.nFileIndexLow == named.nFileIndexLow;
-  CloseHandle(byName);
-  return same;
-}
-
-// Which file a handle is open on, as nameLeadsTo compares them.
-struct FileId {
-  DWORD volume = 0;
-  DWORD high = 0;
-  DWORD low = 0;
-};
-
-bool identify(HANDLE file, FileId& id) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
 // Removes the file a failed save created, if it is still empty and no one
 // else has it open. Opened without sharing, it cannot be opened by another
 // run meanwhile (which then waits) nor be written: removing a file that
 // others hold would fail their saves on Windows, and under Wine let their
 // reports go with the file when the last of them closes it.
-void removeIfUnused(const std::string& path, const FileId& created) {
+void removeIfUnused(const std::string& path, const FileIdentity& created) {
   HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  FileId named;
+  FileIdentity named;
   LARGE_INTEGER size{};
-  if (identify(file, named) && named.volume == created.volume &&
-      named.high == created.high && named.low == created.low &&
+  if (identityOf(file, named) && named == created &&
       GetFileSizeEx(file, &size) && size.QuadPart == 0) {
     FILE_DISPOSITION_INFO removal{};
     removal.DeleteFile = TRUE;
@@ -178,45 +141,53 @@ void removeIfUnused(const std::string& path, const FileId& created) {
   CloseHandle(file);
 }
 
-}  // namespace
-
-SaveOutcome appendWhole(const std::string& path,
-                        const std::vector<std::string_view>& pieces,
-                        const std::function<void()>& onWait) {
-  EndRequestsHeld held;
+// Opens the file and takes its exclusive lock, waiting as appendWhole says;
+// INVALID_HANDLE_VALUE with the outcome when it cannot.
+HANDLE openLocked(const std::string& path, EndRequestsHeld& held,
+                  const std::function<void()>& onWait, bool& created,
+                  SaveOutcome& outcome) {
   LockWait wait(onWait);
   HANDLE file = INVALID_HANDLE_VALUE;
-  bool created = false;
-  OVERLAPPED whole{};
-  for (;;) {
-    file = openForAppend(path, created);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (!passes(error) || !wait.pause(&held)) return failure(error);
-      continue;
-    }
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                   MAXDWORD, MAXDWORD, &whole)) {
-      if (nameLeadsTo(path, file)) break;
-      CloseHandle(file);
-      if (wait.expired()) return notSaved(lockedTooLong());
-      continue;
-    }
-    const DWORD error = GetLastError();
-    LARGE_INTEGER size{};
-    if (error == ERROR_LOCK_VIOLATION && GetFileSizeEx(file, &size)) {
-      wait.sawSize(static_cast<unsigned long long>(size.QuadPart));
-    }
-    CloseHandle(file);
-    if (error != ERROR_LOCK_VIOLATION) return failure(error);
-    if (!wait.pause(&held)) return notSaved(lockedTooLong());
+  // A failed open that passes keeps its error for the message, should the
+  // wait end on it.
+  DWORD openError = ERROR_SUCCESS;
+  DWORD error = ERROR_SUCCESS;
+  const LockTry locked = retryLock(
+      wait,
+      [&] {
+        file = openForAppend(path, created);
+        if (file == INVALID_HANDLE_VALUE) {
+          error = openError = GetLastError();
+          return passes(error) ? LockTry::kBusy : LockTry::kFailed;
+        }
+        openError = ERROR_SUCCESS;
+        const LockTry tried = tryLockWhole(file, LockKind::kExclusive, error);
+        if (tried == LockTry::kTaken && nameLeadsTo(path, file)) return tried;
+        unsigned long long size = 0;
+        if (tried == LockTry::kBusy && fileSize(file, size)) wait.sawSize(size);
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        return tried == LockTry::kTaken ? LockTry::kAgain : tried;
+      },
+      &held);
+  if (locked == LockTry::kTaken) return file;
+  if (locked == LockTry::kBusy && openError == ERROR_SUCCESS) {
+    outcome = notSaved(lockedTooLong());
+  } else {
+    outcome = failure(error);
   }
+  return INVALID_HANDLE_VALUE;
+}
 
+// Appends the pieces to the locked file and flushes them, or cuts the file
+// back to the length it had; then lets go of the lock and closes the file.
+SaveOutcome writeOrCutBack(const std::string& path, HANDLE file, bool created,
+                           const std::vector<std::string_view>& pieces) {
   SaveOutcome outcome;
   outcome.saved = true;
   DWORD error = ERROR_SUCCESS;
   bool removeAfter = false;
-  FileId createdId;
+  FileIdentity createdId;
   LARGE_INTEGER size{};
   const bool sized = GetFileSizeEx(file, &size) != 0;
   if (!sized || !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) ||
@@ -233,10 +204,10 @@ SaveOutcome appendWhole(const std::string& path,
       outcome.partLeft = true;
       outcome.cutBackReason = describeSystemError(GetLastError());
     } else if (sized && created && size.QuadPart == 0) {
-      removeAfter = identify(file, createdId);
+      removeAfter = identityOf(file, createdId);
     }
   }
-  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  unlockWhole(file);
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
   if (removeAfter) removeIfUnused(path, createdId);
   if (error != ERROR_SUCCESS) {
@@ -244,6 +215,19 @@ SaveOutcome appendWhole(const std::string& path,
     outcome.reason = describeSystemError(error);
   }
   return outcome;
+}
+
+}  // namespace
+
+SaveOutcome appendWhole(const std::string& path,
+                        const std::vector<std::string_view>& pieces,
+                        const std::function<void()>& onWait) {
+  EndRequestsHeld held;
+  bool created = false;
+  SaveOutcome outcome;
+  HANDLE file = openLocked(path, held, onWait, created, outcome);
+  if (file == INVALID_HANDLE_VALUE) return outcome;
+  return writeOrCutBack(path, file, created, pieces);
 }
 
 #else
@@ -275,23 +259,6 @@ int openForAppend(const std::string& path, bool& created) {
     if (errno != EEXIST) return fd;
   }
   return ::open(path.c_str(), kAppend | O_CREAT, 0600);
-}
-
-// While a save waits for the lock, the file may be moved or removed; the
-// report must then go to what stands at the name.
-bool nameLeadsTo(const std::string& path, int fd) {
-  struct stat named {};
-  struct stat open {};
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
-// Locks or unlocks the whole file, without waiting.
-bool setLock(int fd, short type) {
-  struct flock whole {};
-  whole.l_type = type;
-  whole.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_SETLK, &whole) == 0;
 }
 
 // Writes the pieces where they lie, without joining them first: a report
@@ -342,35 +309,42 @@ bool flushToDisk(int fd) {
   return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
 }
 
-}  // namespace
-
-SaveOutcome appendWhole(const std::string& path,
-                        const std::vector<std::string_view>& pieces,
-                        const std::function<void()>& onWait) {
-  EndRequestsHeld held;
+// Opens the file and takes its exclusive lock, waiting as appendWhole says;
+// -1 with the outcome when it cannot.
+int openLocked(const std::string& path, EndRequestsHeld& held,
+               const std::function<void()>& onWait, bool& created,
+               SaveOutcome& outcome) {
   LockWait wait(onWait);
   int fd = -1;
-  bool created = false;
-  for (;;) {
-    fd = openForAppend(path, created);
-    if (fd < 0) return failure(errno);
-    if (setLock(fd, F_WRLCK)) {
-      if (nameLeadsTo(path, fd)) break;
-      // Closing lets go of the lock too.
-      ::close(fd);
-      if (wait.expired()) return notSaved(lockedTooLong());
-      continue;
-    }
-    const int error = errno;
-    struct stat now {};
-    if (::fstat(fd, &now) == 0) {
-      wait.sawSize(static_cast<unsigned long long>(now.st_size));
-    }
-    ::close(fd);
-    if (error != EACCES && error != EAGAIN) return failure(error);
-    if (!wait.pause(&held)) return notSaved(lockedTooLong());
-  }
+  int error = 0;
+  const LockTry locked = retryLock(
+      wait,
+      [&] {
+        fd = openForAppend(path, created);
+        if (fd < 0) {
+          error = errno;
+          return LockTry::kFailed;
+        }
+        const LockTry tried = tryLockWhole(fd, LockKind::kExclusive, error);
+        if (tried == LockTry::kTaken && nameLeadsTo(path, fd)) return tried;
+        unsigned long long size = 0;
+        if (tried == LockTry::kBusy && fileSize(fd, size)) wait.sawSize(size);
+        // Closing lets go of the lock too.
+        ::close(fd);
+        fd = -1;
+        return tried == LockTry::kTaken ? LockTry::kAgain : tried;
+      },
+      &held);
+  if (locked == LockTry::kTaken) return fd;
+  outcome = locked == LockTry::kBusy ? notSaved(lockedTooLong())
+                                     : failure(error);
+  return -1;
+}
 
+// Appends the pieces to the locked file and flushes them, or cuts the file
+// back to the length it had; then lets go of the lock and closes the file.
+SaveOutcome writeOrCutBack(const std::string& path, int fd, bool created,
+                           const std::vector<std::string_view>& pieces) {
   SaveOutcome outcome;
   outcome.saved = true;
   int error = 0;
@@ -394,13 +368,26 @@ SaveOutcome appendWhole(const std::string& path,
       (void)::unlink(path.c_str());
     }
   }
-  (void)setLock(fd, F_UNLCK);
+  unlockWhole(fd);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     outcome.saved = false;
     outcome.reason = std::strerror(error);
   }
   return outcome;
+}
+
+}  // namespace
+
+SaveOutcome appendWhole(const std::string& path,
+                        const std::vector<std::string_view>& pieces,
+                        const std::function<void()>& onWait) {
+  EndRequestsHeld held;
+  bool created = false;
+  SaveOutcome outcome;
+  const int fd = openLocked(path, held, onWait, created, outcome);
+  if (fd < 0) return outcome;
+  return writeOrCutBack(path, fd, created, pieces);
 }
 
 #endif

@@ -1,5 +1,9 @@
 #include "criteria.h"
 
+#include <string_view>
+
+#include "text.h"
+
 namespace voruvezirud {
 
 const CriteriaCatalogue kCriteria = {{
@@ -76,6 +80,69 @@ std::size_t askCriteria(std::istream& in, std::ostream& out,
     if (in >> record.answers[k]) ++answered;
   }
   return answered;
+}
+
+namespace {
+
+// The words of text split at whitespace, joined by single spaces.
+std::string collapsedSpaces(std::string_view text) {
+  std::string out;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    while (k < text.size() && isSpace(static_cast<unsigned char>(text[k]))) ++k;
+    const std::size_t start = k;
+    while (k < text.size() && !isSpace(static_cast<unsigned char>(text[k]))) {
+      ++k;
+    }
+    if (k == start) break;
+    if (!out.empty()) out += ' ';
+    out.append(text.substr(start, k - start));
+  }
+  return out;
+}
+
+// A leading "N." is the criterion's number in the report, not its text.
+std::string withoutNumber(const std::string& line) {
+  std::size_t k = 0;
+  while (k < line.size() && line[k] >= '0' && line[k] <= '9') ++k;
+  if (k == 0 || k >= line.size() || line[k] != '.') return line;
+  ++k;
+  if (k < line.size() && line[k] == ' ') ++k;
+  return line.substr(k);
+}
+
+// The report form's own text: without its number, the answer label and the
+// layout's tabs and spaces.
+std::string plainCriterion(std::string_view form) {
+  // The label before the answer ends the criterion's own text.
+  form = form.substr(0, form.rfind("Answer:"));
+  std::string text;
+  bool first = true;
+  while (!form.empty()) {
+    const std::size_t end = form.find('\n');
+    std::string line = collapsedSpaces(form.substr(0, end));
+    form = end == std::string_view::npos ? std::string_view()
+                                         : form.substr(end + 1);
+    if (line.empty()) continue;
+    if (first) line = withoutNumber(line);
+    if (!first) text += '\n';
+    text += line;
+    first = false;
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::string& criterionText(std::size_t k) {
+  static const std::array<std::string, kCriterionCount> kTexts = [] {
+    std::array<std::string, kCriterionCount> texts;
+    for (std::size_t c = 0; c < kCriterionCount; ++c) {
+      texts[c] = plainCriterion(kCriteria[c].reportForm);
+    }
+    return texts;
+  }();
+  return kTexts.at(k);
 }
 
 }  // namespace voruvezirud

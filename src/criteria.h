@@ -5,6 +5,7 @@
 #include <array>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "assessment_record.h"
 
@@ -21,6 +22,11 @@ using CriteriaCatalogue = std::array<CriterionEntry, kCriterionCount>;
 
 // Criterion 1 first.
 extern const CriteriaCatalogue kCriteria;
+
+// Criterion k's text (0 for criterion 1) as a plain sentence: its report form
+// without the number, the answer label and the layout's tabs and spaces, with
+// a line break before each of its lettered parts.
+const std::string& criterionText(std::size_t k);
 
 // Puts criteria 1 to 11 to the user in order and stores one answer
 // character for each. Returns how many answers the input supplied.

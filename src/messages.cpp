@@ -8,7 +8,7 @@
 #include <cerrno>
 #endif
 
-#include "report_reader.h"
+#include "text.h"
 
 namespace voruvezirud {
 

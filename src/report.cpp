@@ -23,7 +23,7 @@ constexpr ReportPiece answer(std::size_t k) {
 // Criterion 6 ends its line with a tab and the last criterion with an empty
 // line; the others end with a line break.
 // clang-format off
-const ReportLayout kReportLayout = {{
+constexpr ReportLayout kReportLayout = {{
     text("FIRST NAME:  "), word(PieceKind::kFirstName),
     text("\t LAST NAME:  "), word(PieceKind::kLastName),
     text("\tTODAYS DATE:  "), word(PieceKind::kTodaysDate),
@@ -47,6 +47,49 @@ const ReportLayout kReportLayout = {{
 }};
 // clang-format on
 
+namespace {
+
+// Whether the layout is whole: a table one entry short ends in a text piece
+// with no text, and each criterion needs its form and its answer.
+constexpr bool isWholeLayout(const ReportLayout& layout) {
+  std::size_t forms = 0;
+  std::size_t answers = 0;
+  for (const ReportPiece& piece : layout) {
+    if (piece.kind == PieceKind::kText && piece.text == nullptr) return false;
+    if (piece.kind == PieceKind::kCriterion && piece.criterion != forms++) {
+      return false;
+    }
+    if (piece.kind == PieceKind::kAnswer && piece.criterion != answers++) {
+      return false;
+    }
+  }
+  return forms == kCriterionCount && answers == kCriterionCount;
+}
+static_assert(isWholeLayout(kReportLayout),
+              "kReportLayout must hold every piece of a report");
+
+}  // namespace
+
+const std::string* recordWord(PieceKind kind, const AssessmentRecord& record) {
+  switch (kind) {
+    case PieceKind::kTodaysDate:
+      return &record.todaysDate;
+    case PieceKind::kFirstName:
+      return &record.firstName;
+    case PieceKind::kLastName:
+      return &record.lastName;
+    case PieceKind::kDateOfBirth:
+      return &record.dateOfBirth;
+    default:
+      return nullptr;
+  }
+}
+
+std::string* recordWord(PieceKind kind, AssessmentRecord& record) {
+  return const_cast<std::string*>(
+      recordWord(kind, static_cast<const AssessmentRecord&>(record)));
+}
+
 ReportPieces::ReportPieces(const AssessmentRecord& record)
     : tally_(std::to_string(record.yesTally)) {
   views_.reserve(kReportLayout.size());
@@ -56,16 +99,10 @@ ReportPieces::ReportPieces(const AssessmentRecord& record)
         views_.emplace_back(piece.text);
         break;
       case PieceKind::kTodaysDate:
-        views_.emplace_back(record.todaysDate);
-        break;
       case PieceKind::kFirstName:
-        views_.emplace_back(record.firstName);
-        break;
       case PieceKind::kLastName:
-        views_.emplace_back(record.lastName);
-        break;
       case PieceKind::kDateOfBirth:
-        views_.emplace_back(record.dateOfBirth);
+        views_.emplace_back(*recordWord(piece.kind, record));
         break;
       case PieceKind::kCriterion:
         views_.emplace_back(kCriteria[piece.criterion].reportForm);

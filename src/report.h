@@ -36,9 +36,16 @@ struct ReportPiece {
 };
 
 // Identifying fields, then per criterion its form, its answer and what ends
-// it, then the score, the verdict and the closing line.
+// it, then the score, the verdict and the closing line. Its definition is
+// checked whole when it is compiled: a table short of an entry does not build.
 using ReportLayout = std::array<ReportPiece, 9 + 3 * kCriterionCount + 7>;
 extern const ReportLayout kReportLayout;
+
+// The record's word that a word piece (kTodaysDate, kFirstName, kLastName,
+// kDateOfBirth) stands for, or nullptr for any other piece: the one place
+// that ties a piece to its field, for the writer and the reader alike.
+const std::string* recordWord(PieceKind kind, const AssessmentRecord& record);
+std::string* recordWord(PieceKind kind, AssessmentRecord& record);
 
 // The file in the current folder that every run appends its report to, and
 // that the exporter reads by default.

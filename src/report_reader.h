@@ -14,6 +14,7 @@
 #include "assessment_record.h"
 #include "input_window.h"
 #include "scoring.h"
+#include "text.h"
 
 namespace voruvezirud {
 
@@ -21,18 +22,24 @@ namespace voruvezirud {
 using ReportDigest = std::array<unsigned char, 32>;
 
 // What computes a report's digest from its bytes; the exporter passes
-// SHA-256, so that the questionnaire, which shares this reader's library,
+// SHA-256, so that the reader's library, which its fuzz target also uses,
 // needs no cryptography library.
 using DigestFunction = ReportDigest (*)(std::string_view bytes);
+
+// One thing that makes a report inconsistent.
+struct Problem {
+  // One short sentence ("it states the score 5 but has 3 'y' answers").
+  std::string sentence;
+  // Where in the report it is.
+  SourcePlace place;
+};
 
 // One report as the file holds it.
 struct ReadReport {
   // 1 for the first report in the file.
   std::uint64_t number = 0;
-  // Where the report starts: line 1 is the file's first line, offset 0 its
-  // first byte.
-  std::uint64_t line = 0;
-  std::uint64_t offset = 0;
+  // Where the report starts.
+  SourcePlace place;
   // The words and answers as typed (words in the exporter's output encoding
   // once it has converted them); yesTally holds the score the report states.
   AssessmentRecord record;
@@ -54,10 +61,8 @@ struct ReadReport {
   // The stated score is the number of 'y' answers, the verdict line is the
   // one for that score, and every word is valid in the input encoding.
   bool consistent = false;
-  // Why the report is not consistent, one short sentence each.
-  std::vector<std::string> problems;
-  // Where each of the problems is, in the same order.
-  std::vector<SourcePlace> problemPlaces;
+  // Why the report is not consistent, in the order they stand in it.
+  std::vector<Problem> problems;
   // Each answer character converted like the words (record.answers keeps
   // the bytes): one byte of a single-byte code page may take two in UTF-8.
   std::array<std::string, kCriterionCount> answerTexts;
@@ -80,27 +85,6 @@ class StreamSource : public ByteSource {
  private:
   std::istream& in_;
 };
-
-// Converts typed words from the input encoding to UTF-8.
-class WordDecoder {
- public:
-  virtual ~WordDecoder() = default;
-  // The encoding's name for messages, as iconv spells it.
-  virtual const std::string& name() const = 0;
-  // Appends the bytes in UTF-8 to out. A byte that cannot be converted is
-  // appended as the four characters \xHH, so nothing is lost or replaced
-  // silently; the first such byte's index goes to badAt and the result is
-  // false.
-  virtual bool toUtf8(std::string_view bytes, std::string& out,
-                      std::size_t& badAt) const = 0;
-};
-
-// Checks that words already are UTF-8, strictly: no overlong forms,
-// surrogates or code points past U+10FFFF.
-const WordDecoder& utf8Decoder();
-
-// Whether the text is UTF-8 by that same strict check.
-bool isValidUtf8(std::string_view text);
 
 // Gets what the reader finds, in file order.
 class ReportSink {
@@ -129,24 +113,10 @@ void readReports(ByteSource& source, const WordDecoder& decoder,
 // The bytes with each CR LF as LF: a report as its digest sees it.
 std::string withLfLineEnds(std::string_view bytes);
 
-// A byte as the four characters \xHH (its value in upper-case hex): how the
-// exporter shows a byte that it cannot show as itself.
-std::string namedByte(unsigned char byte);
-
-// The UTF-8 text with each control character named by its value: C0 (below
-// 0x20, and 0x7F) and C1 (U+0080 to U+009F, such as the 8-bit CSI U+009B).
-// A terminal would act on one, and FHIR text cannot hold one, yet nothing
-// typed may be dropped.
-std::string withControlsNamed(std::string_view text);
-
 // A client's first name, last name and date of birth, each as a netstring
 // ("4:Anna," ...): the report's clientIdentity, made before the words are
 // converted.
 std::string clientIdentityOf(const AssessmentRecord& record);
-
-// A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
-// control bytes), cut after about 40 characters with "..." when longer.
-std::string quoteExpected(std::string_view text);
 
 }  // namespace voruvezirud
 

@@ -33,6 +33,10 @@ const SeverityBand* bandFor(int tally) {
   return nullptr;
 }
 
+std::size_t bandIndex(const SeverityBand& band) {
+  return static_cast<std::size_t>(&band - kVerdictTable.data());
+}
+
 const char* verdictFor(int tally) {
   const SeverityBand* band = bandFor(tally);
   return band != nullptr ? band->verdictLine : nullptr;

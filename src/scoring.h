@@ -3,6 +3,7 @@
 #define VORUVEZIRUD_SCORING_H_
 
 #include <array>
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -35,6 +36,9 @@ extern const std::array<const char*, kCriterionCount> kNoNotices;
 
 // The first band that holds the tally, or nullptr.
 const SeverityBand* bandFor(int tally);
+
+// The band's place in kVerdictTable, for counts kept per band.
+std::size_t bandIndex(const SeverityBand& band);
 
 // The verdict line of the first band that holds the tally, or nullptr.
 const char* verdictFor(int tally);

@@ -53,8 +53,7 @@ const Sample kSamples[] = {
 ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   ReadReport report;
   report.number = number;
-  report.line = number * 30;
-  report.offset = number * 2000;
+  report.place = {number * 30, number * 2000};
   report.record.todaysDate = sample.todaysDate;
   report.record.firstName = sample.firstName;
   report.record.lastName = sample.lastName;
@@ -70,7 +69,9 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   report.band = bandFor(sample.statedScore);
   report.complete = answers.find(kNoAnswer) == std::string::npos;
   report.consistent = sample.problem == nullptr;
-  if (sample.problem != nullptr) report.problems.push_back(sample.problem);
+  if (sample.problem != nullptr) {
+    report.problems.push_back({sample.problem, report.place});
+  }
   report.digest = sha256(composeReport(report.record));
   report.clientIdentity = clientIdentityOf(report.record);
   return report;

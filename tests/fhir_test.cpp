@@ -44,8 +44,7 @@ ReadReport makeReport(const std::string& answers, int statedScore,
                       const std::string& problem = "") {
   ReadReport report;
   report.number = number;
-  report.line = 1;
-  report.offset = 0;
+  report.place = {1, 0};
   report.record.todaysDate = "13/12/2026";
   report.record.firstName = "Anna";
   report.record.lastName = "Berg";
@@ -60,7 +59,7 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   report.band = bandFor(statedScore);
   report.complete = answers.find(kNoAnswer) == std::string::npos;
   report.consistent = problem.empty();
-  if (!problem.empty()) report.problems.push_back(problem);
+  if (!problem.empty()) report.problems.push_back({problem, report.place});
   setDigest(report);
   return report;
 }
@@ -288,17 +287,25 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
     const char* first;
     const char* last;
     const char* born;
+    // SHA-256 of the netstrings "4:Anna,4:Berg,10:02/05/1980," ..., in hex.
+    const char* identifier;
   };
   const Client clients[] = {
-      {"Anna", "Berg", "02/05/1980"},
-      {"anna", "Berg", "02/05/1980"},
-      {"Anna", "Berg", "03/05/1980"},
+      {"Anna", "Berg", "02/05/1980",
+       "8d68e6911477d8853dde994e1f74bc94f771fa3800d103d145ca57062a9f5342"},
+      {"anna", "Berg", "02/05/1980",
+       "820be1ce6908bef2d63653f65a2e36f2b1c04b47f8442410a1ab148ed3ffb1d7"},
+      {"Anna", "Berg", "03/05/1980",
+       "4f0958043b913e7d0ab1088fba6ef1fcfbac5da93a3ca1c02a1cefaef0d34b23"},
       // Words that join to the same text are still different words.
-      {"AnnaB", "erg", "02/05/1980"},
+      {"AnnaB", "erg", "02/05/1980",
+       "ffe25b02c7f0bc3c62d4abb45ca73583b63f39147c1a7b3a44f376f35f3ba434"},
       // Characters that mean something in a search, and a birth date that
       // is not a date.
-      {"Smith,Jr", "a$b|c\\d", "31/02/2000"},
-      {"", "Berg", ""},
+      {"Smith,Jr", "a$b|c\\d", "31/02/2000",
+       "0fbf262b53c1fa499ff0761a002fc94a237b3e98a3957b56eee59ca8e85a3651"},
+      {"", "Berg", "",
+       "fea62720bdd37de1ce914b756805aa0e24261a773490328d2b07b03a019377cd"},
   };
   std::vector<ReadReport> reports;
   for (int round = 0; round < 2; ++round) {
@@ -322,7 +329,7 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
   for (std::size_t i = 0; i < std::size(clients); ++i) {
     const Client& c = clients[i];
     const json& patient = patients[i];
-    const std::string hex = hexDigits(clientDigest(reports[i]));
+    const std::string hex = c.identifier;
     EXPECT_EQ(patient.at("resource").at("identifier"),
               json::array({{{"system", kFhirClientSystem}, {"value", hex}}}));
     EXPECT_EQ(conditionOf(patient),
@@ -593,7 +600,14 @@ TEST(FhirFormat, OnlyRealCalendarDatesAreDates) {
 // A date that is not one is never guessed: its element is left out and the
 // text is kept as typed beside it.
 TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
-  for (const char* typed : {"29/02/2000", "29/02/2001", "31/02/2000", ""}) {
+  struct Case {
+    const char* typed;
+    const char* date;
+  };
+  for (const Case& c : {Case{"29/02/2000", "2000-02-29"},
+                        Case{"29/02/2001", nullptr},
+                        Case{"31/02/2000", nullptr}, Case{"", nullptr}}) {
+    const char* typed = c.typed;
     ReadReport report = makeReport("nnnnnnnnnnn", 0);
     report.record.dateOfBirth = typed;
     report.record.todaysDate = typed;
@@ -601,11 +615,10 @@ TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
     const json& patient = entries.patient.at("resource");
     const json& response = entries.response.at("resource");
     const json& observation = entries.observation.at("resource");
-    const std::optional<std::string> date = fhirDate(typed);
-    if (date) {
-      EXPECT_EQ(patient.at("birthDate"), *date);
-      EXPECT_EQ(response.at("authored"), *date);
-      EXPECT_EQ(observation.at("effectiveDateTime"), *date);
+    if (c.date != nullptr) {
+      EXPECT_EQ(patient.at("birthDate"), c.date);
+      EXPECT_EQ(response.at("authored"), c.date);
+      EXPECT_EQ(observation.at("effectiveDateTime"), c.date);
       EXPECT_FALSE(patient.contains("_birthDate"));
       continue;
     }
@@ -805,7 +818,7 @@ std::vector<ReadReport> clinicReports() {
     report.record.firstName = "Client" + std::to_string(i % 7);
     report.record.todaysDate =
         (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) + "/01/2026";
-    report.line = static_cast<std::uint64_t>(1 + 40 * i);
+    report.place.line = static_cast<std::uint64_t>(1 + 40 * i);
     setDigest(report);
     reports.push_back(report);
   }

@@ -9,6 +9,7 @@
 
 #include "export/format.h"
 #include "export/html.h"
+#include "written_report.h"
 
 namespace voruvezirud {
 namespace {
@@ -102,20 +103,19 @@ TEST(HtmlText, NamedCharactersAreMarkedInTheText) {
   EXPECT_EQ(title, "\xe2\x81\xa8" "Ed\\x01\xe2\x81\xa9");
 }
 
+// The report of a client with `yes` criteria answered 'y' (the rest not
+// answered) that states the score `stated`.
 ReadReport makeReport(std::uint64_t number, const std::string& date,
-                      const std::string& first, int yes, int stated) {
-  ReadReport report;
-  report.number = number;
-  report.record.todaysDate = date;
-  report.record.firstName = first;
-  report.record.lastName = "Berg";
-  report.record.dateOfBirth = "02/05/1980";
-  for (int k = 0; k < yes; ++k) report.record.answers[static_cast<std::size_t>(k)] = 'y';
-  report.record.yesTally = stated;
-  report.band = bandFor(stated);
-  report.consistent = yes == stated;
-  report.clientIdentity = clientIdentityOf(report.record);
-  return report;
+                      const std::string& first, int yes, int stated,
+                      const std::string& born = "02/05/1980") {
+  AssessmentRecord record;
+  record.todaysDate = date;
+  record.firstName = first;
+  record.lastName = "Berg";
+  record.dateOfBirth = born;
+  for (int k = 0; k < yes; ++k) record.answers[static_cast<std::size_t>(k)] = 'y';
+  record.yesTally = stated;
+  return writtenAndRead(record, number);
 }
 
 std::string twoDigitsOf(int value) {
@@ -131,7 +131,7 @@ std::string pageOf(const std::vector<ReadReport>& reports) {
   for (const ReadReport& report : reports) {
     format->add(report);
     ++summary.reports;
-    if (report.band != nullptr) ++summary.perBand[report.band - &kVerdictTable[0]];
+    if (report.band != nullptr) ++summary.perBand[bandIndex(*report.band)];
   }
   format->finish(summary);
   return out.str();
@@ -250,10 +250,7 @@ TEST(HtmlPage, LongHistoryChartsTheLastAndNamesTheRest) {
 TEST(HtmlPage, NamesakesByBirthDate) {
   std::vector<ReadReport> reports;
   for (const char* born : {"15/01/1990", "1950-12-20", "20/12/1950"}) {
-    ReadReport report = makeReport(1, "01/01/2026", "Anna", 1, 1);
-    report.record.dateOfBirth = born;
-    report.clientIdentity = clientIdentityOf(report.record);
-    reports.push_back(report);
+    reports.push_back(makeReport(1, "01/01/2026", "Anna", 1, 1, born));
   }
   const std::string page = pageOf(reports);
   const std::size_t a = page.find("born <bdi>20/12/1950</bdi>");

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "criteria.h"
-#include "encoding.h"
+#include "export/encoding.h"
 #include "report.h"
 #include "scoring.h"
-#include "sha256.h"
+#include "export/sha256.h"
 
 namespace voruvezirud {
 namespace {
@@ -125,8 +125,8 @@ void expectSame(const ReadReport& read, const Joined& file, std::size_t i,
   const AssessmentRecord& want = file.records[i];
   SCOPED_TRACE("report " + std::to_string(i + 1));
   EXPECT_EQ(read.number, number);
-  EXPECT_EQ(read.offset, file.starts[i]);
-  EXPECT_EQ(read.line,
+  EXPECT_EQ(read.place.offset, file.starts[i]);
+  EXPECT_EQ(read.place.line,
             lineOf(bytes != nullptr ? *bytes : file.bytes, file.starts[i]));
   EXPECT_EQ(read.record.todaysDate, want.todaysDate);
   EXPECT_EQ(read.record.firstName, want.firstName);
@@ -257,19 +257,11 @@ bool isTyped(PieceKind kind) {
 AssessmentRecord changedRecord(AssessmentRecord record, std::size_t piece,
                                std::size_t index, char value) {
   const ReportPiece& layout = kReportLayout[piece];
+  if (std::string* word = recordWord(layout.kind, record)) {
+    (*word)[index] = value;
+    return record;
+  }
   switch (layout.kind) {
-    case PieceKind::kTodaysDate:
-      record.todaysDate[index] = value;
-      break;
-    case PieceKind::kFirstName:
-      record.firstName[index] = value;
-      break;
-    case PieceKind::kLastName:
-      record.lastName[index] = value;
-      break;
-    case PieceKind::kDateOfBirth:
-      record.dateOfBirth[index] = value;
-      break;
     case PieceKind::kAnswer:
       record.answers[layout.criterion] = value;
       break;
@@ -354,7 +346,9 @@ TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
           EXPECT_EQ(got.record.dateOfBirth, want.dateOfBirth);
         } else {
           EXPECT_FALSE(got.problems.empty());
-          EXPECT_EQ(got.problems.size(), got.problemPlaces.size());
+          for (const Problem& problem : got.problems) {
+            EXPECT_GE(problem.place.offset, start);
+          }
         }
       }
     }
@@ -373,17 +367,19 @@ TEST(ReportReader, NamesBytesOutsideReports) {
   ASSERT_EQ(read.reports.size(), 2u);
   EXPECT_EQ(read.reports[0].record.firstName, "Anna1");
   EXPECT_EQ(read.reports[1].record.firstName, "Anna2");
-  EXPECT_EQ(read.reports[1].offset,
+  EXPECT_EQ(read.reports[1].place.offset,
             before.size() + first.size() + between.size());
-  EXPECT_EQ(read.reports[1].line,
+  EXPECT_EQ(read.reports[1].place.line,
             lineOf(bytes, before.size() + first.size() + between.size()));
   const std::size_t offsets[] = {
       0, before.size() + first.size(),
       before.size() + first.size() + between.size() + second.size()};
-  const std::size_t sizes[] = {before.size(), between.size(), after.size()};
+  const char* const sentences[] = {"5 bytes that belong to no report",
+                                   "16 bytes that belong to no report",
+                                   "5 bytes that belong to no report"};
   ASSERT_EQ(read.damages.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(read.damages[i].what, strayBytes(sizes[i]));
+    EXPECT_EQ(read.damages[i].what, sentences[i]);
     EXPECT_EQ(read.damages[i].place.offset, offsets[i]);
     EXPECT_EQ(read.damages[i].place.line, lineOf(bytes, offsets[i]));
   }
@@ -425,7 +421,7 @@ TEST(ReportReader, SaysWhatWasExpected) {
   };
   const Case cases[] = {
       {"a changed criterion", criterion2 + 10, "X", criterion2 + 10,
-       "expected \"" + quoteExpected(kCriteria[1].reportForm + 10) + "\""},
+       "expected \" is a persistent desire or unsuccessful ...\""},
       {"an answer that is a space", answer1, " ", answer1,
        "expected an answer"},
       {"a score that is a letter", tally, "x", tally, "expected the score"},
@@ -443,8 +439,8 @@ TEST(ReportReader, SaysWhatWasExpected) {
   }
   const Collected cut = readAll(good.substr(0, good.find("\t LAST NAME")));
   ASSERT_EQ(cut.damages.size(), 1u);
-  EXPECT_EQ(cut.damages[0].what, "report 1 is damaged: expected \"" +
-                                     quoteExpected("\t LAST NAME:  ") + "\"");
+  EXPECT_EQ(cut.damages[0].what,
+            "report 1 is damaged: expected \"\\t LAST NAME:  \"");
   const Collected noWord =
       readAll(good.substr(0, std::string_view(kReportLayout[0].text).size()));
   ASSERT_EQ(noWord.damages.size(), 1u);
@@ -559,20 +555,21 @@ TEST(ReportReader, MarksInconsistentReports) {
       const ReadReport& report = read.reports[0];
       EXPECT_FALSE(report.consistent);
       EXPECT_EQ(report.band, c.band);
-      EXPECT_EQ(report.problems, c.problems);
-      ASSERT_EQ(report.problemPlaces.size(), c.problems.size());
-      for (const SourcePlace& place : report.problemPlaces) {
-        EXPECT_EQ(place.line, lineOf(text, place.offset));
+      std::vector<std::string> sentences;
+      for (const Problem& problem : report.problems) {
+        sentences.push_back(problem.sentence);
+        EXPECT_EQ(problem.place.line, lineOf(text, problem.place.offset));
       }
+      EXPECT_EQ(sentences, c.problems);
     }
   }
   // The places point at what is wrong.
   const std::string text = composeReport(badName);
   const ReadReport named = readAll(text).reports.at(0);
   EXPECT_EQ(named.record.firstName, "Zo\\xC3");
-  EXPECT_EQ(named.problemPlaces.at(0).offset, text.find("Zo\xC3") + 2);
+  EXPECT_EQ(named.problems.at(0).place.offset, text.find("Zo\xC3") + 2);
   const std::string stated = composeReport(overstated);
-  EXPECT_EQ(readAll(stated).reports.at(0).problemPlaces.at(0).offset,
+  EXPECT_EQ(readAll(stated).reports.at(0).problems.at(0).place.offset,
             stated.find("5  Out of 11"));
 }
 

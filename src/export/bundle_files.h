@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "fhir_bundles.h"
+#include "export/fhir_bundles.h"
 
 namespace voruvezirud {
 

@@ -1,7 +1,7 @@
 // One RFC 4180 row per report, under a header that users' scripts rely on.
 #include <string>
 
-#include "format.h"
+#include "export/format.h"
 
 namespace voruvezirud {
 
@@ -40,8 +40,8 @@ class CsvFormat : public ExportFormat {
                  2 * (record.todaysDate.size() + record.firstName.size() +
                       record.lastName.size() + record.dateOfBirth.size()));
     addField(row_, std::to_string(report.number));
-    addField(row_, std::to_string(report.line));
-    addField(row_, std::to_string(report.offset));
+    addField(row_, std::to_string(report.place.line));
+    addField(row_, std::to_string(report.place.offset));
     addField(row_, report.record.todaysDate);
     addField(row_, report.record.firstName);
     addField(row_, report.record.lastName);

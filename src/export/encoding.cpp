@@ -1,4 +1,4 @@
-#include "encoding.h"
+#include "export/encoding.h"
 
 #include <algorithm>
 #include <array>

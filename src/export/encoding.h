@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "report_reader.h"
+#include "text.h"
 
 namespace voruvezirud {
 

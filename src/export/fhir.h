@@ -30,11 +30,6 @@ inline constexpr char kFhirQuestionnaireVersion[] = "1.0";
 // A FHIR string holds at most this many bytes (1 MB).
 inline constexpr std::size_t kFhirStringLimit = 1024 * 1024;
 
-// Criterion k's text (0 for criterion 1) as a plain sentence: its report form
-// without the number, the answer label and the layout's tabs and spaces, with
-// a line break before each of its lettered parts.
-const std::string& criterionText(std::size_t k);
-
 // Why FHIR cannot carry the UTF-8 text as a string (it holds nothing but
 // whitespace, or more than 1 MB), or nullptr when it can. An empty text is
 // no string at all and is left out without remark.

@@ -56,7 +56,7 @@ class SplitFhirFormat : public ExportFormat {
     }
     bundle_.text += reportText_;
     bundle_.entries += 2;
-    bundle_.reports.push_back({report.number, report.line, report.offset});
+    bundle_.reports.push_back({report.number, report.place.line, report.place.offset});
     for (const std::string& what : entries_.leftOut()) {
       partlyWritten(report, what);
     }

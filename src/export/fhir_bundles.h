@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
+#include "export/format.h"
 
 namespace voruvezirud {
 

@@ -14,6 +14,7 @@
 #include "export/fhir.h"
 #include "export/report_fields.h"
 #include "export/sha256.h"
+#include "text.h"
 
 namespace voruvezirud {
 namespace {
@@ -74,77 +75,11 @@ constexpr CodePointRange kWhitespace[] = {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
-
 bool isWhitespace(char32_t c) {
   for (const CodePointRange& range : kWhitespace) {
     if (c >= range.first && c <= range.last) return true;
   }
   return false;
-}
-
-// The code point that starts at text[at], and its length in bytes; a byte
-// that starts no UTF-8 sequence counts as a code point of its own.
-char32_t codePointAt(std::string_view text, std::size_t at,
-                     std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (lead < 0x80 || lead < 0xC0 || at + length > text.size()) {
-    length = 1;
-    return lead;
-  }
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  }
-  return c;
-}
-
-// The words of text split at whitespace, joined by single spaces.
-std::string collapsedSpaces(std::string_view text) {
-  std::string out;
-  std::size_t k = 0;
-  while (k < text.size()) {
-    while (k < text.size() && isSpace(text[k])) ++k;
-    const std::size_t start = k;
-    while (k < text.size() && !isSpace(text[k])) ++k;
-    if (k == start) break;
-    if (!out.empty()) out += ' ';
-    out.append(text.substr(start, k - start));
-  }
-  return out;
-}
-
-// A leading "N." is the criterion's number in the report, not its text.
-std::string withoutNumber(const std::string& line) {
-  std::size_t k = 0;
-  while (k < line.size() && isDigit(line[k])) ++k;
-  if (k == 0 || k >= line.size() || line[k] != '.') return line;
-  ++k;
-  if (k < line.size() && line[k] == ' ') ++k;
-  return line.substr(k);
-}
-
-std::string plainCriterion(std::string_view form) {
-  // The label before the answer ends the criterion's own text.
-  form = form.substr(0, form.rfind("Answer:"));
-  std::string text;
-  bool first = true;
-  while (!form.empty()) {
-    const std::size_t end = form.find('\n');
-    std::string line = collapsedSpaces(form.substr(0, end));
-    form = end == std::string_view::npos ? std::string_view()
-                                         : form.substr(end + 1);
-    if (line.empty()) continue;
-    if (first) line = withoutNumber(line);
-    if (!first) text += '\n';
-    text += line;
-    first = false;
-  }
-  return text;
 }
 
 // A JSON string of the text, escaped by nlohmann-json's serialiser, which
@@ -159,12 +94,11 @@ std::string uuidFrom(const ReportDigest& digest, std::size_t half) {
   std::memcpy(bytes.data(), digest.data() + 16 * half, bytes.size());
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x80);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  constexpr char kHex[] = "0123456789abcdef";
   std::string url = "urn:uuid:";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) url += '-';
-    url += kHex[bytes[i] >> 4];
-    url += kHex[bytes[i] & 0xF];
+    url += hexDigit(bytes[i] >> 4u);
+    url += hexDigit(bytes[i]);
   }
   return url;
 }
@@ -342,8 +276,8 @@ void FhirEntryMaker::addReport(const ReadReport& report,
 
 // The text as a JSON string when FHIR can carry it; otherwise nothing, and
 // `what` is noted as left out.
-bool FhirEntryMaker::carried(const std::string& text, const char* what,
-                             std::string& json) {
+bool FhirEntryMaker::carryOrNoteLeftOut(const std::string& text,
+                                        const char* what, std::string& json) {
   if (text.empty()) return false;
   if (const char* fault = fhirStringFault(text)) {
     left_.push_back(std::string(what) +
@@ -407,7 +341,7 @@ void FhirEntryMaker::addDate(const char* element, const std::string& typed,
     return;
   }
   std::string json;
-  if (!carried(withControlsNamed(typed), what, json)) return;
+  if (!carryOrNoteLeftOut(withControlsNamed(typed), what, json)) return;
   *text_ += ",\"_";
   *text_ += element;
   *text_ += "\":{\"extension\":[{";
@@ -430,10 +364,10 @@ void FhirEntryMaker::writePatient(const ReadReport& report,
   *text_ += ']';
   std::string family;
   std::string given;
-  const bool hasFamily =
-      carried(withControlsNamed(record.lastName), "its last name", family);
-  const bool hasGiven =
-      carried(withControlsNamed(record.firstName), "its first name", given);
+  const bool hasFamily = carryOrNoteLeftOut(withControlsNamed(record.lastName),
+                                            "its last name", family);
+  const bool hasGiven = carryOrNoteLeftOut(withControlsNamed(record.firstName),
+                                           "its first name", given);
   if (hasFamily || hasGiven) {
     *text_ += ",\"name\":[{";
     if (hasFamily) *text_ += "\"family\":" + family;
@@ -460,8 +394,8 @@ void FhirEntryMaker::addItem(const ReadReport& report, std::size_t k) {
   }
   std::string json;
   if (!coded && typed != kNoAnswer &&
-      carried(withControlsNamed(report.answerTexts[k]), answerName(k).c_str(),
-              json)) {
+      carryOrNoteLeftOut(withControlsNamed(report.answerTexts[k]),
+                         answerName(k).c_str(), json)) {
     *text_ += ",\"answer\":[{\"valueString\":";
     *text_ += json;
     *text_ += "}]";
@@ -507,9 +441,7 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += std::to_string(report.record.yesTally);
   if (report.band != nullptr) {
     *text_ += ",\"component\":[";
-    *text_ +=
-        fixed
-            .verdict[static_cast<std::size_t>(report.band - &kVerdictTable[0])];
+    *text_ += fixed.verdict[bandIndex(*report.band)];
     *text_ += ']';
   }
   if (!report.consistent) addNotes(report);
@@ -523,9 +455,10 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
 void FhirEntryMaker::addNotes(const ReadReport& report) {
   std::vector<std::string> notes;
   std::string json;
-  for (const std::string& problem : report.problems) {
-    if (carried(kInconsistentNote + withControlsNamed(problem),
-                "a note on what disagrees", json)) {
+  for (const Problem& problem : report.problems) {
+    if (carryOrNoteLeftOut(
+            kInconsistentNote + withControlsNamed(problem.sentence),
+            "a note on what disagrees", json)) {
       notes.push_back(json);
     }
   }
@@ -543,22 +476,13 @@ std::string FhirEntryMaker::answerName(std::size_t k) {
   return "its answer to criterion " + std::to_string(k + 1);
 }
 
-const std::string& criterionText(std::size_t k) {
-  static const std::array<std::string, kCriterionCount> kTexts = [] {
-    std::array<std::string, kCriterionCount> texts;
-    for (std::size_t c = 0; c < kCriterionCount; ++c) {
-      texts[c] = plainCriterion(kCriteria[c].reportForm);
-    }
-    return texts;
-  }();
-  return kTexts.at(k);
-}
-
 const char* fhirStringFault(std::string_view text) {
   if (text.size() > kFhirStringLimit) return "it is longer than 1 MB";
   std::size_t length = 0;
   for (std::size_t at = 0; at < text.size(); at += length) {
-    if (!isWhitespace(codePointAt(text, at, length))) return nullptr;
+    if (!isWhitespace(decodeUtf8At(text, at, length, Utf8Mode::kLenient))) {
+      return nullptr;
+    }
   }
   return text.empty() ? nullptr : "it is only whitespace";
 }
@@ -574,7 +498,6 @@ std::string searchEscaped(std::string_view value) {
 }
 
 std::string queryEncoded(std::string_view value) {
-  constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
@@ -585,8 +508,8 @@ std::string queryEncoded(std::string_view value) {
       out += c;
     } else {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
+      out += hexDigit(byte >> 4u, true);
+      out += hexDigit(byte, true);
     }
   }
   return out;

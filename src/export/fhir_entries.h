@@ -34,7 +34,8 @@ class FhirEntryMaker {
   std::vector<std::string>& leftOut() { return left_; }
 
  private:
-  bool carried(const std::string& text, const char* what, std::string& json);
+  bool carryOrNoteLeftOut(const std::string& text, const char* what,
+                          std::string& json);
   void addString(const char* name, const std::string& value);
   void addReference(const char* name, const std::string& url, const char* type);
   void openEntry(const std::string& url, const char* type);

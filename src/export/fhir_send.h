@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "fhir_bundles.h"
-#include "http_client.h"
+#include "export/fhir_bundles.h"
+#include "export/http_client.h"
 
 namespace voruvezirud {
 

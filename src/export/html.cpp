@@ -18,6 +18,7 @@
 #include "export/format.h"
 #include "export/report_fields.h"
 #include "export/sha256.h"
+#include "text.h"
 
 namespace voruvezirud {
 namespace {
@@ -225,7 +226,7 @@ Named namedAt(std::string_view text, std::size_t i) {
 std::string hexDigits(char32_t value, int digits) {
   std::string text(static_cast<std::size_t>(digits), '0');
   for (int k = digits - 1; k >= 0; --k, value >>= 4) {
-    text[static_cast<std::size_t>(k)] = "0123456789ABCDEF"[value & 0xF];
+    text[static_cast<std::size_t>(k)] = hexDigit(value, true);
   }
   return text;
 }
@@ -330,7 +331,7 @@ class Page {
     return spill();
   }
   // A typed word, escaped.
-  Page& typed(const std::string& word) {
+  Page& escaped(const std::string& word) {
     appendHtmlWord(text_, word);
     return spill();
   }
@@ -373,7 +374,7 @@ class HtmlFormat : public ExportFormat {
     }
     a.score = record.yesTally;
     if (report.band != nullptr) {
-      a.band = static_cast<int>(report.band - &kVerdictTable[0]);
+      a.band = static_cast<int>(bandIndex(*report.band));
     }
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       if (record.answers[k] == 'y')
@@ -463,7 +464,7 @@ class HtmlFormat : public ExportFormat {
     page_.isolated(fileName) << "</title>\n<style>\n" << kStyle
                              << "</style>\n</head>\n<body>\n<main>\n"
                                 "<h1>Assessments in ";
-    page_.typed(fileName) << "</h1>\n<p>" << summary.reports
+    page_.escaped(fileName) << "</h1>\n<p>" << summary.reports
                           << (summary.reports == 1 ? " report" : " reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
@@ -626,8 +627,8 @@ class HtmlFormat : public ExportFormat {
   // Each name in an isolate of its own, so that neither can turn the other
   // or the comma around.
   void writeName(const Identity& id) {
-    page_.typed(lastNameOf(id)) << ", ";
-    page_.typed(firstNameOf(id));
+    page_.escaped(lastNameOf(id)) << ", ";
+    page_.escaped(firstNameOf(id));
   }
 
   void writeClientList() {
@@ -640,7 +641,7 @@ class HtmlFormat : public ExportFormat {
       page_ << "<li><a href=\"#client-" << std::to_string(rank + 1) << "\">";
       writeName(client.identity);
       page_ << "</a>, born ";
-      page_.typed(bornOf(client.identity))
+      page_.escaped(bornOf(client.identity))
           << ": " << static_cast<std::uint64_t>(client.assessments.size())
           << (client.assessments.size() == 1 ? " assessment" : " assessments")
           << "</li>\n";
@@ -654,7 +655,7 @@ class HtmlFormat : public ExportFormat {
       const std::string date = typedForm(a.date);
       page_ << date.substr(0, 6) << "<wbr>" << date.substr(6);
     } else {
-      page_.typed(undatedTexts_[a.typedDate]) << " (not a valid date)";
+      page_.escaped(undatedTexts_[a.typedDate]) << " (not a valid date)";
     }
   }
 
@@ -666,7 +667,7 @@ class HtmlFormat : public ExportFormat {
           << id << "-name " << id << "-born\">\n<h3 id=\"" << id << "-name\">";
     writeName(client.identity);
     page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
-    page_.typed(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
+    page_.escaped(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
     writeAssessments(client, id);
     std::vector<const Assessment*> dated;
     for (std::uint32_t k : client.assessments) {

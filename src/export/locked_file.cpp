@@ -1,4 +1,4 @@
-#include "locked_file.h"
+#include "export/locked_file.h"
 
 #include <algorithm>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #endif
 
+#include "file_lock.h"
 #include "lock_wait.h"
 #include "system_error.h"
 
@@ -20,28 +21,20 @@ namespace voruvezirud {
 
 namespace {
 
-enum class LockTry { kTaken, kBusy, kFailed };
+std::string lockedTooLong() { return stayedLocked("a save"); }
 
-// Tries for the lock until it is taken, a try fails, or the questionnaire's
-// own limit is up, paced as a save paces its tries: each change of the
-// file's size (sizeNow, false when it cannot tell) shows that the saves
-// ahead are moving and starts the limit anew. kBusy when the time is up.
-LockTry waitForLock(const std::function<LockTry()>& attempt,
-                    const std::function<bool(unsigned long long&)>& sizeNow,
+// Tries for the lock until attempt takes it or fails, paced as a save paces
+// its tries: each change of the file's size shows that the saves ahead are
+// moving and starts the limit anew. kBusy when the time is up.
+LockTry waitForLock(FileHandle file, const std::function<LockTry()>& attempt,
                     const std::function<void()>& onWait) {
   LockWait wait(onWait);
-  for (;;) {
+  return retryLock(wait, [&] {
     const LockTry tried = attempt();
-    if (tried != LockTry::kBusy) return tried;
     unsigned long long size = 0;
-    if (sizeNow(size)) wait.sawSize(size);
-    if (!wait.pause()) return LockTry::kBusy;
-  }
-}
-
-std::string lockedTooLong() {
-  return "the file stayed locked by a save for " +
-         std::to_string(kLockWaitLimit.count()) + " seconds";
+    if (tried == LockTry::kBusy && fileSize(file, size)) wait.sawSize(size);
+    return tried;
+  });
 }
 
 }  // namespace
@@ -57,17 +50,6 @@ std::size_t InputFile::read(char* data, std::size_t size) {
 }
 
 #ifdef _WIN32
-
-namespace {
-
-bool sizeOf(HANDLE handle, unsigned long long& size) {
-  LARGE_INTEGER now{};
-  if (!GetFileSizeEx(handle, &now)) return false;
-  size = static_cast<unsigned long long>(now.QuadPart);
-  return true;
-}
-
-}  // namespace
 
 std::unique_ptr<InputFile> InputFile::open(
     const std::string& path, std::string& reason,
@@ -89,20 +71,10 @@ std::unique_ptr<InputFile> InputFile::open(
   file->handle_ = handle;
   file->owned_ = true;
   if (GetFileType(handle) != FILE_TYPE_DISK) return file;
-  // The same whole-file range as the writers' exclusive lock.
-  DWORD error = ERROR_SUCCESS;
+  SystemErrorCode error = ERROR_SUCCESS;
   const LockTry locked = waitForLock(
-      [&] {
-        OVERLAPPED whole{};
-        if (LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                       &whole)) {
-          return LockTry::kTaken;
-        }
-        error = GetLastError();
-        return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
-                                             : LockTry::kFailed;
-      },
-      [&](unsigned long long& size) { return sizeOf(handle, size); }, onWait);
+      handle, [&] { return tryLockWhole(handle, LockKind::kShared, error); },
+      onWait);
   if (locked != LockTry::kTaken) {
     reason =
         locked == LockTry::kBusy ? lockedTooLong() : describeSystemError(error);
@@ -111,8 +83,7 @@ std::unique_ptr<InputFile> InputFile::open(
   LARGE_INTEGER size{};
   const bool sized = GetFileSizeEx(handle, &size) != 0;
   if (!sized) error = GetLastError();
-  OVERLAPPED whole{};
-  UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+  unlockWhole(handle);
   if (!sized) {
     reason = describeSystemError(error);
     return nullptr;
@@ -133,6 +104,7 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
   // even the bytes before its report cannot be read, so the read waits for
   // the save to end, as the open does.
   const LockTry read = waitForLock(
+      handle_,
       [&] {
         if (ReadFile(static_cast<HANDLE>(handle_), data, asked, &got,
                      nullptr)) {
@@ -141,9 +113,6 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
         error = GetLastError();
         return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
                                              : LockTry::kFailed;
-      },
-      [&](unsigned long long& now) {
-        return sizeOf(static_cast<HANDLE>(handle_), now);
       },
       {});
   if (read == LockTry::kBusy) {
@@ -158,35 +127,16 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
   return read == LockTry::kTaken ? got : 0;
 }
 
-namespace {
-
-bool sameFile(HANDLE mine, HANDLE other) {
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  return GetFileInformationByHandle(mine, &a) &&
-         GetFileInformationByHandle(other, &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-}  // namespace
-
 bool InputFile::isSameFile(const std::string& path) const {
-  HANDLE other = CreateFileA(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  const bool same = sameFile(static_cast<HANDLE>(handle_), other);
-  CloseHandle(other);
-  return same;
+  FileIdentity mine;
+  FileIdentity named;
+  return identityAt(path, named) && identityOf(handle_, mine) && mine == named;
 }
 
 bool InputFile::isStandardOutput() const {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   return out != nullptr && out != INVALID_HANDLE_VALUE &&
-         GetFileType(out) == FILE_TYPE_DISK &&
-         sameFile(static_cast<HANDLE>(handle_), out);
+         GetFileType(out) == FILE_TYPE_DISK && isSameOpenFile(handle_, out);
 }
 
 #else
@@ -226,26 +176,10 @@ std::unique_ptr<InputFile> InputFile::open(
   // Pipes and devices take no record locks, and need none; nor does
   // standard input, which the exporter did not open.
   if (!S_ISREG(status.st_mode) || !file->owned_) return file;
-  int error = 0;
+  SystemErrorCode error = 0;
   const LockTry locked = waitForLock(
-      [&] {
-        struct flock whole {};
-        whole.l_type = F_RDLCK;
-        whole.l_whence = SEEK_SET;
-        while (::fcntl(file->fd_, F_SETLK, &whole) == -1) {
-          error = errno;
-          if (error == EINTR) continue;
-          return error == EACCES || error == EAGAIN ? LockTry::kBusy
-                                                    : LockTry::kFailed;
-        }
-        return LockTry::kTaken;
-      },
-      [&](unsigned long long& size) {
-        struct stat now {};
-        if (::fstat(file->fd_, &now) == -1) return false;
-        size = static_cast<unsigned long long>(now.st_size);
-        return true;
-      },
+      file->fd_,
+      [&] { return tryLockWhole(file->fd_, LockKind::kShared, error); },
       onWait);
   if (locked != LockTry::kTaken) {
     reason = locked == LockTry::kBusy ? lockedTooLong() : std::strerror(error);
@@ -254,10 +188,7 @@ std::unique_ptr<InputFile> InputFile::open(
   // Taken under the lock: no save is half way through its report now.
   const bool sized = ::fstat(file->fd_, &status) == 0;
   if (!sized) error = errno;
-  struct flock whole {};
-  whole.l_type = F_UNLCK;
-  whole.l_whence = SEEK_SET;
-  (void)::fcntl(file->fd_, F_SETLK, &whole);
+  unlockWhole(file->fd_);
   if (!sized) {
     reason = std::strerror(error);
     return nullptr;
@@ -266,20 +197,19 @@ std::unique_ptr<InputFile> InputFile::open(
   return file;
 }
 
+// Only a regular file can be overwritten as the output.
 bool InputFile::isSameFile(const std::string& path) const {
   struct stat mine {};
-  struct stat theirs {};
-  return ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &theirs) == 0 &&
-         S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  FileIdentity named;
+  FileIdentity open;
+  return ::fstat(fd_, &mine) == 0 && S_ISREG(mine.st_mode) &&
+         identityAt(path, named) && identityOf(fd_, open) && named == open;
 }
 
 bool InputFile::isStandardOutput() const {
   struct stat mine {};
-  struct stat theirs {};
-  return ::fstat(fd_, &mine) == 0 && ::fstat(STDOUT_FILENO, &theirs) == 0 &&
-         S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  return ::fstat(fd_, &mine) == 0 && S_ISREG(mine.st_mode) &&
+         isSameOpenFile(fd_, STDOUT_FILENO);
 }
 
 InputFile::~InputFile() {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "text.h"
+
 #ifdef _WIN32
 #include "windows_api.h"
 // windows.h first: bcrypt.h needs its types.
@@ -78,12 +80,11 @@ ReportDigest digestOf(std::string_view bytes) {
 ReportDigest sha256(std::string_view bytes) { return digestOf(bytes); }
 
 std::string hexDigits(const ReportDigest& digest) {
-  constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * digest.size());
   for (const unsigned char byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xf];
+    hex += hexDigit(byte >> 4u);
+    hex += hexDigit(byte);
   }
   return hex;
 }

@@ -1,7 +1,7 @@
 // One line per report for a person to read, then the counts.
 #include <string>
 
-#include "format.h"
+#include "export/format.h"
 #include "report_reader.h"
 
 namespace voruvezirud {

@@ -19,18 +19,18 @@
 #include <unistd.h>
 #endif
 
-#include "bundle_files.h"
-#include "encoding.h"
-#include "fhir_bundles.h"
-#include "fhir_send.h"
-#include "format.h"
-#include "http_client.h"
-#include "locked_file.h"
+#include "export/bundle_files.h"
+#include "export/encoding.h"
+#include "export/fhir_bundles.h"
+#include "export/fhir_send.h"
+#include "export/format.h"
+#include "export/http_client.h"
+#include "export/locked_file.h"
 #include "messages.h"
-#include "output_file.h"
+#include "export/output_file.h"
 #include "report.h"
 #include "report_reader.h"
-#include "sha256.h"
+#include "export/sha256.h"
 #include "signals.h"
 
 namespace voruvezirud {
@@ -82,14 +82,13 @@ class ExportSink : public ReportSink {
   }
 
   void report(const ReadReport& report) override {
-    for (std::size_t i = 0; i < report.problems.size(); ++i) {
-      say(report.problemPlaces[i],
-          "report " + std::to_string(report.number) +
-              " is inconsistent: " + report.problems[i]);
+    for (const Problem& problem : report.problems) {
+      say(problem.place, "report " + std::to_string(report.number) +
+                             " is inconsistent: " + problem.sentence);
     }
     ++summary_.reports;
     if (report.band != nullptr)
-      ++summary_.perBand[report.band - &kVerdictTable[0]];
+      ++summary_.perBand[bandIndex(*report.band)];
     if (!report.consistent) ++summary_.inconsistent;
     format_.add(report);
   }
@@ -109,7 +108,7 @@ class ExportSink : public ReportSink {
   // A report that the format could write only in part: named like the
   // others, and it makes the run's status 1.
   void partlyWritten(const ReadReport& report, const std::string& what) {
-    say({report.line, report.offset},
+    say(report.place,
         "report " + std::to_string(report.number) + ": " + what);
     ++summary_.partial;
   }

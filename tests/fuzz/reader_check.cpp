@@ -67,34 +67,35 @@ class Checker : public ReportSink {
   // written on Windows with its CR LF read as LF, so that a copy with other
   // line ends keeps its identifiers.
   std::string asDigested(const ReadReport& report) const {
-    const std::string_view rest = input_.substr(report.offset);
+    const std::string_view rest = input_.substr(report.place.offset);
     if (!report.crlf) return std::string(rest.substr(0, digested().size()));
     return withLfLineEnds(rest.substr(0, 2 * digested().size() + 2));
   }
 
   void report(const ReadReport& report) override {
-    checkPlace({report.line, report.offset});
-    if (report.offset < last_) fail("a report before what came last", report.offset);
+    checkPlace(report.place);
+    if (report.place.offset < last_) fail("a report before what came last", report.place.offset);
     const std::string& bytes = digested();
     if (asDigested(report).compare(0, bytes.size(), bytes) != 0 ||
         asDigested(report).size() < bytes.size()) {
-      fail("a report's bytes are not the input's", report.offset);
+      fail("a report's bytes are not the input's", report.place.offset);
     }
     if (bytes.size() > kMaxReportBytes + 64 * 1024) {
-      fail("a report far longer than the limit", report.offset);
+      fail("a report far longer than the limit", report.place.offset);
     }
     if (bytes.compare(0, std::string_view(kReportLayout[0].text).size(),
                       kReportLayout[0].text) != 0) {
-      fail("a report that does not start with the start text", report.offset);
+      fail("a report that does not start with the start text", report.place.offset);
     }
-    for (const SourcePlace& place : report.problemPlaces) {
-      if (place.offset < report.offset || place.offset > report.offset + bytes.size()) {
+    for (const Problem& problem : report.problems) {
+      const SourcePlace& place = problem.place;
+      if (place.offset < report.place.offset || place.offset > report.place.offset + bytes.size()) {
         fail("a problem outside its report", place.offset);
       }
       checkPlace(place);
     }
-    last_ = report.offset + bytes.size();
-    told_ += "R" + std::to_string(report.offset) + ":" + std::to_string(bytes.size()) + ";";
+    last_ = report.place.offset + bytes.size();
+    told_ += "R" + std::to_string(report.place.offset) + ":" + std::to_string(bytes.size()) + ";";
   }
 
   void damage(const Damage& damage) override {
