@@ -8,14 +8,14 @@ namespace voruvezirud {
 namespace {
 
 constexpr ReportPiece text(const char* fixed) {
-  return {PieceKind::kText, fixed, 0};
+  return {PieceKind::kText, fixed, 0, true};
 }
-constexpr ReportPiece word(PieceKind kind) { return {kind, nullptr, 0}; }
+constexpr ReportPiece word(PieceKind kind) { return {kind, nullptr, 0, true}; }
 constexpr ReportPiece criterion(std::size_t k) {
-  return {PieceKind::kCriterion, nullptr, k};
+  return {PieceKind::kCriterion, nullptr, k, true};
 }
 constexpr ReportPiece answer(std::size_t k) {
-  return {PieceKind::kAnswer, nullptr, k};
+  return {PieceKind::kAnswer, nullptr, k, true};
 }
 
 }  // namespace
@@ -49,13 +49,15 @@ constexpr ReportLayout kReportLayout = {{
 
 namespace {
 
-// Whether the layout is whole: a table one entry short ends in a text piece
-// with no text, and each criterion needs its form and its answer.
+// Whether the layout is whole: a table one entry short ends in a piece that
+// it does not name, and each criterion needs its form and its answer. (It
+// tests no text's address, which a sanitized build cannot know while it
+// compiles.)
 constexpr bool isWholeLayout(const ReportLayout& layout) {
   std::size_t forms = 0;
   std::size_t answers = 0;
   for (const ReportPiece& piece : layout) {
-    if (piece.kind == PieceKind::kText && piece.text == nullptr) return false;
+    if (!piece.named) return false;
     if (piece.kind == PieceKind::kCriterion && piece.criterion != forms++) {
       return false;
     }

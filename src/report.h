@@ -33,6 +33,9 @@ struct ReportPiece {
   const char* text;
   // kCriterion and kAnswer only: 0 for criterion 1.
   std::size_t criterion;
+  // True for every piece the table names; a piece left out of the table is
+  // value-initialised, so the compiler's check of the table finds it false.
+  bool named = false;
 };
 
 // Identifying fields, then per criterion its form, its answer and what ends
