@@ -20,12 +20,15 @@ namespace voruvezirud {
 // What a whole file held, for the formats that end with a summary.
 struct ExportSummary {
   std::uint64_t reports = 0;
-  // Per band of the verdict table, in its order.
+  // Per band of the verdict table, in its order: complete reports only.
   std::array<std::uint64_t, std::tuple_size<VerdictTable>::value> perBand{};
   // Reports that did not match the report's texts, and stretches of bytes
   // that belong to no report.
   std::uint64_t damaged = 0;
   std::uint64_t inconsistent = 0;
+  // Reports of interviews that ended before every criterion was answered:
+  // counted apart, as no severity, since their score is a partial count.
+  std::uint64_t incomplete = 0;
   // The report file's name as the messages show it ("standard input" for -).
   std::string fileName;
   // Reports that the format could write only in part (see PartialHandler).

@@ -87,7 +87,9 @@ class ExportSink : public ReportSink {
                              " is inconsistent: " + problem.sentence);
     }
     ++summary_.reports;
-    if (report.band != nullptr)
+    if (!report.complete)
+      ++summary_.incomplete;
+    else if (report.band != nullptr)
       ++summary_.perBand[bandIndex(*report.band)];
     if (!report.consistent) ++summary_.inconsistent;
     format_.add(report);
