@@ -3,7 +3,8 @@
 # answers): the run still saves its report, with "-" for every answer it did
 # not get, but says on standard error how many criteria went unanswered and
 # ends with status 2. Only input that supplies the last answer ends with 0,
-# whether or not a line break follows it.
+# whether or not a line break follows it. Input that ends before the first
+# word saves nothing, and says so, with status 2.
 #   input_ends.sh LF|CRLF TESTS_DIR -- PROGRAM...
 here=$(dirname "$0")
 . "$here/lib.sh"
@@ -24,7 +25,11 @@ for entry in "${cases[@]}"; do
   unanswered=$((11 - answered))
   : >"$work/expected-stderr-lf"
   expected_status=0
-  if [ "$unanswered" -gt 0 ]; then
+  if [ "$reads" -eq 0 ]; then
+    expected_status=2
+    printf 'voruvezirud: the input ended before anything was typed: no report was saved\n' \
+      >"$work/expected-stderr-lf"
+  elif [ "$unanswered" -gt 0 ]; then
     expected_status=2
     printf 'voruvezirud: the interview is incomplete: the input ended with %d of the 11 criteria unanswered\n' \
       "$unanswered" >"$work/expected-stderr-lf"
@@ -36,7 +41,9 @@ for entry in "${cases[@]}"; do
   what="$reads reads, then $ending"
   check "$what: exit status is $expected_status (got $status)" [ "$status" -eq "$expected_status" ]
   same_bytes "$what: standard error" "$work/expected-stderr" "$work/stderr"
-  if check "$what: report saved" [ -f "$work/run/etohdsmv.txt" ]; then
+  if [ "$reads" -eq 0 ]; then
+    check "$what: no report saved" [ ! -e "$work/run/etohdsmv.txt" ]
+  elif check "$what: report saved" [ -f "$work/run/etohdsmv.txt" ]; then
     dashes=$(grep -a -c -E 'Answer:[[:space:]]*-' "$work/run/etohdsmv.txt")
     check "$what: $unanswered answers shown as - (got $dashes)" [ "$dashes" -eq "$unanswered" ]
   fi

@@ -4,7 +4,8 @@
 # byte for byte, and its exit status with the expected one.
 #   run_transcript.sh LF|CRLF TRANSCRIPT_DIR -- PROGRAM...
 # The folder holds "input" (absent: standard input is closed), "console",
-# "report", and optionally "report.before", a report file already there,
+# "report" (absent: the run saves no report and leaves no file), and
+# optionally "report.before", a report file already there,
 # "status", the exit status (absent: 0), and "stderr", what standard error
 # gets (absent: nothing).
 here=$(dirname "$0")
@@ -24,7 +25,7 @@ if [ -f "$case_dir/report.before" ]; then
   with_line_ends "$case_dir/report.before" >"$run_dir/etohdsmv.txt"
   cat "$run_dir/etohdsmv.txt" >>"$work/expected-report"
 fi
-with_line_ends "$case_dir/report" >>"$work/expected-report"
+[ -f "$case_dir/report" ] && with_line_ends "$case_dir/report" >>"$work/expected-report"
 
 if [ -f "$case_dir/input" ]; then
   (cd "$run_dir" && "${program[@]}" <"$case_dir/input" >"$work/console" 2>"$work/stderr")
@@ -36,7 +37,9 @@ status=$?
 check "exit status is $expected_status (got $status)" [ "$status" -eq "$expected_status" ]
 same_bytes "standard error" "$work/expected-stderr" "$work/stderr"
 same_bytes console "$work/expected-console" "$work/console"
-if check "report file exists" [ -f "$run_dir/etohdsmv.txt" ]; then
+if [ ! -f "$case_dir/report" ] && [ ! -f "$case_dir/report.before" ]; then
+  check "no report file is made" [ ! -e "$run_dir/etohdsmv.txt" ]
+elif check "report file exists" [ -f "$run_dir/etohdsmv.txt" ]; then
   same_bytes report "$work/expected-report" "$run_dir/etohdsmv.txt"
 fi
 finish
