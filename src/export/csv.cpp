@@ -48,8 +48,11 @@ class CsvFormat : public ExportFormat {
     addField(row_, report.record.dateOfBirth);
     for (const std::string& answer : report.answerTexts) addField(row_, answer);
     addField(row_, std::to_string(report.record.yesTally));
-    const SeverityBand* band = report.band;
-    addField(row_, band != nullptr ? band->severity : "");
+    // An incomplete interview's tally is no diagnosis: no band, no codes.
+    const SeverityBand* band = report.complete ? report.band : nullptr;
+    addField(row_, band != nullptr           ? band->severity
+                   : report.complete ? ""
+                                     : kIncompleteSeverity);
     addField(row_, band != nullptr ? band->dsm5Code : "");
     addField(row_, band != nullptr ? band->icd10cmCode : "");
     addField(row_, report.complete ? "true" : "false");

@@ -302,6 +302,13 @@ std::unique_ptr<WordDecoder> makeDecoder(const std::string& name,
     reason = "unknown encoding \"\"";
     return nullptr;
   }
+  // Encodings have names of printable ASCII; any other byte would reach
+  // every message and export that names the encoding.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return c <= ' ' || c > '~'; })) {
+    reason = "unknown encoding \"" + name + "\"";
+    return nullptr;
+  }
   if (isUtf8Name(name)) return std::make_unique<Utf8Named>(name);
 #ifdef _WIN32
   const std::string spelled = upper(name);

@@ -30,8 +30,8 @@ inline constexpr char kFhirQuestionnaireVersion[] = "1.0";
 // A FHIR string holds at most this many bytes (1 MB).
 inline constexpr std::size_t kFhirStringLimit = 1024 * 1024;
 
-// Why FHIR cannot carry the UTF-8 text as a string (it holds nothing but
-// whitespace, or more than 1 MB), or nullptr when it can. An empty text is
+// Why FHIR cannot carry the text as a string (it holds nothing but
+// whitespace, is not UTF-8, or more than 1 MB), or nullptr when it can. An empty text is
 // no string at all and is left out without remark.
 const char* fhirStringFault(std::string_view text);
 

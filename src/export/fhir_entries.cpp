@@ -57,6 +57,8 @@ constexpr Icd10cmName kIcd10cmNames[] = {
 constexpr char kScoreText[] =
     "Number of DSM-5 alcohol use disorder criteria met (out of 11)";
 constexpr char kVerdictText[] = "Alcohol use disorder severity";
+constexpr char kDataAbsentSystem[] =
+    "http://terminology.hl7.org/CodeSystem/data-absent-reason";
 constexpr char kInconsistentNote[] =
     "The report is inconsistent; its score and verdict are given as it "
     "states them: ";
@@ -168,6 +170,26 @@ Json questionnaire() {
           {"item", std::move(items)}};
 }
 
+// Which status a report's Observation has, in the order of FixedParts'
+// observation heads.
+enum ObservationKind : std::size_t { kFinal, kPreliminary, kCancelled };
+
+ObservationKind observationKind(const ReadReport& report) {
+  if (!report.complete) return kCancelled;
+  return report.consistent ? kFinal : kPreliminary;
+}
+
+// What an incomplete interview's Observation says in place of a score.
+std::string incompleteNote(const ReadReport& report) {
+  const std::size_t answered = answeredCriteria(report.record);
+  return "The interview ended with " +
+         std::to_string(kCriterionCount - answered) + " of the " +
+         std::to_string(kCriterionCount) +
+         " criteria unanswered, so it has no score; " +
+         std::to_string(report.record.yesTally) + " of the " +
+         std::to_string(answered) + " answers given are yes.";
+}
+
 // The identifier systems, in the order of FixedParts' tables.
 enum System : std::size_t { kClient, kReport, kScore };
 constexpr const char* kSystems[] = {kFhirClientSystem, kFhirReportSystem,
@@ -179,13 +201,15 @@ struct FixedParts {
   std::string questionnaireEntry;
   // The fixed members of every response, and of every observation, that
   // stand before its subject.
-  std::string responseHead;
-  std::string observationHead[2];  // [consistent]
+  std::string responseHead[2];     // [complete]
+  std::string observationHead[3];  // [ObservationKind]
   // Per criterion: the item up to its answer, and the answer of each code.
   std::array<std::string, kCriterionCount> itemHead;
   std::array<std::string, std::size(kAnswerCodes)> codedAnswer;
   std::array<std::string, std::tuple_size<VerdictTable>::value> verdict;
   std::string originalTextHead;
+  // What an incomplete interview's Observation has in place of a value.
+  std::string scoreAbsent;
   // Per identifier system: the identifier's JSON and its condition's JSON
   // string, each up to the digest's hex digits, which need no escape in JSON,
   // in a search or in a URL.
@@ -208,18 +232,31 @@ const FixedParts& fixedParts() {
            "url=" + queryEncoded(searchEscaped(url)) +
                "&version=" + queryEncoded(searchEscaped(version))}}}};
     p.questionnaireEntry = entry.dump();
-    p.responseHead = members(
-        {{"questionnaire", url + "|" + version}, {"status", "completed"}});
-    for (const bool consistent : {false, true}) {
-      // A score that disagrees with its answers is not a final result.
-      p.observationHead[consistent] = members(
-          {{"status", consistent ? "final" : "preliminary"},
+    // An interview that ended early was abandoned with the answers it has.
+    for (const bool complete : {false, true}) {
+      p.responseHead[complete] =
+          members({{"questionnaire", url + "|" + version},
+                   {"status", complete ? "completed" : "stopped"}});
+    }
+    // A score that disagrees with its answers is not a final result, and an
+    // interview that ended early has no score at all.
+    constexpr const char* kObservationStatus[] = {"final", "preliminary",
+                                                  "cancelled"};
+    for (std::size_t kind = 0; kind < std::size(kObservationStatus); ++kind) {
+      p.observationHead[kind] = members(
+          {{"status", kObservationStatus[kind]},
            {"category",
             Json::array(
                 {{{"coding", Json::array({coding(kCategorySystem, "survey",
                                                  "Survey")})}}})},
            {"code", {{"text", kScoreText}}}});
     }
+    p.scoreAbsent = members(
+        {{"dataAbsentReason",
+          {{"coding", Json::array({coding(kDataAbsentSystem, "not-performed",
+                                          "Not Performed")})},
+           {"text", "The interview ended before every criterion was "
+                    "answered"}}}});
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       p.itemHead[k] = members(
           {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
@@ -326,6 +363,21 @@ void FhirEntryMaker::closeEntry(const char* type, std::size_t system,
   *text_ += "\"}}";
 }
 
+// Closes the resource and adds its conditional update: created where the
+// server has none with its identifier, and put in place of the one it has.
+// Earlier versions sent incomplete interviews as completed, with a final
+// score; sending again mends them without a second copy.
+void FhirEntryMaker::closeEntryReplacing(const char* type, std::size_t system,
+                                         const std::string& hex) {
+  *text_ += "},\"request\":{\"method\":\"PUT\",\"url\":\"";
+  *text_ += type;
+  *text_ += '?';
+  // The condition's JSON string without its opening quote.
+  *text_ += fixedParts().conditionHead[system].substr(1);
+  *text_ += hex;
+  *text_ += "\"}}";
+}
+
 void FhirEntryMaker::addIdentifier(std::size_t system, const std::string& hex) {
   *text_ += fixedParts().identifierHead[system];
   *text_ += hex;
@@ -410,7 +462,7 @@ void FhirEntryMaker::addResponse(const ReadReport& report,
   *text_ += ",\"identifier\":";
   addIdentifier(kReport, hex);
   *text_ += ',';
-  *text_ += fixedParts().responseHead;
+  *text_ += fixedParts().responseHead[report.complete];
   addReference("subject", patientUrl, "Patient");
   addDate("authored", report.record.todaysDate, "its date as typed");
   *text_ += ",\"item\":[";
@@ -419,7 +471,11 @@ void FhirEntryMaker::addResponse(const ReadReport& report,
     addItem(report, k);
   }
   *text_ += ']';
-  closeEntry("QuestionnaireResponse", kReport, hex);
+  if (report.complete) {
+    closeEntry("QuestionnaireResponse", kReport, hex);
+  } else {
+    closeEntryReplacing("QuestionnaireResponse", kReport, hex);
+  }
 }
 
 void FhirEntryMaker::addObservation(const ReadReport& report,
@@ -431,29 +487,41 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += ",\"identifier\":[";
   addIdentifier(kScore, hex);
   *text_ += "],";
-  *text_ += fixed.observationHead[report.consistent];
+  *text_ += fixed.observationHead[observationKind(report)];
   addReference("subject", patientUrl, "Patient");
   if (const std::optional<std::string> date =
           fhirDate(report.record.todaysDate)) {
     addString("effectiveDateTime", *date);
   }
-  *text_ += ",\"valueInteger\":";
-  *text_ += std::to_string(report.record.yesTally);
-  if (report.band != nullptr) {
-    *text_ += ",\"component\":[";
-    *text_ += fixed.verdict[bandIndex(*report.band)];
-    *text_ += ']';
+  if (report.complete) {
+    *text_ += ",\"valueInteger\":";
+    *text_ += std::to_string(report.record.yesTally);
+    if (report.band != nullptr) {
+      *text_ += ",\"component\":[";
+      *text_ += fixed.verdict[bandIndex(*report.band)];
+      *text_ += ']';
+    }
+  } else {
+    *text_ += ',';
+    *text_ += fixed.scoreAbsent;
   }
-  if (!report.consistent) addNotes(report);
+  addNotes(report);
   *text_ += ",\"derivedFrom\":[{\"reference\":\"";
   *text_ += responseUrl;
   *text_ += "\",\"type\":\"QuestionnaireResponse\"}]";
-  closeEntry("Observation", kScore, hex);
+  if (report.complete) {
+    closeEntry("Observation", kScore, hex);
+  } else {
+    closeEntryReplacing("Observation", kScore, hex);
+  }
 }
 
-// What makes the report inconsistent, one note each.
+// How far an incomplete interview went, and what makes a report
+// inconsistent, one note each; none for a complete, consistent report.
 void FhirEntryMaker::addNotes(const ReadReport& report) {
   std::vector<std::string> notes;
+  if (!report.complete) notes.push_back(jsonString(incompleteNote(report)));
+  const std::size_t disagreements = notes.size();
   std::string json;
   for (const Problem& problem : report.problems) {
     if (carryOrNoteLeftOut(
@@ -462,7 +530,10 @@ void FhirEntryMaker::addNotes(const ReadReport& report) {
       notes.push_back(json);
     }
   }
-  if (notes.empty()) notes.push_back(jsonString(kInconsistentNote));
+  if (!report.consistent && notes.size() == disagreements) {
+    notes.push_back(jsonString(kInconsistentNote));
+  }
+  if (notes.empty()) return;
   *text_ += ",\"note\":[";
   for (std::size_t i = 0; i < notes.size(); ++i) {
     *text_ += i == 0 ? "{\"text\":" : ",{\"text\":";
@@ -478,6 +549,8 @@ std::string FhirEntryMaker::answerName(std::size_t k) {
 
 const char* fhirStringFault(std::string_view text) {
   if (text.size() > kFhirStringLimit) return "it is longer than 1 MB";
+  // JSON carries UTF-8 only, whatever reached the text.
+  if (!isValidUtf8(text)) return "it is not valid UTF-8";
   std::size_t length = 0;
   for (std::size_t at = 0; at < text.size(); at += length) {
     if (!isWhitespace(decodeUtf8At(text, at, length, Utf8Mode::kLenient))) {

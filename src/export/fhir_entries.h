@@ -40,6 +40,8 @@ class FhirEntryMaker {
   void addReference(const char* name, const std::string& url, const char* type);
   void openEntry(const std::string& url, const char* type);
   void closeEntry(const char* type, std::size_t system, const std::string& hex);
+  void closeEntryReplacing(const char* type, std::size_t system,
+                           const std::string& hex);
   void addIdentifier(std::size_t system, const std::string& hex);
   void addDate(const char* element, const std::string& typed, const char* what);
   void writePatient(const ReadReport& report, const ReportDigest& client,

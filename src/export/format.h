@@ -17,6 +17,10 @@
 
 namespace voruvezirud {
 
+// What the formats show in place of a severity for a report whose interview
+// ended before every criterion was answered.
+inline constexpr char kIncompleteSeverity[] = "incomplete";
+
 // What a whole file held, for the formats that end with a summary.
 struct ExportSummary {
   std::uint64_t reports = 0;

@@ -4,6 +4,7 @@
 #ifndef VORUVEZIRUD_EXPORT_REPORT_FIELDS_H_
 #define VORUVEZIRUD_EXPORT_REPORT_FIELDS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace voruvezirud {
 // YYYY-MM-DD (FHIR's and ISO 8601's form); nothing for any other text, which
 // is never guessed at.
 std::optional<std::string> fhirDate(std::string_view typed);
+
+// How many criteria the report has an answer to; fewer than all of them
+// make an incomplete interview, whose yes-tally is no score.
+std::size_t answeredCriteria(const AssessmentRecord& record);
 
 // The digest of a client's identity as the file holds it (the report's
 // clientIdentity).

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "export/format.h"
+#include "export/report_fields.h"
 #include "report_reader.h"
 
 namespace voruvezirud {
@@ -30,6 +31,14 @@ std::string rightAligned(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
+// How far an incomplete interview went, where a severity would stand.
+std::string incompleteText(const ReadReport& report) {
+  return std::string(kIncompleteSeverity) + ": " +
+         std::to_string(answeredCriteria(report.record)) + " of " +
+         std::to_string(kCriterionCount) + " answered, " +
+         std::to_string(report.record.yesTally) + " yes";
+}
+
 class TableFormat : public ExportFormat {
  public:
   explicit TableFormat(std::ostream& out) : out_(out) {
@@ -56,9 +65,16 @@ class TableFormat : public ExportFormat {
     line_ += ' ';
     addPadded(line_, withControlsNamed(record.dateOfBirth), 11);
     line_ += ' ';
-    addPadded(line_, rightAligned(std::to_string(report.record.yesTally), 5),
-              7);
-    line_ += report.band != nullptr ? report.band->severity : "?";
+    if (report.complete) {
+      addPadded(line_, rightAligned(std::to_string(report.record.yesTally), 5),
+                7);
+      line_ += report.band != nullptr ? report.band->severity : "?";
+    } else {
+      // A partial count is no score: it stands in words, beside how far the
+      // interview went.
+      addPadded(line_, rightAligned("-", 5), 7);
+      line_ += incompleteText(report);
+    }
     if (!report.consistent) line_ += "  (inconsistent)";
     line_ += kLineEnd;
     out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
@@ -71,7 +87,8 @@ class TableFormat : public ExportFormat {
       addPadded(line, kVerdictTable[b].severity, 13);
       out_ << line << summary.perBand[b] << kLineEnd;
     }
-    out_ << "damaged:       " << summary.damaged << kLineEnd
+    out_ << "incomplete:    " << summary.incomplete << kLineEnd
+         << "damaged:       " << summary.damaged << kLineEnd
          << "inconsistent:  " << summary.inconsistent << kLineEnd;
     out_.flush();
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <string>
@@ -503,5 +504,16 @@ int main(int argc, char** argv) {
   voruvezirud::setUpSignals();
   std::ios::sync_with_stdio(false);
   voruvezirud::MessageStream err;
-  return voruvezirud::run(argc, argv, closed, err);
+  // No failure may end a run with an abort and a core file; unwinding to
+  // here removes any output file half written.
+  try {
+    return voruvezirud::run(argc, argv, closed, err);
+  } catch (const std::exception& e) {
+    err << voruvezirud::kProgram << ": the export failed: "
+        << voruvezirud::shownFileName(e.what()) << "\n"
+        << std::flush;
+  } catch (...) {
+    err << voruvezirud::kProgram << ": the export failed\n" << std::flush;
+  }
+  return 2;
 }
