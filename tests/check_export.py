@@ -41,6 +41,12 @@ def verdict(interview):
     return score, band
 
 
+def complete(interview):
+    """Whether every criterion was answered; an incomplete interview has no
+    severity and no codes, only its partial count of yes answers."""
+    return "-" not in interview["answers"]
+
+
 def read_interviews(expected_path):
     interviews = []
     for line in open(expected_path, encoding="utf-8"):
@@ -64,10 +70,10 @@ def check_csv(expected_path, starts_path, report_path, csv_path):
     expect("rows", len(interviews), len(rows))
     for number, (row, interview, start) in enumerate(zip(rows, interviews, starts), 1):
         score, band = verdict(interview)
-        complete = "-" not in interview["answers"]
+        severity = band[2:] if complete(interview) else ("incomplete", "", "")
         fields = ([str(number), str(data.count(b"\n", 0, start) + 1), str(start)]
-                  + interview["typed"] + [str(score), band[2], band[3], band[4],
-                                          "true" if complete else "false", "true"])
+                  + interview["typed"] + [str(score)] + list(severity)
+                  + ["true" if complete(interview) else "false", "true"])
         expect("report %d field count" % number, len(HEADER), len(row))
         for name, got, should in zip(HEADER, row, fields):
             expect("report %d %s" % (number, name), should, got)
@@ -152,9 +158,18 @@ def check_fhir(expected_path, starts_path, report_path, bundle_path):
         expect(what + "identifier", [digest], identifier_of(r, "urn:voruvezirud:report-sha256"))
         expect(what + "observation identifier", [digest],
                identifier_of(o, "urn:voruvezirud:report-score-sha256"))
-        for entry in (response, observation):
-            expect(what + "created once", True,
-                   digest in entry["request"].get("ifNoneExist", ""))
+        for entry, system in ((response, "urn:voruvezirud:report-sha256"),
+                              (observation, "urn:voruvezirud:report-score-sha256")):
+            request = entry["request"]
+            if complete(interview):
+                expect(what + "created once", True,
+                       digest in request.get("ifNoneExist", ""))
+            else:
+                # Put in place of what the server holds with its identifier.
+                expect(what + "updated by identifier",
+                       ("PUT", "%s?identifier=%s%%7C%s"
+                        % (entry["resource"]["resourceType"], system, digest)),
+                       (request.get("method"), request.get("url")))
         p = by_url.get(r["subject"]["reference"], {})
         expect(what + "subject", [identity_digest(interview)],
                identifier_of(p, "urn:voruvezirud:client-sha256"))
@@ -165,7 +180,8 @@ def check_fhir(expected_path, starts_path, report_path, bundle_path):
                name.get("given"))
         check_date(what + "birthDate", p, "birthDate", interview["date_of_birth"])
         expect(what + "questionnaire", QUESTIONNAIRE, r.get("questionnaire"))
-        expect(what + "status", "completed", r.get("status"))
+        expect(what + "status", "completed" if complete(interview) else "stopped",
+               r.get("status"))
         check_date(what + "authored", r, "authored", interview["todays_date"])
         items = r.get("item", [])
         expect(what + "linkIds", [str(k) for k in range(1, 12)], [it["linkId"] for it in items])
@@ -181,8 +197,14 @@ def check_fhir(expected_path, starts_path, report_path, bundle_path):
             else:
                 expect(what + "answer %d" % (k + 1), [{"valueString": answer}], given)
         score, band = verdict(interview)
+        if not complete(interview):
+            # No score and no verdict: the Observation says it was not done.
+            score, band = None, (None, None, None, None, "")
+            expect(what + "no score because", "not-performed",
+                   o.get("dataAbsentReason", {}).get("coding", [{}])[0].get("code"))
         expect(what + "score", score, o.get("valueInteger"))
-        expect(what + "observation status", "final", o.get("status"))
+        expect(what + "observation status", "final" if complete(interview) else "cancelled",
+               o.get("status"))
         expect(what + "derivedFrom", response["fullUrl"], o["derivedFrom"][0]["reference"])
         codes = [c.get("code") for comp in o.get("component", [])
                  for c in comp.get("valueCodeableConcept", {}).get("coding", [])

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -759,16 +760,62 @@ TEST(FhirFormat, InconsistentReportIsMarkedAndNotCorrected) {
 
 // Words reach the format in UTF-8; one that is not fails before any of its
 // report is written, so the output never holds half a report.
-TEST(FhirFormat, WordThatIsNotUtf8WritesNothingOfItsReport) {
-  std::ostringstream out;
-  const auto format = makeFhirFormat(out);
-  format->add(makeReport("nnnnnnnnnnn", 0, 1));
-  const std::string before = out.str();
-  ReadReport bad = makeReport("nnnnnnnnnnn", 0, 2);
+// Text that is not UTF-8 (an encoding's name in a note, a word that escaped
+// conversion) can never reach a JSON string: it is left out and named.
+TEST(FhirFormat, TextThatIsNotUtf8IsLeftOutAndNamed) {
+  ReadReport bad = makeReport("nnnnnnnnnnn", 0, 2, "its name is not valid X\xFF");
   bad.record.lastName = "Bj\xF6rk";
   setDigest(bad);
-  EXPECT_THROW(format->add(bad), nlohmann::json::exception);
-  EXPECT_EQ(out.str(), before);
+  const Export result = exportOf({makeReport("nnnnnnnnnnn", 0, 1), bad});
+  const json entries = json::parse(result.text).at("entry");
+  const json& patient = entries.at(4).at("resource");
+  EXPECT_EQ(patient.at("name").at(0).count("family"), 0U) << patient;
+  EXPECT_EQ(patient.at("name").at(0).at("given").at(0), "Anna");
+  const std::vector<std::pair<std::uint64_t, std::string>> expected = {
+      {2, "its last name is left out of the FHIR Bundle: it is not valid UTF-8"},
+      {2,
+       "a note on what disagrees is left out of the FHIR Bundle: it is not "
+       "valid UTF-8"},
+  };
+  EXPECT_EQ(result.partial, expected);
+}
+
+// An interview that ended early is recorded as abandoned, with the answers
+// it has and no score, and replaces whatever the server holds for it.
+TEST(FhirFormat, IncompleteInterviewIsStoppedWithNoScore) {
+  const Entries entries = entriesOf(makeReport("yyn--------", 2));
+  const json& response = entries.response.at("resource");
+  EXPECT_EQ(response.at("status"), "stopped");
+  EXPECT_EQ(response.at("item").at(0).at("answer").at(0).at("valueCoding").at(
+                "code"),
+            "LA33-6");
+  EXPECT_EQ(response.at("item").at(2).at("answer").at(0).at("valueCoding").at(
+                "code"),
+            "LA32-8");
+  EXPECT_FALSE(response.at("item").at(3).contains("answer"));
+  const json& observation = entries.observation.at("resource");
+  EXPECT_EQ(observation.at("status"), "cancelled");
+  EXPECT_FALSE(observation.contains("valueInteger")) << observation;
+  EXPECT_FALSE(observation.contains("component"));
+  EXPECT_EQ(observation.at("dataAbsentReason").at("coding").at(0).at("code"),
+            "not-performed");
+  EXPECT_EQ(observation.at("note").at(0).at("text"),
+            "The interview ended with 8 of the 11 criteria unanswered, so it "
+            "has no score; 2 of the 3 answers given are yes.");
+  const std::string reportHex = response.at("identifier").at("value");
+  for (const auto& [entry, type, system] :
+       {std::tuple{&entries.response, "QuestionnaireResponse",
+                   "urn:voruvezirud:report-sha256"},
+        std::tuple{&entries.observation, "Observation",
+                   "urn:voruvezirud:report-score-sha256"}}) {
+    const json& request = entry->at("request");
+    EXPECT_EQ(request.at("method"), "PUT");
+    EXPECT_FALSE(request.contains("ifNoneExist"));
+    EXPECT_EQ(request.at("url"), std::string(type) + "?identifier=" + system +
+                                     "%7C" + reportHex);
+  }
+  // The client is still created only once.
+  EXPECT_EQ(entries.patient.at("request").at("method"), "POST");
 }
 
 }  // namespace
