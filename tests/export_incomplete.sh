@@ -30,17 +30,20 @@ trap stop_server EXIT
 
 # --help and --version answer and end; any other argument is refused; none
 # of them runs an interview or touches the report file.
-for entry in "--version|0|^voruvezirud [0-9]+\.[0-9]+\.[0-9]+\r?$" \
+for entry in "--version|0|^voruvezirud [0-9]+\.[0-9]+\.[0-9]+$" \
   "--help|0|^Usage: voruvezirud" "--verbose|2|" "-|2|"; do
   IFS='|' read -r arg expected pattern <<<"$entry"
-  (cd "$run" && "${questionnaire[@]}" "$arg" </dev/null >"$work/out" 2>"$work/err")
+  (cd "$run" && "${questionnaire[@]}" "$arg" </dev/null >"$work/out-crlf" 2>"$work/err-crlf")
   status=$?
+  # Either line end: Windows writes CR LF.
+  tr -d '\r' <"$work/out-crlf" >"$work/out"
+  tr -d '\r' <"$work/err-crlf" >"$work/err"
   check "$arg: exit status $expected (got $status)" [ "$status" -eq "$expected" ]
   if [ -n "$pattern" ]; then
     check "$arg: its text on standard output" grep -qE "$pattern" "$work/out"
   else
     check "$arg: one line naming it" \
-      grep -qxE "voruvezirud: $arg: no such option; it takes none but --help and --version"$'\r?' "$work/err"
+      grep -qxF -- "voruvezirud: $arg: no such option; it takes none but --help and --version" "$work/err"
     check "$arg: no dialogue" [ ! -s "$work/out" ]
   fi
   check "$arg: no report file" [ ! -e "$run/etohdsmv.txt" ]
