@@ -163,6 +163,24 @@ for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-S
   check "usage error $args: writes no output" [ ! -s "$work/out" ]
 done
 same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$run/other.txt"
+# An encoding's name is printable ASCII: one with any other byte is refused
+# before it can reach a message or an export, which once aborted the FHIR
+# export of a word that was not UTF-8, leaving its temporary file behind.
+printf '01/03/2025\nK\377m\nPark\n03/03/1983\nyyynnnnnnnn\n' |
+  (cd "$run" && "${questionnaire[@]}" >/dev/null 2>&1)
+export_in_run --format fhir --encoding $'UTF-8\xff' --output bad-name.json
+expect_status "an encoding name with a byte that is not ASCII" 2
+# Windows passes the byte as a letter of the ANSI code page, which it shows.
+if [ "$line_end" = LF ]; then
+  check "an encoding name with a byte that is not ASCII: named with the byte shown as \\xFF" \
+    grep -qxF "$me: unknown encoding \"UTF-8\\xFF\"" "$work/err"
+else
+  check "an encoding name with a byte that is not ASCII: named" \
+    grep -q "^$me: unknown encoding \"UTF-8" "$work/err"
+fi
+check "an encoding name with a byte that is not ASCII: no file left" \
+  bash -c "! ls '$run' | grep -q '^bad-name'"
+cp "$good" "$run/etohdsmv.txt"
 export_in_run --output ''
 expect_status "an empty --output" 2
 check "an empty --output: says so" grep -q "^$me: --output" "$work/err"
