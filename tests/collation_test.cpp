@@ -1,6 +1,6 @@
 // The order of names: the default Unicode collation's letters first, then
 // diacritics, then case, then bytes.
-#include "export/collation.h"
+#include "export/html/collation.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "export/format.h"
-#include "export/sha256.h"
-#include "report.h"
-#include "scoring.h"
+#include "platform/sha256.h"
+#include "report/report.h"
+#include "report/scoring.h"
 
 namespace voruvezirud {
 namespace {

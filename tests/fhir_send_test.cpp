@@ -1,4 +1,4 @@
-#include "export/fhir_send.h"
+#include "export/fhir/fhir_send.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "export/fhir.h"
+#include "export/fhir/fhir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "criteria.h"
-#include "export/fhir_bundles.h"
+#include "report/criteria.h"
+#include "export/fhir/fhir_bundles.h"
 #include "export/format.h"
 #include "export/report_fields.h"
-#include "export/sha256.h"
-#include "report.h"
-#include "scoring.h"
+#include "platform/sha256.h"
+#include "report/report.h"
+#include "report/scoring.h"
 
 namespace voruvezirud {
 namespace {

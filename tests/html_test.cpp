@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export/format.h"
-#include "export/html.h"
+#include "export/html/html.h"
 #include "written_report.h"
 
 namespace voruvezirud {

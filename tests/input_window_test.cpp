@@ -1,6 +1,6 @@
 // The reader's window over its input: what it holds is all it shows, lines
 // stay counted as it drops bytes, and a byte it dropped is refused.
-#include "input_window.h"
+#include "report/input_window.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #ifdef _WIN32
-#include "windows_api.h"
+#include "platform/windows_api.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>

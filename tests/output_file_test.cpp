@@ -1,7 +1,7 @@
 // An output file as its writers use it (the exporter's --output, a split
 // into several files): what stands at the name before a commit, after one,
 // and after an output given up.
-#include "export/output_file.h"
+#include "platform/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // A word is read as `in >> word` reads it, whatever its length: the same
 // bytes, the same whitespace left unread and the same stream state, which
 // is how the end of input is told apart from an answer.
-#include "read_word.h"
+#include "questionnaire/read_word.h"
 
 #include <gtest/gtest.h>
 

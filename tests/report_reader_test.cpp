@@ -1,7 +1,7 @@
 // Reads reports that the questionnaire's own writer made, whole, joined, cut
 // and changed, and checks that every good report comes back exactly and
 // every bad one is named.
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "criteria.h"
-#include "export/encoding.h"
-#include "report.h"
-#include "scoring.h"
-#include "export/sha256.h"
+#include "questionnaire/interview.h"
+#include "report/criteria.h"
+#include "platform/encoding.h"
+#include "report/report.h"
+#include "report/scoring.h"
+#include "platform/sha256.h"
 
 namespace voruvezirud {
 namespace {

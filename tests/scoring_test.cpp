@@ -1,4 +1,4 @@
-#include "scoring.h"
+#include "report/scoring.h"
 
 #include <gtest/gtest.h>
 

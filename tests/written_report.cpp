@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "report.h"
+#include "report/report.h"
 
 namespace voruvezirud {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "assessment_record.h"
-#include "report_reader.h"
+#include "report/assessment_record.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 

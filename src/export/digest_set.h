@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 

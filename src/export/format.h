@@ -13,7 +13,7 @@
 #include <tuple>
 #include <utility>
 
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 

@@ -1,6 +1,6 @@
 #include "export/report_fields.h"
 
-#include "export/sha256.h"
+#include "platform/sha256.h"
 
 namespace voruvezirud {
 namespace {

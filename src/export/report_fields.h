@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 

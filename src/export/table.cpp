@@ -3,7 +3,7 @@
 
 #include "export/format.h"
 #include "export/report_fields.h"
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 

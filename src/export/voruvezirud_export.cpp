@@ -14,25 +14,25 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "windows_api.h"
+#include "platform/windows_api.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
-#include "export/bundle_files.h"
-#include "export/encoding.h"
-#include "export/fhir_bundles.h"
-#include "export/fhir_send.h"
+#include "export/fhir/bundle_files.h"
+#include "platform/encoding.h"
+#include "export/fhir/fhir_bundles.h"
+#include "export/fhir/fhir_send.h"
 #include "export/format.h"
-#include "export/http_client.h"
-#include "export/locked_file.h"
-#include "messages.h"
-#include "export/output_file.h"
-#include "report.h"
-#include "report_reader.h"
-#include "export/sha256.h"
-#include "signals.h"
+#include "platform/http_client.h"
+#include "platform/input_file.h"
+#include "platform/messages.h"
+#include "platform/output_file.h"
+#include "report/report.h"
+#include "report/report_reader.h"
+#include "platform/sha256.h"
+#include "platform/signals.h"
 
 namespace voruvezirud {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report.h"
-#include "report_reader.h"
+#include "report/report.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 namespace {

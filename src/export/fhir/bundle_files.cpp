@@ -1,0 +1,81 @@
+#include "export/fhir/bundle_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#ifdef _WIN32
+#include <direct.h>
+#endif
+
+#include "platform/output_file.h"
+#include "platform/messages.h"
+
+namespace voruvezirud {
+namespace {
+
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+int makeFolder(const std::string& path) {
+#ifdef _WIN32
+  return ::_mkdir(path.c_str());
+#else
+  return ::mkdir(path.c_str(), 0700);
+#endif
+}
+
+}  // namespace
+
+std::string bundleFileName(std::uint64_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "bundle-%06llu.json",
+                static_cast<unsigned long long>(n));
+  return name;
+}
+
+bool BundleFiles::prepare(std::string& reason) {
+  errno = 0;
+  if (!exists(folder_) && makeFolder(folder_) != 0) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  if (exists(joined(folder_, bundleFileName(1)))) {
+    reason = "already holds the Bundles of an earlier export (" +
+             bundleFileName(1) + " ...): remove them, or name another folder";
+    return false;
+  }
+  return true;
+}
+
+// Each file lands whole or not at all, private, through the exporter's one
+// way of writing an output file.
+bool BundleFiles::take(const Bundle& bundle) {
+  const std::string path = joined(folder_, bundleFileName(bundle.number));
+  const std::string notice =
+      asStandardErrorText(noticePrefix_ + shownFileName(path) +
+                          ": not written: the export was stopped\n");
+  const std::unique_ptr<OutputFile> file =
+      OutputFile::create(path, notice, reason_);
+  if (file) {
+    file->stream().write(bundle.text.data(),
+                         static_cast<std::streamsize>(bundle.text.size()));
+    if (file->commit(reason_)) return true;
+  }
+  failedPath_ = path;
+  return false;
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,44 @@
+// The split FHIR Bundles written as numbered files into a folder,
+// bundle-000001.json and on, in file order, for sending by other means.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_BUNDLE_FILES_H_
+#define VORUVEZIRUD_EXPORT_FHIR_BUNDLE_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "export/fhir/fhir_bundles.h"
+
+namespace voruvezirud {
+
+// The file name of Bundle number n (1 for the first).
+std::string bundleFileName(std::uint64_t n);
+
+class BundleFiles : public BundleSink {
+ public:
+  // noticePrefix starts the line that standard error gets when a request to
+  // end the run removes a file half written ("voruvezirud-export: ").
+  BundleFiles(std::string folder, std::string noticePrefix)
+      : folder_(std::move(folder)), noticePrefix_(std::move(noticePrefix)) {}
+
+  // Makes the folder when it is missing (private, 0700). False with the
+  // reason when it cannot, or when it already holds Bundles of an earlier
+  // export, which a loop over its files would send again with these.
+  bool prepare(std::string& reason);
+
+  bool take(const Bundle& bundle) override;
+
+  // The file that failed, and why, after take() returned false.
+  const std::string& failedPath() const { return failedPath_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string folder_;
+  std::string noticePrefix_;
+  std::string failedPath_;
+  std::string reason_;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_BUNDLE_FILES_H_

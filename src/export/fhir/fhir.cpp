@@ -1,0 +1,94 @@
+// The one Bundle of a whole file, written as the reports come.
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "export/digest_set.h"
+#include "export/fhir/fhir_entries.h"
+#include "export/format.h"
+#include "export/report_fields.h"
+
+namespace voruvezirud {
+namespace {
+
+class FhirFormat : public ExportFormat {
+ public:
+  explicit FhirFormat(std::ostream& out) : out_(out) {}
+
+  void add(const ReadReport& report) override {
+    // A copy of a report already in the Bundle is the same assessment: its
+    // entries are there, and a second set with the same conditions would
+    // leave it to the server whether to store it twice.
+    if (reports_.contains(report.digest)) return;
+    const ReportDigest client = clientDigest(report);
+    const bool newClient = !clients_.contains(client);
+    entries_.leftOut().clear();
+    text_.clear();
+    // All entries are made before any is written, so that a word that cannot
+    // be written leaves no half of a report in the output.
+    if (newClient) {
+      text_ += ",\n";
+      entries_.addPatient(report, client, text_);
+    }
+    text_ += ",\n";
+    entries_.addReport(report, client, text_);
+    open();
+    pending_ += text_;
+    if (pending_.size() >= kChunk) writePending();
+    clients_.insert(client);
+    reports_.insert(report.digest);
+    for (const std::string& what : entries_.leftOut())
+      partlyWritten(report, what);
+  }
+
+  void finish(const ExportSummary&) override {
+    // FHIR allows no empty array: with no report, the Bundle has no entry.
+    if (opened_) {
+      writePending();
+      out_ << "\n]";
+    } else {
+      out_ << kFhirBundleHead;
+    }
+    out_ << "}\n";
+    out_.flush();
+  }
+
+ private:
+  // The entries go out in pieces of about this size: a write per report
+  // costs more than making its entries.
+  static constexpr std::size_t kChunk = 256 * 1024;
+
+  void writePending() {
+    out_ << pending_;
+    pending_.clear();
+  }
+
+  // The Bundle opens with its first report, or its end when there is none,
+  // so that a run that fails before reading anything writes nothing. The
+  // Questionnaire, which every response names, comes first.
+  void open() {
+    if (opened_) return;
+    pending_ = kFhirBundleHead;
+    pending_ += ",\"entry\":[\n";
+    pending_ += fhirQuestionnaireEntry();
+    opened_ = true;
+  }
+
+  std::ostream& out_;
+  bool opened_ = false;
+  DigestSet clients_;
+  DigestSet reports_;
+  // Entries not yet written.
+  std::string pending_;
+  // The report at hand's entries.
+  FhirEntryMaker entries_;
+  std::string text_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out) {
+  return std::make_unique<FhirFormat>(out);
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,141 @@
+#include "export/fhir/fhir_bundles.h"
+
+#include <utility>
+
+#include "export/digest_set.h"
+#include "export/fhir/fhir_entries.h"
+#include "export/report_fields.h"
+
+namespace voruvezirud {
+namespace {
+
+constexpr char kEntriesOpen[] = ",\"entry\":[\n";
+constexpr char kEntriesClose[] = "\n]}\n";
+constexpr char kEntrySeparator[] = ",\n";
+
+class SplitFhirFormat : public ExportFormat {
+ public:
+  SplitFhirFormat(const BundleLimits& limits, BundleSink& sink,
+                  SplitCounts& counts)
+      : limits_(limits), sink_(sink), counts_(counts) {}
+
+  void add(const ReadReport& report) override {
+    // Once the sink has refused a Bundle, the rest is not sent out of order.
+    if (counts_.stopped) return;
+    // A copy of a report already exported is the same assessment.
+    if (reports_.contains(report.digest)) return;
+    reports_.insert(report.digest);
+    const ReportDigest client = clientDigest(report);
+    entries_.leftOut().clear();
+    reportText_.clear();
+    reportText_ += kEntrySeparator;
+    entries_.addReport(report, client, reportText_);
+    // The client's Patient goes into every Bundle that names it.
+    bool withPatient = !bundleClients_.contains(client);
+    patientText_.clear();
+    if (withPatient) makePatient(report, client);
+    if (!bundle_.reports.empty() && !fits(withPatient)) {
+      if (!flush()) return;
+      if (!withPatient) makePatient(report, client);
+      withPatient = true;
+    }
+    if (bundle_.reports.empty() && !fits(withPatient)) {
+      ++counts_.tooLarge;
+      partlyWritten(report, "its entries take " +
+                                std::to_string(sizeWith(withPatient)) +
+                                " bytes in a Bundle, more than the " +
+                                std::to_string(limits_.bytes) +
+                                " that --bundle-bytes allows: it is left out");
+      return;
+    }
+    open();
+    if (withPatient) {
+      bundle_.text += patientText_;
+      ++bundle_.entries;
+      bundleClients_.insert(client);
+    }
+    bundle_.text += reportText_;
+    bundle_.entries += 2;
+    bundle_.reports.push_back({report.number, report.place.line, report.place.offset});
+    for (const std::string& what : entries_.leftOut()) {
+      partlyWritten(report, what);
+    }
+  }
+
+  void finish(const ExportSummary&) override {
+    if (!counts_.stopped && !bundle_.reports.empty()) flush();
+  }
+
+ private:
+  void makePatient(const ReadReport& report, const ReportDigest& client) {
+    patientText_ = kEntrySeparator;
+    entries_.addPatient(report, client, patientText_);
+  }
+
+  // The Bundle's bytes with the report at hand added and the Bundle closed.
+  std::size_t sizeWith(bool withPatient) const {
+    const std::size_t now =
+        bundle_.reports.empty() ? openSize() : bundle_.text.size();
+    return now + (withPatient ? patientText_.size() : 0) + reportText_.size() +
+           sizeof kEntriesClose - 1;
+  }
+
+  bool fits(bool withPatient) const {
+    const std::size_t entries =
+        (bundle_.reports.empty() ? 1 : bundle_.entries) + (withPatient ? 3 : 2);
+    return entries <= limits_.entries && sizeWith(withPatient) <= limits_.bytes;
+  }
+
+  static std::size_t openSize() {
+    return std::string(kFhirBundleHead).size() + sizeof kEntriesOpen - 1 +
+           fhirQuestionnaireEntry().size();
+  }
+
+  // A Bundle opens with the Questionnaire, which its responses name.
+  void open() {
+    if (!bundle_.reports.empty()) return;
+    bundle_.number = counts_.bundles + 1;
+    bundle_.text = kFhirBundleHead;
+    bundle_.text += kEntriesOpen;
+    bundle_.text += fhirQuestionnaireEntry();
+    bundle_.entries = 1;
+  }
+
+  // Hands the Bundle on and starts afresh; false when the sink refused it.
+  bool flush() {
+    bundle_.text += kEntriesClose;
+    ++counts_.bundles;
+    if (sink_.take(bundle_)) {
+      counts_.reports += bundle_.reports.size();
+    } else {
+      counts_.stopped = true;
+    }
+    bundle_.text.clear();
+    bundle_.reports.clear();
+    bundle_.entries = 0;
+    bundleClients_ = DigestSet();
+    return !counts_.stopped;
+  }
+
+  const BundleLimits limits_;
+  BundleSink& sink_;
+  SplitCounts& counts_;
+  FhirEntryMaker entries_;
+  DigestSet reports_;
+  // The clients whose Patient the Bundle at hand holds.
+  DigestSet bundleClients_;
+  Bundle bundle_;
+  // The report at hand's entries, and its client's Patient entry.
+  std::string reportText_;
+  std::string patientText_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFormat> makeSplitFhirFormat(const BundleLimits& limits,
+                                                  BundleSink& sink,
+                                                  SplitCounts& counts) {
+  return std::make_unique<SplitFhirFormat>(limits, sink, counts);
+}
+
+}  // namespace voruvezirud

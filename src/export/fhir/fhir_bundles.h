@@ -1,0 +1,72 @@
+// The FHIR export split into transaction Bundles that a server takes: none
+// with more than a given number of entries or bytes, and each one standing
+// alone, so that it lands its reports whole when sent by itself, in any order.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_FHIR_BUNDLES_H_
+#define VORUVEZIRUD_EXPORT_FHIR_FHIR_BUNDLES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/format.h"
+
+namespace voruvezirud {
+
+// The most entries and bytes a Bundle may have. The defaults suit the
+// common servers: 100 entries is the smallest batch limit among them, and
+// 1,000,000 bytes stays under the 1 MiB body limit that others start with.
+struct BundleLimits {
+  std::size_t entries = 100;
+  std::size_t bytes = 1000000;
+};
+
+// A Bundle needs room for the Questionnaire and one report's three entries.
+constexpr std::size_t kMinBundleEntries = 4;
+
+// A report in a Bundle, as the messages name it.
+struct BundledReport {
+  std::uint64_t number = 0;
+  std::uint64_t line = 0;
+  std::uint64_t offset = 0;
+};
+
+// One whole transaction Bundle.
+struct Bundle {
+  // 1 for the first Bundle of the file.
+  std::uint64_t number = 0;
+  std::string text;
+  std::size_t entries = 0;
+  std::vector<BundledReport> reports;
+};
+
+// Where the Bundles go, one at a time, in file order.
+class BundleSink {
+ public:
+  virtual ~BundleSink() = default;
+  // Takes the Bundle; false when it could not, which stops the export: no
+  // Bundle is made after it.
+  virtual bool take(const Bundle& bundle) = 0;
+};
+
+// What the splitting did, for the run's status.
+struct SplitCounts {
+  std::uint64_t bundles = 0;
+  // Reports that went into a Bundle that the sink took.
+  std::uint64_t reports = 0;
+  // Reports whose own entries exceed the byte limit: named, never cut.
+  std::uint64_t tooLarge = 0;
+  // The sink refused a Bundle.
+  bool stopped = false;
+};
+
+// The FHIR format that hands its Bundles to the sink. A report that is too
+// large for any Bundle goes to the format's partial handler.
+std::unique_ptr<ExportFormat> makeSplitFhirFormat(const BundleLimits& limits,
+                                                  BundleSink& sink,
+                                                  SplitCounts& counts);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_FHIR_BUNDLES_H_

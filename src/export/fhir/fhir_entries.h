@@ -1,0 +1,65 @@
+// The entries of the FHIR export, as JSON text: the Questionnaire's, and per
+// report its client's Patient, its QuestionnaireResponse and the Observation
+// of its score. Both the one Bundle of a whole file and the split Bundles are
+// made of them.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_FHIR_ENTRIES_H_
+#define VORUVEZIRUD_EXPORT_FHIR_FHIR_ENTRIES_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "report/report_reader.h"
+
+namespace voruvezirud {
+
+// A transaction Bundle up to its entries, without the closing brace.
+extern const char kFhirBundleHead[];
+
+// The Questionnaire's entry, which every Bundle with a response holds.
+const std::string& fhirQuestionnaireEntry();
+
+// Makes the entries of reports, and notes what of them FHIR cannot carry.
+class FhirEntryMaker {
+ public:
+  // Appends the Patient entry of the report's client (its digest).
+  void addPatient(const ReadReport& report, const ReportDigest& client,
+                  std::string& out);
+  // Appends the report's QuestionnaireResponse and Observation entries, with
+  // ",\n" between them.
+  void addReport(const ReadReport& report, const ReportDigest& client,
+                 std::string& out);
+  // What the entries made since it was last cleared left out, each as a
+  // phrase ("its first name is left out of the FHIR Bundle: ...").
+  std::vector<std::string>& leftOut() { return left_; }
+
+ private:
+  bool carryOrNoteLeftOut(const std::string& text, const char* what,
+                          std::string& json);
+  void addString(const char* name, const std::string& value);
+  void addReference(const char* name, const std::string& url, const char* type);
+  void openEntry(const std::string& url, const char* type);
+  void closeEntry(const char* type, std::size_t system, const std::string& hex);
+  void closeEntryReplacing(const char* type, std::size_t system,
+                           const std::string& hex);
+  void addIdentifier(std::size_t system, const std::string& hex);
+  void addDate(const char* element, const std::string& typed, const char* what);
+  void writePatient(const ReadReport& report, const ReportDigest& client,
+                    const std::string& url);
+  void addItem(const ReadReport& report, std::size_t k);
+  void addResponse(const ReadReport& report, const std::string& hex,
+                   const std::string& url, const std::string& patientUrl);
+  void addObservation(const ReadReport& report, const std::string& hex,
+                      const std::string& responseUrl,
+                      const std::string& patientUrl);
+  void addNotes(const ReadReport& report);
+  static std::string answerName(std::size_t k);
+
+  // Where the entries at hand go.
+  std::string* text_ = nullptr;
+  std::vector<std::string> left_;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_FHIR_ENTRIES_H_

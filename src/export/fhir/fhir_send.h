@@ -1,0 +1,95 @@
+// Sends the split FHIR Bundles to a server's base URL, one at a time, and
+// counts a Bundle as sent only when the server's transaction-response shows
+// every entry done. Busy servers and lost connections are tried again within
+// a bound; anything else stops the sending.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_FHIR_SEND_H_
+#define VORUVEZIRUD_EXPORT_FHIR_FHIR_SEND_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "export/fhir/fhir_bundles.h"
+#include "platform/http_client.h"
+
+namespace voruvezirud {
+
+// The environment variable that holds the bearer token.
+inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
+
+// The bound on trying a Bundle again: this many retries, each after the
+// pause that Retry-After asks for (at most kMaxPauseSeconds) or else 1, 2,
+// 4, 8 and 16 seconds.
+constexpr int kMaxRetries = 5;
+constexpr int kMaxPauseSeconds = 60;
+
+// What the server's reply to a Bundle of `entries` entries says.
+struct ReplyVerdict {
+  bool sent = false;
+  // Entries the server made, and entries it already had (a conditional
+  // create that found its match).
+  std::size_t created = 0;
+  std::size_t existing = 0;
+  // Why the Bundle does not count as sent, in the server's own words where
+  // it gave some.
+  std::string problem;
+};
+ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries);
+
+// The seconds to wait before retry number `retry` (1 for the first) of a
+// request that got this reply, or -1 when it is not tried again.
+int retryPause(const HttpReply& reply, int retry);
+
+// Whether the URL may carry a bearer token: HTTPS, or plain HTTP to this
+// computer's own loopback address only.
+bool tokenMayGoTo(const std::string& url);
+
+// The token in the file's first line, without its line end; false with the
+// reason when the file cannot be read or holds no usable token. The reason
+// never holds the token.
+bool readTokenFile(const std::string& path, std::string& token,
+                   std::string& reason);
+
+struct SendCounts {
+  std::uint64_t bundles = 0;
+  std::uint64_t reports = 0;
+  std::uint64_t created = 0;
+  std::uint64_t existing = 0;
+  std::uint64_t retries = 0;
+};
+
+class FhirSender : public BundleSink {
+ public:
+  // fileName is the report file as messages show it; pause waits the given
+  // seconds before a retry.
+  using Pause = std::function<void(int seconds)>;
+  FhirSender(HttpClient& client, std::ostream& err, bool terminal,
+             std::string fileName, Pause pause);
+
+  bool take(const Bundle& bundle) override;
+
+  // The closing line on standard error.
+  void summarise() const;
+  const SendCounts& counts() const { return counts_; }
+
+ private:
+  void say(const std::string& line) const;
+  void progress(const Bundle& bundle, const ReplyVerdict& verdict);
+  void refused(const Bundle& bundle, const std::string& why) const;
+
+  HttpClient& client_;
+  std::ostream& err_;
+  bool terminal_;
+  std::string fileName_;
+  Pause pause_;
+  SendCounts counts_;
+  // A progress line is on the terminal, to be overwritten, and its length.
+  mutable bool lineOpen_ = false;
+  mutable std::size_t shownLength_ = 0;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_FHIR_SEND_H_

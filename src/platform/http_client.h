@@ -1,0 +1,46 @@
+// Posts request bodies to one URL over HTTP or HTTPS, keeping its connection
+// open between them: from the system's well-kept client, libcurl on Linux
+// and WinHTTP on Windows. Certificates are always checked.
+#ifndef VORUVEZIRUD_PLATFORM_HTTP_CLIENT_H_
+#define VORUVEZIRUD_PLATFORM_HTTP_CLIENT_H_
+
+#include <memory>
+#include <string>
+
+namespace voruvezirud {
+
+struct HttpSettings {
+  std::string url;
+  // Sent as "Authorization: Bearer TOKEN" when not empty; never shown.
+  std::string token;
+  // A PEM file of the CA certificates to trust instead of the system's.
+  std::string caFile;
+};
+
+struct HttpReply {
+  // The HTTP status, or 0 when no reply came; `error` then says why.
+  long status = 0;
+  std::string body;
+  // The Retry-After header's value, when the reply had one.
+  std::string retryAfter;
+  std::string error;
+  // The connection was made but lost, or timed out, before the reply was
+  // whole: the request may be tried again.
+  bool dropped = false;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Posts a FHIR JSON body and waits for the whole reply.
+  virtual HttpReply post(const std::string& body) = 0;
+};
+
+// The client for the settings, or nullptr with the reason when it cannot be
+// made (a URL it cannot use, say).
+std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
+                                           std::string& reason);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_PLATFORM_HTTP_CLIENT_H_

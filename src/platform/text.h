@@ -1,0 +1,81 @@
+// Small helpers for text that both programs show and the reader checks:
+// UTF-8, the classic whitespace, and bytes named as \xHH.
+#ifndef VORUVEZIRUD_PLATFORM_TEXT_H_
+#define VORUVEZIRUD_PLATFORM_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace voruvezirud {
+
+// The classic C locale's whitespace, which ends a typed word.
+constexpr bool isSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A hex digit of the low four bits of value, in lower or upper case: the
+// one table of them.
+constexpr char hexDigit(unsigned value, bool upper = false) {
+  return "0123456789abcdef0123456789ABCDEF"[(value & 15u) + (upper ? 16u : 0u)];
+}
+
+// Converts typed words from the input encoding to UTF-8.
+class WordDecoder {
+ public:
+  virtual ~WordDecoder() = default;
+  // The encoding's name for messages, as iconv spells it.
+  virtual const std::string& name() const = 0;
+  // Appends the bytes in UTF-8 to out. A byte that cannot be converted is
+  // appended as the four characters \xHH, so nothing is lost or replaced
+  // silently; the first such byte's index goes to badAt and the result is
+  // false.
+  virtual bool toUtf8(std::string_view bytes, std::string& out,
+                      std::size_t& badAt) const = 0;
+};
+
+// Checks that words already are UTF-8, strictly: no overlong forms,
+// surrogates or code points past U+10FFFF.
+const WordDecoder& utf8Decoder();
+
+// How UTF-8 is decoded: the one decoder, in one of two modes.
+enum class Utf8Mode {
+  // Only the shortest form, no surrogates, nothing past U+10FFFF: what a
+  // typed word must be to be taken as UTF-8. A byte that starts no such
+  // sequence has the length 0.
+  kStrict,
+  // A lead byte takes as many bytes after it as it claims, whatever they
+  // are, and a byte that leads no sequence (or one cut short) is a code point
+  // of its own: for text that is known to be valid, or whose invalid bytes
+  // are to be shown one by one rather than refused.
+  kLenient,
+};
+
+// The code point at text[at] (text[at] itself where the length is 0 or 1),
+// and in length its length in bytes as the mode takes them.
+char32_t decodeUtf8At(std::string_view text, std::size_t at,
+                      std::size_t& length, Utf8Mode mode);
+
+// The length of the strictly valid UTF-8 sequence at text[at], or 0.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
+
+// Whether the text is UTF-8 by that same strict check.
+bool isValidUtf8(std::string_view text);
+
+// A byte as the four characters \xHH (its value in upper-case hex): how the
+// programs show a byte that they cannot show as itself.
+std::string namedByte(unsigned char byte);
+
+// The UTF-8 text with each control character named by its value: C0 (below
+// 0x20, and 0x7F) and C1 (U+0080 to U+009F, such as the 8-bit CSI U+009B).
+// A terminal would act on one, and FHIR text cannot hold one, yet nothing
+// typed may be dropped.
+std::string withControlsNamed(std::string_view text);
+
+// A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
+// control bytes), cut after about 40 characters with "..." when longer.
+std::string quoteExpected(std::string_view text);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_PLATFORM_TEXT_H_
