@@ -324,6 +324,37 @@ TEST(HtmlPage, IncompleteInterviewIsNoPointOfTheCourse) {
             std::string::npos);
 }
 
+// Many left out are named by their span, a few by their dates.
+TEST(HtmlPage, ChartCaptionNamesTheIncompleteInterviewsLeftOut) {
+  struct Case {
+    int incomplete;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {3,
+       " Left out: the incomplete interviews of 03/01/2026, 04/01/2026, "
+       "05/01/2026, whose counts of 'y' answers are partial, not scores."},
+      {4,
+       " Left out: the 4 incomplete interviews from 03/01/2026 to "
+       "06/01/2026, whose counts of 'y' answers are partial, not scores."},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadReport> reports = {
+        makeReport(1, "01/01/2026", "Anna", 3, 3),
+        makeReport(2, "02/01/2026", "Anna", 5, 5)};
+    for (int k = 0; k < c.incomplete; ++k) {
+      reports.push_back(makeReport(static_cast<std::uint64_t>(k + 3),
+                                   twoDigitsOf(k + 3) + "/01/2026", "Anna", 1,
+                                   1, "02/05/1980", 5));
+    }
+    const std::string page = pageOf(reports);
+    EXPECT_NE(page.find(std::string("not to scale in time.") + c.caption +
+                        "<ul class=\"legend\">"),
+              std::string::npos)
+        << page;
+  }
+}
+
 // The chart holds the last assessments, a slot each, and says which it
 // leaves to the table.
 TEST(HtmlPage, LongHistoryChartsTheLastAndNamesTheRest) {

@@ -90,6 +90,8 @@ constexpr std::size_t kChartPoints = 8;
 constexpr int kScoreBase = 252;
 constexpr int kScoreStep = 20;
 constexpr int kTopScore = 11;
+// The most incomplete interviews that a chart's caption names by their dates.
+constexpr std::size_t kListedLeftOut = 3;
 
 // The few numbers of one report that the page shows.
 struct Assessment {
@@ -1017,10 +1019,19 @@ class HtmlFormat : public ExportFormat {
     }
     if (!leftOut.empty()) {
       const bool one = leftOut.size() == 1;
-      page_ << (one ? " Left out: the incomplete interview of "
-                    : " Left out: the incomplete interviews of ");
-      for (std::size_t k = 0; k < leftOut.size(); ++k) {
-        page_ << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
+      if (leftOut.size() > kListedLeftOut) {
+        // Named by their span, as the earlier ones are: a caption of a
+        // hundred dates would hide the rest of it.
+        page_ << " Left out: the " << static_cast<std::uint64_t>(leftOut.size())
+              << " incomplete interviews from "
+              << typedForm(leftOut.front()->date) << " to "
+              << typedForm(leftOut.back()->date);
+      } else {
+        page_ << (one ? " Left out: the incomplete interview of "
+                      : " Left out: the incomplete interviews of ");
+        for (std::size_t k = 0; k < leftOut.size(); ++k) {
+          page_ << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
+        }
       }
       page_ << (one ? ", whose count of 'y' answers is partial, not a score."
                     : ", whose counts of 'y' answers are partial, not "
