@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The questionnaire writes the reports of several clients, some assessed four
 # or five times, with dates that are not dates, hostile names, a damaged and
-# an inconsistent report; the exporter makes its HTML page of them, and the
-# installed Chromium loads it and checks what it renders (browser/check_page.mjs).
+# an inconsistent report, and interviews whose input ended early; the
+# exporter makes its HTML page of them, and the installed Chromium loads it
+# and checks what it renders (browser/check_page.mjs).
 #   export_html.sh LF|CRLF TESTS_DIR QUESTIONNAIRE OUT_DIR REFERENCE -- EXPORTER...
 # The questionnaire runs behind the same emulator as the exporter. The page
 # and a screenshot of it stay in OUT_DIR. REFERENCE is an exporter built for
@@ -35,7 +36,8 @@ def answers(score, other="n"):
 hostile_first = '"><img/src=x/onerror=alert(1)>'
 hostile_last = "<script>alert(1)</script>"
 # (date, first, last, born, answers), in the order the interviews run: not
-# in date order, so that the page must sort them.
+# in date order, so that the page must sort them. Fewer than 11 answers, or
+# None for the birth date, is an interview whose input ends there.
 interviews = [
     ("14/03/2026", "Anna", "Berg", "02/05/1980", answers(3)),
     ("02/01/2026", "Anna", "Berg", "02/05/1980", answers(7)),
@@ -77,14 +79,28 @@ interviews = [
     ("12/02/2026", "Kai", "Olsen", "05/05/1960", answers(1)),
     ("04/03/2026", "Ed\\x1B[31m", "DeVries", "11/11/1971", answers(8)),
     ("13/02/2026", "Sam\uffff", "Noor\ufdd0", "01/01/2000", answers(0)),
+    # Interviews whose input ends early: 3 of 11 answered (mild by its
+    # verdict line), then a complete one of the same client; the latest of a
+    # client's course, all of its 7 answers 'y'; none answered; and one that
+    # ends before the birth date, another client than the Kim Park born in
+    # 1983.
+    ("01/03/2025", "Kim", "Park", "03/03/1983", [Y, Y, N]),
+    ("08/03/2025", "Kim", "Park", "03/03/1983", answers(5)),
+    ("12/02/2026", "Selin", "Öztürk", "03/03/1985", [Y] * 7),
+    ("05/03/2026", "Ines", "Haddad", "09/09/1999", []),
+    ("06/03/2026", "Kim", "Park", None, []),
 ]
 # Edits of reports after the interviews, by interview number: the score the
 # report states, and whether its verdict line is taken out, which leaves it
 # without a verdict.
 edits = {14: (5, False), 27: (99, False), 35: (12, True)}
 for i, (date, first, last, born, typed) in enumerate(interviews):
+    intake = [date, first, last] + ([] if born is None else [born])
     with open(f"{work}/input{i}", "w", encoding="utf-8", newline="\n") as f:
-        f.write("".join(t + "\n" for t in [date, first, last, born] + typed))
+        f.write("".join(t + "\n" for t in intake + typed))
+    # 2 for a saved report of an interview that ended early.
+    with open(f"{work}/status{i}", "w") as f:
+        f.write("0" if len(typed) == 11 else "2")
 with open(f"{work}/edits.json", "w", encoding="utf-8") as f:
     json.dump([[interviews[n - 1][1], interviews[n - 1][2], interviews[n - 1][0],
                 score, emptied] for n, (score, emptied) in edits.items()], f)
@@ -142,17 +158,26 @@ def severity(score):
     return next(name for low, high, name in BANDS if low <= score <= high)
 
 # Per client: (date or None, number, stated score, verdict or None,
-# inconsistent), in file order; and the reports per verdict.
+# inconsistent, criteria answered), in file order; and the reports per
+# verdict, an incomplete interview under none of them.
+INCOMPLETE = "incomplete"
 clients = {}
 per_verdict = {name: 0 for _, _, name in BANDS}
 per_verdict[None] = 0
+per_verdict[INCOMPLETE] = 0
+incomplete = []
 for number, (date, first, last, born, typed) in enumerate(interviews, 1):
     yes = typed.count("y")
     stated, emptied = edits.get(number, (yes, False))
     verdict = None if emptied else severity(yes)
-    per_verdict[verdict] += 1
+    per_verdict[verdict if len(typed) == 11 else INCOMPLETE] += 1
+    born = born or ""
+    if len(typed) < 11:
+        # The cut copy after the eighth interview is numbered too.
+        incomplete.append({"number": str(number + (number > 8)),
+                           "client": f"{shown(last)}, {shown(first)}"})
     clients.setdefault((first, last, born), []).append(
-        (valid(date), number, stated, verdict, stated != yes))
+        (valid(date), number, stated, verdict, stated != yes, len(typed)))
 
 import unicodedata
 def letters(word):
@@ -169,25 +194,35 @@ def order(identity):
     return (letters(last), letters(first), (0, date, []) if date else (1, None, letters(born)),
             last.encode(), first.encode(), born.encode())
 def words(report):
-    _, _, stated, verdict, inconsistent = report
+    _, _, stated, verdict, inconsistent, _ = report
     return (f"{stated} ({verdict or 'no valid verdict'}"
             + (", an inconsistent report)" if inconsistent else ")"))
 CHART_POINTS = 8
 expected = {"reports": len(interviews), "clients": [],
-            "severities": [per_verdict[name] for _, _, name in BANDS] + [per_verdict[None]],
-            "inconsistent": len(edits)}
+            "severities": [per_verdict[name] for _, _, name in BANDS]
+                          + [per_verdict[None], per_verdict[INCOMPLETE]],
+            "inconsistent": len(edits), "incomplete": incomplete}
 for identity in sorted(clients, key=order):
     first, last, born = identity
     seen = clients[identity]
     # Dated ones by date, same-day ones in the file's order; then the rest.
-    dated = sorted((r for r in seen if r[0]), key=lambda r: (r[0], r[1]))
+    rows = sorted((r for r in seen if r[0]), key=lambda r: (r[0], r[1])) + \
+        [r for r in seen if not r[0]]
+    # The chart and the change hold complete assessments only.
+    dated = [r for r in rows if r[0] and r[5] == 11]
+    left_out = [r for r in rows if r[0] and r[5] < 11]
     chart = dated[-CHART_POINTS:]
     days = [r[0] for r in chart]
     client = {"heading": f"{shown(last)}, {shown(first)}",
               "named": [n for n in map(named, last + first) if n],
-              "born": shown(born),
+              "born": f"Born {shown(born)}." if born else "Birth date not given.",
               # The cut copy after the eighth interview is numbered too.
-              "numbers": [str(r[1] + (r[1] > 8)) for r in dated + [r for r in seen if not r[0]]],
+              "numbers": [str(r[1] + (r[1] > 8)) for r in rows],
+              # The score and severity cells of the incomplete rows, by number.
+              "incomplete": {str(r[1] + (r[1] > 8)):
+                             [f"{r[2]} (partial count)", f"incomplete: {r[5]} of 11 answered"]
+                             for r in rows if r[5] < 11},
+              "left_out": None,
               "scores": [min(max(r[2], 0), 11) for r in chart],
               "labels": [str(r[2]) if 0 <= r[2] <= 11 else ">11" if r[2] > 11 else "<0"
                          for r in chart],
@@ -203,6 +238,13 @@ for identity in sorted(clients, key=order):
                              f"of the table of assessments; the {len(earlier)} earlier ones, "
                              f"from {earlier[0][0]:%d/%m/%Y} to {earlier[-1][0]:%d/%m/%Y}, "
                              "are in the table only")
+    if left_out:
+        one = len(left_out) == 1
+        client["left_out"] = (
+            f"Left out: the incomplete interview{'' if one else 's'} of "
+            + ", ".join(f"{r[0]:%d/%m/%Y}" for r in left_out)
+            + (", whose count of 'y' answers is partial, not a score." if one
+               else ", whose counts of 'y' answers are partial, not scores."))
     if len(dated) >= 2:
         a, b = dated[0], dated[-1]
         on_first = sum(1 for r in dated if r[0] == a[0])
@@ -228,6 +270,9 @@ EOF
 count=$(ls "$work"/input* | wc -l)
 for ((i = 0; i < count; i++)); do
   (cd "$run" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>&1)
+  status=$?
+  check "interview $i ends with status $(cat "$work/status$i") (got $status)" \
+    [ "$status" -eq "$(cat "$work/status$i")" ]
   if [ "$i" -eq 7 ]; then
     head -c 1000 "$run/etohdsmv.txt" >"$work/cut"
     cat "$work/cut" >>"$run/etohdsmv.txt"

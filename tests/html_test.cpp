@@ -1,14 +1,16 @@
 // The HTML page's escaping and the counts and charts it works out itself;
 // how a browser renders a page of the questionnaire's own reports is checked
 // by export_html.sh.
+#include "export/html/html.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/format.h"
-#include "export/html/html.h"
 #include "written_report.h"
 
 namespace voruvezirud {
@@ -103,17 +105,21 @@ TEST(HtmlText, NamedCharactersAreMarkedInTheText) {
   EXPECT_EQ(title, "\xe2\x81\xa8" "Ed\\x01\xe2\x81\xa9");
 }
 
-// The report of a client with `yes` criteria answered 'y' (the rest not
-// answered) that states the score `stated`.
+// The report of a client with `yes` criteria answered 'y' and the rest of
+// the first `answered` answered 'n' (the others left unanswered, as when the
+// input ends early), that states the score `stated`.
 ReadReport makeReport(std::uint64_t number, const std::string& date,
                       const std::string& first, int yes, int stated,
-                      const std::string& born = "02/05/1980") {
+                      const std::string& born = "02/05/1980",
+                      int answered = kCriterionCount) {
   AssessmentRecord record;
   record.todaysDate = date;
   record.firstName = first;
   record.lastName = "Berg";
   record.dateOfBirth = born;
-  for (int k = 0; k < yes; ++k) record.answers[static_cast<std::size_t>(k)] = 'y';
+  for (int k = 0; k < answered; ++k) {
+    record.answers[static_cast<std::size_t>(k)] = k < yes ? 'y' : 'n';
+  }
   record.yesTally = stated;
   return writtenAndRead(record, number);
 }
@@ -128,10 +134,15 @@ std::string pageOf(const std::vector<ReadReport>& reports) {
   const std::unique_ptr<ExportFormat> format = makeHtmlFormat(out);
   ExportSummary summary;
   summary.fileName = "etohdsmv.txt";
+  // Counted as the exporter counts them.
   for (const ReadReport& report : reports) {
     format->add(report);
     ++summary.reports;
-    if (report.band != nullptr) ++summary.perBand[bandIndex(*report.band)];
+    if (!report.complete)
+      ++summary.incomplete;
+    else if (report.band != nullptr)
+      ++summary.perBand[bandIndex(*report.band)];
+    if (!report.consistent) ++summary.inconsistent;
   }
   format->finish(summary);
   return out.str();
@@ -218,9 +229,130 @@ TEST(HtmlPage, ChartOfOneDayAndAScoreOutsideTheAxis) {
                       "verdict, an inconsistent report)."),
             std::string::npos);
   // The report without a verdict has its row, so that the rows add up.
-  EXPECT_NE(page.find("<tr><td>no valid verdict</td><td class=\"n\">1</td></tr>\n"
-                      "<tr><th scope=\"row\">all reports</th><td class=\"n\">2</td>"),
+  EXPECT_NE(
+      page.find("<tr><td>no valid verdict</td><td class=\"n\">1</td></tr>\n"
+                "<tr><td>incomplete interview</td><td class=\"n\">0</td>"
+                "</tr>\n<tr><th scope=\"row\">all reports</th>"
+                "<td class=\"n\">2</td>"),
+      std::string::npos);
+}
+
+std::size_t occurrences(const std::string& page, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = page.find(text); at != std::string::npos;
+       at = page.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// An interview whose input ended early states the score of the answers it
+// has, and the verdict line of that score: neither may count as a severity.
+// Here the latest of a client's interviews, mild by its verdict line, and
+// one of another client that ended before the birth date.
+std::string pageWithIncompleteInterviews() {
+  return pageOf({
+      makeReport(1, "02/01/2026", "Anna", 7, 7),
+      makeReport(2, "14/03/2026", "Anna", 2, 2, "02/05/1980", 3),
+      makeReport(3, "05/02/2026", "Anna", 4, 4),
+      makeReport(4, "01/03/2026", "Li", 0, 0, "", 0),
+  });
+}
+
+TEST(HtmlPage, IncompleteInterviewsCountInNoSeverity) {
+  const std::string page = pageWithIncompleteInterviews();
+  EXPECT_NE(
+      page.find("<p>No report is damaged or inconsistent.</p>\n<p><strong>"
+                "2 incomplete reports: their interviews ended before every "
+                "criterion was answered, so they have no severity. See "
+                "<a href=\"#incomplete\">Incomplete interviews</a>."),
+      std::string::npos)
+      << page;
+  // The rows still add up: none, mild, moderate, severe, no valid verdict,
+  // incomplete, all.
+  const std::pair<const char*, int> counts[] = {{"none", 0},
+                                                {"mild", 0},
+                                                {"moderate", 1},
+                                                {"severe", 1},
+                                                {"no valid verdict", 0},
+                                                {"incomplete interview", 2}};
+  std::string rows;
+  for (const auto& [severity, count] : counts) {
+    rows += std::string("<tr><td>") + severity + "</td><td class=\"n\">" +
+            std::to_string(count) + "</td></tr>\n";
+  }
+  EXPECT_NE(page.find(rows + "<tr><th scope=\"row\">all reports</th>"
+                             "<td class=\"n\">4</td>"),
             std::string::npos);
+  EXPECT_NE(page.find(monthRow("March 2026", "0 0 0 0 2") +
+                      "\n</table>\n"
+                      "<p>Besides the severities, \"all\" counts the 2 "
+                      "incomplete reports: March 2026 2.</p>"),
+            std::string::npos);
+  // Each listed in the file's order, linked to its client.
+  EXPECT_NE(page.find("<tr><td class=\"n\">2</td><td>14/03/<wbr>2026</td><td>"
+                      "<a href=\"#client-1\"><bdi>Berg</bdi>, <bdi>Anna</bdi>"
+                      "</a></td><td>3 of 11</td><td>1, 2</td></tr>\n"
+                      "<tr><td class=\"n\">4</td><td>01/03/<wbr>2026</td><td>"
+                      "<a href=\"#client-2\">"),
+            std::string::npos);
+}
+
+TEST(HtmlPage, IncompleteInterviewIsNoPointOfTheCourse) {
+  const std::string page = pageWithIncompleteInterviews();
+  EXPECT_NE(page.find("<td class=\"n\">2 (partial count)</td><td>incomplete: 3 "
+                      "of 11 answered</td><td>1, 2</td><td class=\"n\">2</td>"),
+            std::string::npos)
+      << page;
+  // Nothing typed after the names: no birth date, no answer, and no "0, none".
+  EXPECT_NE(page.find("Birth date not given."), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"n\">0 (partial count)</td><td>incomplete: 0 "
+                      "of 11 answered</td><td>no answer</td>"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(page, "class=\"point\""), 2U);
+  EXPECT_NE(page.find("Scores of \xe2\x81\xa8"
+                      "Berg\xe2\x81\xa9, "
+                      "\xe2\x81\xa8"
+                      "Anna\xe2\x81\xa9 from 02/01/2026 to "
+                      "05/02/2026</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Left out: the incomplete interview of 14/03/2026, whose "
+                      "count of 'y' answers is partial, not a score."),
+            std::string::npos);
+  EXPECT_NE(page.find("<p class=\"change\">The score went from 7 (severe) on "
+                      "02/01/2026 to 4 (moderate) on 05/02/2026.</p>"),
+            std::string::npos);
+}
+
+// Many left out are named by their span, a few by their dates.
+TEST(HtmlPage, ChartCaptionNamesTheIncompleteInterviewsLeftOut) {
+  struct Case {
+    int incomplete;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {3,
+       " Left out: the incomplete interviews of 03/01/2026, 04/01/2026, "
+       "05/01/2026, whose counts of 'y' answers are partial, not scores."},
+      {4,
+       " Left out: the 4 incomplete interviews from 03/01/2026 to "
+       "06/01/2026, whose counts of 'y' answers are partial, not scores."},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadReport> reports = {
+        makeReport(1, "01/01/2026", "Anna", 3, 3),
+        makeReport(2, "02/01/2026", "Anna", 5, 5)};
+    for (int k = 0; k < c.incomplete; ++k) {
+      reports.push_back(makeReport(static_cast<std::uint64_t>(k + 3),
+                                   twoDigitsOf(k + 3) + "/01/2026", "Anna", 1,
+                                   1, "02/05/1980", 5));
+    }
+    const std::string page = pageOf(reports);
+    EXPECT_NE(page.find(std::string("not to scale in time.") + c.caption +
+                        "<ul class=\"legend\">"),
+              std::string::npos)
+        << page;
+  }
 }
 
 // The chart holds the last assessments, a slot each, and says which it

@@ -2,12 +2,15 @@
 // what the browser renders of it against what the page should show:
 //   node check_page.mjs PAGE.html EXPECTED.json SCREENSHOT.png
 // EXPECTED.json holds the number of reports, the reports per severity (and
-// without a valid verdict), the number of inconsistent ones, the clients in
-// the page's order (heading, the characters it names, birth date, the report
-// numbers of its rows in order, the charted scores, labels and inconsistent
+// without a valid verdict, and incomplete), the number of inconsistent ones,
+// the incomplete interviews in file order (report number and client), the
+// clients in the page's order (heading, the characters it names, birth
+// date, the report numbers of its rows in order, the score and severity
+// cells of its incomplete rows, the charted scores, labels and inconsistent
 // marks, the days with several assessments on the chart, what the caption
-// says of the earlier ones, the change in words or null, the number of
-// inconsistent rows) and the problems as standard error named them. The
+// says of the earlier ones and of the incomplete ones left out, the change
+// in words or null, the number of inconsistent rows) and the problems as
+// standard error named them. The
 // layout is measured as rendered at 360 and 1280 pixels. It prints each
 // failed check and exits 1 if there was any; the screenshot is saved either
 // way.
@@ -65,9 +68,17 @@ try {
       handlers,
       facts: text(document.querySelector('h1 + p')),
       damage: text(document.querySelector('h1 + p + p')),
+      incomplete: text(document.querySelector('h1 + p + p + p')),
+      incompleteLink: document.querySelector('h1 + p + p + p a')?.getAttribute('href'),
       documentTitle: document.title,
       severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
         (tr) => [text(tr.cells[0]), Number(text(tr.cells[1]))]),
+      // The table per month: its column headings, then each row's counts.
+      months: [...document.querySelectorAll('#severity ~ table tr')].map(
+        (tr, k) => [...tr.cells].slice(1).map((c) => (k === 0 ? text(c) : Number(text(c))))),
+      incompleteList: [...document.querySelectorAll('#incomplete ~ table tr')].slice(1).map((tr) => ({
+        number: text(tr.cells[0]), client: text(tr.cells[2]),
+        target: text(document.querySelector(`${tr.querySelector('a')?.getAttribute('href')} h3`)) })),
       problems: [...document.querySelectorAll('#problems ~ table tr')].slice(1).map(
         (tr) => [...tr.cells].map((c) => c.textContent)),
       links: [...document.querySelectorAll('nav a')].map((a) => ({
@@ -84,6 +95,7 @@ try {
           named: named(s.querySelector('h3')),
           born: text(s.querySelector('h3 + p')),
           rows: [...s.querySelectorAll('table tr')].slice(1).map((tr) => text(tr)),
+          cells: [...s.querySelectorAll('table tr')].slice(1).map((tr) => [...tr.cells].map(text)),
           numbers: [...s.querySelectorAll('table tr')].slice(1).map((tr) => text(tr.cells[4])),
           charts: s.querySelectorAll('svg').length,
           role: svg?.getAttribute('role'),
@@ -129,7 +141,7 @@ try {
     const got = seen.clients[k];
     if (!got) return;
     const who = `client ${show(want.heading)}`;
-    check(`${who}: birth date`, got.born === `Born ${want.born}.`, got.born);
+    check(`${who}: birth date`, got.born === want.born, got.born);
     check(`${who}: the characters it names, marked and titled`,
           show(got.named.map((n) => n.title)) === show(want.named) && got.named.every((n) => n.marked),
           show(got.named));
@@ -137,6 +149,19 @@ try {
           show(got.numbers) === show(want.numbers), show(got.numbers));
     check(`${who}: inconsistent rows`,
           got.rows.filter((r) => r.includes('(inconsistent)')).length === want.inconsistent, show(got.rows));
+    // An incomplete row gives its partial count and how much was answered
+    // in place of a severity; a complete row never says incomplete.
+    got.cells.forEach((cells) => {
+      const partial = want.incomplete[cells[4]];
+      check(`${who}: report ${cells[4]}'s score and severity`,
+            partial ? show(cells.slice(1, 3)) === show(partial)
+                    : !/partial|incomplete/.test(cells.slice(1, 3).join(' ')),
+            show(cells));
+    });
+    check(`${who}: the incomplete interviews left out of the chart named in its caption`,
+          want.left_out === null || want.change === null ? !got.caption?.includes('Left out')
+                                                         : got.caption?.includes(want.left_out),
+          got.caption);
     if (want.change === null) {
       check(`${who}: no chart and no change`, got.charts === 0 && got.change === null,
             `${got.charts} ${got.change}`);
@@ -172,7 +197,25 @@ try {
   });
   check('the counts per severity add up to the reports',
         show(seen.severities.map((r) => r[1])) === show([...expected.severities, expected.reports]) &&
-        seen.severities.at(-2)?.[0] === 'no valid verdict', show(seen.severities));
+        seen.severities.at(-3)?.[0] === 'no valid verdict' &&
+        seen.severities.at(-2)?.[0] === 'incomplete interview', show(seen.severities));
+  // Each severity's column of the months adds up to its count, which holds
+  // no incomplete interview; "all" adds up to the reports.
+  const [columns, ...months] = seen.months;
+  const total = (k) => months.reduce((sum, row) => sum + row[k], 0);
+  check('the months per severity add up to the counts per severity',
+        show(columns) === show(['none', 'mild', 'moderate', 'severe', 'all']) &&
+        show(columns.map((_, k) => total(k))) ===
+        show([...expected.severities.slice(0, 4), expected.reports]), show(seen.months));
+  const incomplete = expected.incomplete.length;
+  check('the summary names the incomplete reports',
+        seen.incomplete === `${incomplete} incomplete report${incomplete === 1 ? ': its interview' : 's: their interviews'} ` +
+        `ended before every criterion was answered, so ${incomplete === 1 ? 'it has' : 'they have'} no severity. ` +
+        'See Incomplete interviews.' && seen.incompleteLink === '#incomplete', seen.incomplete);
+  check('the incomplete interviews listed in file order, each linked to its client',
+        show(seen.incompleteList.map((r) => [r.number, r.client])) ===
+        show(expected.incomplete.map((r) => [r.number, r.client])) &&
+        seen.incompleteList.every((r) => r.target === r.client), show(seen.incompleteList));
   const damaged = expected.damaged;
   check('the summary names the damaged and the inconsistent reports',
         seen.damage === `${damaged} damaged report${damaged === 1 ? '' : 's'} and ` +

@@ -90,6 +90,8 @@ constexpr std::size_t kChartPoints = 8;
 constexpr int kScoreBase = 252;
 constexpr int kScoreStep = 20;
 constexpr int kTopScore = 11;
+// The most incomplete interviews that a chart's caption names by their dates.
+constexpr std::size_t kListedLeftOut = 3;
 
 // The few numbers of one report that the page shows.
 struct Assessment {
@@ -107,7 +109,14 @@ struct Assessment {
   // Bit k stands for criterion k + 1 answered 'y'.
   std::uint16_t yes = 0;
   bool consistent = true;
+  // How many criteria have an answer: fewer than all when the interview's
+  // input ended early, and then the score is only a partial count.
+  std::uint8_t answered = 0;
 };
+
+// An incomplete interview's count of 'y' answers is no score: it is shown as
+// a partial count, and counted, drawn and compared as no severity.
+bool complete(const Assessment& a) { return a.answered == kCriterionCount; }
 
 // A client's names and birth date, as shown. Who a client is goes by the
 // report's identity as the file holds it, as for FHIR's Patient, so that a
@@ -173,6 +182,8 @@ bool clientBefore(const Identity& a, const Identity& b) {
 }
 
 constexpr char kNoVerdict[] = "no valid verdict";
+// The severity tables' row for the incomplete interviews.
+constexpr char kIncompleteRow[] = "incomplete interview";
 
 const char* severityOf(const Assessment& a) {
   return a.band >= 0 ? kVerdictTable[static_cast<std::size_t>(a.band)].severity
@@ -379,6 +390,7 @@ class HtmlFormat : public ExportFormat {
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       if (record.answers[k] == 'y')
         a.yes |= static_cast<std::uint16_t>(1u << k);
+      if (record.answers[k] != kNoAnswer) ++a.answered;
     }
     a.consistent = report.consistent;
     clients_[a.client].assessments.push_back(
@@ -399,6 +411,7 @@ class HtmlFormat : public ExportFormat {
     writeHead(summary);
     writeCounts(summary);
     writeProblems();
+    writeIncomplete();
     writeClientList();
     for (std::size_t rank = 0; rank < order_.size(); ++rank) {
       writeClient(rank);
@@ -475,28 +488,41 @@ class HtmlFormat : public ExportFormat {
     writeDamageSummary(summary);
   }
 
-  // The problems' counts at the top, where they cannot be missed.
+  // The problems' counts at the top, where they cannot be missed; the
+  // incomplete interviews too, which a count of damage must not hide.
   void writeDamageSummary(const ExportSummary& summary) {
     if (summary.damaged == 0 && summary.inconsistent == 0) {
-      page_ << "<p>No report is damaged or inconsistent.</p>\n";
-      return;
+      page_ << (summary.incomplete == 0
+                    ? "<p>No report is damaged, inconsistent or "
+                      "incomplete.</p>\n"
+                    : "<p>No report is damaged or inconsistent.</p>\n");
+    } else {
+      page_ << "<p><strong>" << summary.damaged
+            << (summary.damaged == 1 ? " damaged report" : " damaged reports")
+            << " and " << summary.inconsistent
+            << (summary.inconsistent == 1 ? " inconsistent report"
+                                          : " inconsistent reports")
+            << ": see <a href=\"#problems\">Damaged and inconsistent "
+               "reports</a>.</strong></p>\n";
     }
-    page_ << "<p><strong>" << summary.damaged
-          << (summary.damaged == 1 ? " damaged report" : " damaged reports")
-          << " and " << summary.inconsistent
-          << (summary.inconsistent == 1 ? " inconsistent report"
-                                        : " inconsistent reports")
-          << ": see <a href=\"#problems\">Damaged and inconsistent "
-             "reports</a>.</strong></p>\n";
+    if (summary.incomplete == 0) return;
+    const bool one = summary.incomplete == 1;
+    page_ << "<p><strong>" << summary.incomplete
+          << (one ? " incomplete report: its interview ended before every "
+                    "criterion was answered, so it has no severity"
+                  : " incomplete reports: their interviews ended before every "
+                    "criterion was answered, so they have no severity")
+          << ". See <a href=\"#incomplete\">Incomplete "
+             "interviews</a>.</strong></p>\n";
   }
 
   void writeCounts(const ExportSummary& summary) {
-    // Reports without a valid verdict line have a row of their own, so that
-    // the rows add up to the reports.
-    std::uint64_t banded = 0;
-    for (std::uint64_t count : summary.perBand) banded += count;
+    // Reports without a valid verdict line and incomplete ones have a row
+    // each, so that the rows add up to the reports.
+    std::uint64_t counted = summary.incomplete;
+    for (std::uint64_t count : summary.perBand) counted += count;
     const std::uint64_t noVerdict =
-        summary.reports > banded ? summary.reports - banded : 0;
+        summary.reports > counted ? summary.reports - counted : 0;
     page_ << "<section aria-labelledby=\"severity\">\n"
              "<h2 id=\"severity\">Reports per severity</h2>\n"
              "<div class=\"pair\">\n<table>\n"
@@ -508,6 +534,8 @@ class HtmlFormat : public ExportFormat {
             << summary.perBand[b] << "</td></tr>\n";
     }
     page_ << "<tr><td>" << kNoVerdict << "</td><td class=\"n\">" << noVerdict
+          << "</td></tr>\n<tr><td>" << kIncompleteRow << "</td><td class=\"n\">"
+          << summary.incomplete
           << "</td></tr>\n<tr><th scope=\"row\">all reports</th>"
              "<td class=\"n\">"
           << summary.reports << "</td></tr>\n</table>\n<figure>\n";
@@ -519,10 +547,10 @@ class HtmlFormat : public ExportFormat {
   }
 
   // Horizontal bars, the longest the largest count, with a grey one for the
-  // reports without a valid verdict.
+  // reports without a valid verdict and a violet one for incomplete ones.
   void writeSeverityBars(const ExportSummary& summary, std::uint64_t noVerdict) {
-    constexpr int kBarLeft = 140;
-    constexpr int kBarLength = 220;
+    constexpr int kBarLeft = 176;
+    constexpr int kBarLength = 190;
     constexpr int kRow = 32;
     std::vector<std::tuple<const char*, std::uint64_t, const char*>> bars;
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
@@ -530,6 +558,7 @@ class HtmlFormat : public ExportFormat {
                         kBandColours[b].bar);
     }
     bars.emplace_back(kNoVerdict, noVerdict, "#6b6b6b");
+    bars.emplace_back(kIncompleteRow, summary.incomplete, "#6a3d9a");
     std::uint64_t most = 0;
     for (const auto& bar : bars) most = std::max(most, std::get<1>(bar));
     const int height = 12 + kRow * static_cast<int>(bars.size());
@@ -557,19 +586,23 @@ class HtmlFormat : public ExportFormat {
   }
 
   // A row per month of assessment, and one for dates that are not dates.
-  // The reports without a valid verdict count only in "all", and a sentence
-  // says which rows hold them: a column of their own would not fit a narrow
-  // window.
+  // The reports without a valid verdict and the incomplete ones count only
+  // in "all", and a sentence says which rows hold them: columns of their own
+  // would not fit a narrow window.
   void writeMonths() {
     constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
-    // Per band, then without a verdict, then all.
-    using Row = std::array<std::uint64_t, kBands + 2>;
+    constexpr std::size_t kNoVerdictColumn = kBands;
+    constexpr std::size_t kIncompleteColumn = kBands + 1;
+    constexpr std::size_t kAllColumn = kBands + 2;
+    using Row = std::array<std::uint64_t, kBands + 3>;
     std::map<std::uint32_t, Row> months;
     Row undated{};
     for (const Assessment& a : assessments_) {
       Row& row = a.date == 0 ? undated : months[a.date / 100];
-      ++row[a.band >= 0 ? static_cast<std::size_t>(a.band) : kBands];
-      ++row[kBands + 1];
+      ++row[!complete(a)  ? kIncompleteColumn
+            : a.band >= 0 ? static_cast<std::size_t>(a.band)
+                          : kNoVerdictColumn];
+      ++row[kAllColumn];
     }
     page_ << "<table>\n<caption>Reports per month of assessment and "
              "severity</caption>\n<tr><th scope=\"col\">Month</th>";
@@ -577,18 +610,23 @@ class HtmlFormat : public ExportFormat {
       page_ << "<th scope=\"col\" class=\"n\">" << band.severity << "</th>";
     }
     page_ << "<th scope=\"col\" class=\"n\">all</th></tr>\n";
-    std::string withoutVerdict;
-    std::uint64_t withoutVerdictCount = 0;
+    // Per column apart, its rows as "March 2026 2, ..." and its total.
+    std::array<std::string, 2> apartRows;
+    std::array<std::uint64_t, 2> apartCounts{};
     const auto writeRow = [&](const std::string& label, const Row& row) {
       page_ << "<tr><th scope=\"row\">" << label << "</th>";
       for (std::size_t k = 0; k < row.size(); ++k) {
-        if (k != kBands) page_ << "<td class=\"n\">" << row[k] << "</td>";
+        if (k < kBands || k == kAllColumn)
+          page_ << "<td class=\"n\">" << row[k] << "</td>";
       }
       page_ << "</tr>\n";
-      if (row[kBands] == 0) return;
-      withoutVerdict += (withoutVerdict.empty() ? "" : ", ") + label + " " +
-                        std::to_string(row[kBands]);
-      withoutVerdictCount += row[kBands];
+      for (std::size_t k = 0; k < apartRows.size(); ++k) {
+        const std::uint64_t count = row[kNoVerdictColumn + k];
+        if (count == 0) continue;
+        apartRows[k] += (apartRows[k].empty() ? "" : ", ") + label + " " +
+                        std::to_string(count);
+        apartCounts[k] += count;
+      }
     };
     for (const auto& [month, row] : months) {
       // The year in four digits, as typed: "January 0010", not "January 10".
@@ -596,13 +634,16 @@ class HtmlFormat : public ExportFormat {
                    twoDigits(month / 10000) + twoDigits(month / 100 % 100),
                row);
     }
-    if (undated[kBands + 1] > 0) writeRow("date not a valid date", undated);
+    if (undated[kAllColumn] > 0) writeRow("date not a valid date", undated);
     page_ << "</table>\n";
-    if (withoutVerdictCount > 0) {
+    constexpr const char* kApartWords[2][2] = {
+        {" report without a valid verdict", " reports without a valid verdict"},
+        {" incomplete report", " incomplete reports"}};
+    for (std::size_t k = 0; k < apartRows.size(); ++k) {
+      if (apartCounts[k] == 0) continue;
       page_ << "<p>Besides the severities, \"all\" counts the "
-            << withoutVerdictCount
-            << (withoutVerdictCount == 1 ? " report" : " reports")
-            << " without a valid verdict: " << withoutVerdict << ".</p>\n";
+            << apartCounts[k] << kApartWords[k][apartCounts[k] == 1 ? 0 : 1]
+            << ": " << apartRows[k] << ".</p>\n";
     }
   }
 
@@ -624,6 +665,58 @@ class HtmlFormat : public ExportFormat {
     page_.flush();
   }
 
+  // Each incomplete interview in the file's order, with what it has and a
+  // link to its client, so that none passes unseen for an assessment.
+  void writeIncomplete() {
+    page_ << "<section aria-labelledby=\"incomplete\">\n"
+             "<h2 id=\"incomplete\">Incomplete interviews</h2>\n";
+    std::vector<std::uint32_t> rankOf(clients_.size());
+    for (std::uint32_t rank = 0; rank < order_.size(); ++rank) {
+      rankOf[order_[rank]] = rank;
+    }
+    bool any = false;
+    for (const Assessment& a : assessments_) {
+      if (complete(a)) continue;
+      if (!any) {
+        page_ << "<p>The input of these interviews ended before every "
+                 "criterion was answered. Their counts of 'y' answers are "
+                 "partial, not scores: they are counted in no severity and "
+                 "left out of each client's chart and change.</p>\n<table>\n"
+                 "<caption>Incomplete interviews in the file's order</caption>"
+                 "\n<tr><th scope=\"col\" class=\"n\">Report</th>"
+                 "<th scope=\"col\">Date</th><th scope=\"col\">Client</th>"
+                 "<th scope=\"col\">Answered</th>"
+                 "<th scope=\"col\">Criteria answered yes</th></tr>\n";
+        any = true;
+      }
+      page_ << "<tr><td class=\"n\">" << a.number << "</td><td>";
+      writeDate(a);
+      page_ << "</td><td><a href=\"#client-"
+            << std::to_string(rankOf[a.client] + 1) << "\">";
+      writeName(clients_[a.client].identity);
+      page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
+            << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
+            << "</td></tr>\n";
+    }
+    page_ << (any ? "</table>\n"
+                  : "<p>None: every interview was answered to the end.</p>\n")
+          << "</section>\n";
+    page_.flush();
+  }
+
+  // The criteria answered 'y', as "1, 4, 11"; an interview that ended
+  // before its first answer has none to list.
+  static std::string yesList(const Assessment& a) {
+    std::string yes;
+    for (std::size_t c = 0; c < kCriterionCount; ++c) {
+      if ((a.yes >> c & 1u) == 0) continue;
+      if (!yes.empty()) yes += ", ";
+      yes += std::to_string(c + 1);
+    }
+    if (!yes.empty()) return yes;
+    return a.answered == 0 ? "no answer" : "none";
+  }
+
   // Each name in an isolate of its own, so that neither can turn the other
   // or the comma around.
   void writeName(const Identity& id) {
@@ -640,11 +733,25 @@ class HtmlFormat : public ExportFormat {
       const Client& client = clients_[order_[rank]];
       page_ << "<li><a href=\"#client-" << std::to_string(rank + 1) << "\">";
       writeName(client.identity);
-      page_ << "</a>, born ";
-      page_.escaped(bornOf(client.identity))
-          << ": " << static_cast<std::uint64_t>(client.assessments.size())
-          << (client.assessments.size() == 1 ? " assessment" : " assessments")
-          << "</li>\n";
+      page_ << "</a>, ";
+      if (bornOf(client.identity).empty()) {
+        page_ << "birth date not given";
+      } else {
+        page_ << "born ";
+        page_.escaped(bornOf(client.identity));
+      }
+      const std::uint64_t incomplete = static_cast<std::uint64_t>(std::count_if(
+          client.assessments.begin(), client.assessments.end(),
+          [this](std::uint32_t k) { return !complete(assessments_[k]); }));
+      page_ << ": " << static_cast<std::uint64_t>(client.assessments.size())
+            << (client.assessments.size() == 1 ? " assessment"
+                                               : " assessments");
+      if (incomplete > 0) {
+        page_ << ", " << incomplete
+              << (client.assessments.size() == 1 ? " incomplete"
+                                                 : " of them incomplete");
+      }
+      page_ << "</li>\n";
     }
     page_ << "</ol>\n</nav>\n</section>\n";
   }
@@ -666,14 +773,24 @@ class HtmlFormat : public ExportFormat {
     page_ << "<section class=\"client\" id=\"" << id << "\" aria-labelledby=\""
           << id << "-name " << id << "-born\">\n<h3 id=\"" << id << "-name\">";
     writeName(client.identity);
-    page_ << "</h3>\n<p id=\"" << id << "-born\">Born ";
-    page_.escaped(bornOf(client.identity)) << ".</p>\n<div class=\"pair\">\n";
-    writeAssessments(client, id);
-    std::vector<const Assessment*> dated;
-    for (std::uint32_t k : client.assessments) {
-      if (assessments_[k].date != 0) dated.push_back(&assessments_[k]);
+    page_ << "</h3>\n<p id=\"" << id << "-born\">";
+    if (bornOf(client.identity).empty()) {
+      page_ << "Birth date not given.";
+    } else {
+      page_ << "Born ";
+      page_.escaped(bornOf(client.identity)) << ".";
     }
-    if (dated.size() >= 2) writeChart(client, id, dated);
+    page_ << "</p>\n<div class=\"pair\">\n";
+    writeAssessments(client, id);
+    // The chart and the change hold complete assessments only; the caption
+    // names the dated incomplete ones that it leaves out.
+    std::vector<const Assessment*> dated;
+    std::vector<const Assessment*> leftOut;
+    for (std::uint32_t k : client.assessments) {
+      const Assessment& a = assessments_[k];
+      if (a.date != 0) (complete(a) ? dated : leftOut).push_back(&a);
+    }
+    if (dated.size() >= 2) writeChart(client, id, dated, leftOut);
     page_ << "</div>\n";
     if (dated.size() >= 2) writeChange(dated);
     page_ << "</section>\n";
@@ -734,17 +851,17 @@ class HtmlFormat : public ExportFormat {
       const Assessment& a = assessments_[k];
       page_ << "<tr><td>";
       writeDate(a);
-      page_ << "</td><td class=\"n\">" << std::to_string(a.score) << "</td><td>"
-            << severityOf(a) << (a.consistent ? "" : " (inconsistent)")
-            << "</td><td>";
-      std::string yes;
-      for (std::size_t c = 0; c < kCriterionCount; ++c) {
-        if ((a.yes >> c & 1u) == 0) continue;
-        if (!yes.empty()) yes += ", ";
-        yes += std::to_string(c + 1);
+      page_ << "</td><td class=\"n\">" << std::to_string(a.score);
+      if (complete(a)) {
+        page_ << "</td><td>" << severityOf(a);
+      } else {
+        page_ << " (partial count)</td><td>incomplete: "
+              << std::to_string(a.answered) << " of "
+              << std::to_string(kCriterionCount) << " answered";
       }
-      page_ << (yes.empty() ? "none" : yes) << "</td><td class=\"n\">"
-            << a.number << "</td></tr>\n";
+      page_ << (a.consistent ? "" : " (inconsistent)") << "</td><td>"
+            << yesList(a) << "</td><td class=\"n\">" << a.number
+            << "</td></tr>\n";
     }
     page_ << "</table>\n";
   }
@@ -755,7 +872,8 @@ class HtmlFormat : public ExportFormat {
   // of days: weekly assessments after years without any would otherwise
   // crowd into a sliver.
   void writeChart(const Client& client, const std::string& id,
-                  const std::vector<const Assessment*>& all) {
+                  const std::vector<const Assessment*>& all,
+                  const std::vector<const Assessment*>& leftOut) {
     const std::size_t shown = std::min(all.size(), kChartPoints);
     const std::vector<const Assessment*> dated(
         all.end() - static_cast<std::ptrdiff_t>(shown), all.end());
@@ -842,7 +960,7 @@ class HtmlFormat : public ExportFormat {
             << "\" text-anchor=\"middle\">" << escaped << "</text>\n";
     }
     page_ << "</svg>\n<figcaption>";
-    writeChartCaption(all, dated, anyInconsistent);
+    writeChartCaption(all, dated, leftOut, anyInconsistent);
     page_ << "</figcaption>\n</figure>\n";
   }
 
@@ -872,9 +990,11 @@ class HtmlFormat : public ExportFormat {
   }
 
   // What the chart shows and how, in words: which assessments, that the
-  // slots are not to scale in time, the same-day brackets, and the legend.
+  // slots are not to scale in time, the same-day brackets, the incomplete
+  // interviews left out, and the legend.
   void writeChartCaption(const std::vector<const Assessment*>& all,
                          const std::vector<const Assessment*>& dated,
+                         const std::vector<const Assessment*>& leftOut,
                          bool anyInconsistent) {
     bool sameDays = false;
     for (std::size_t k = 1; k < dated.size(); ++k) {
@@ -896,6 +1016,26 @@ class HtmlFormat : public ExportFormat {
     if (sameDays) {
       page_ << " A bracket under the axis joins the assessments of one day, "
                "in the file's order.";
+    }
+    if (!leftOut.empty()) {
+      const bool one = leftOut.size() == 1;
+      if (leftOut.size() > kListedLeftOut) {
+        // Named by their span, as the earlier ones are: a caption of a
+        // hundred dates would hide the rest of it.
+        page_ << " Left out: the " << static_cast<std::uint64_t>(leftOut.size())
+              << " incomplete interviews from "
+              << typedForm(leftOut.front()->date) << " to "
+              << typedForm(leftOut.back()->date);
+      } else {
+        page_ << (one ? " Left out: the incomplete interview of "
+                      : " Left out: the incomplete interviews of ");
+        for (std::size_t k = 0; k < leftOut.size(); ++k) {
+          page_ << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
+        }
+      }
+      page_ << (one ? ", whose count of 'y' answers is partial, not a score."
+                    : ", whose counts of 'y' answers are partial, not "
+                      "scores.");
     }
     page_ << "<ul class=\"legend\">";
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
