@@ -390,8 +390,8 @@ class HtmlFormat : public ExportFormat {
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       if (record.answers[k] == 'y')
         a.yes |= static_cast<std::uint16_t>(1u << k);
-      if (record.answers[k] != kNoAnswer) ++a.answered;
     }
+    a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
     a.consistent = report.consistent;
     clients_[a.client].assessments.push_back(
         static_cast<std::uint32_t>(assessments_.size()));
