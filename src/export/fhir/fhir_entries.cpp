@@ -75,8 +75,6 @@ constexpr CodePointRange kWhitespace[] = {
     {0x3000, 0x3000}, {0xFEFF, 0xFEFF},
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool isWhitespace(char32_t c) {
   for (const CodePointRange& range : kWhitespace) {
     if (c >= range.first && c <= range.last) return true;
@@ -575,7 +573,7 @@ std::string queryEncoded(std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      isDigit(c) || c == '-' || c == '.' || c == '_' ||
+                      isAsciiDigit(c) || c == '-' || c == '.' || c == '_' ||
                       c == '~' || c == ':' || c == '/';
     if (keep) {
       out += c;
