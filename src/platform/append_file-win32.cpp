@@ -2,6 +2,7 @@
 // ends, and a failed save's cutting back.
 #include "platform/append_file-platform.h"
 #include "platform/file_lock.h"
+#include "platform/text.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -35,9 +36,10 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
   std::string chunk;
   chunk.reserve(2 * kChunk);
   for (std::string_view piece : pieces) {
-    for (char c : piece) {
-      if (c == '\n') chunk += '\r';
-      chunk += c;
+    while (!piece.empty()) {
+      const std::string_view part = piece.substr(0, kChunk);
+      piece.remove_prefix(part.size());
+      appendWithCrLf(chunk, part);
       if (chunk.size() >= kChunk) {
         if (!writeAll(file, chunk)) return false;
         chunk.clear();

@@ -189,4 +189,11 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+void appendWithCrLf(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
 }  // namespace voruvezirud

@@ -17,6 +17,10 @@ constexpr bool isSpace(unsigned char c) {
 // An ASCII digit, whatever the locale.
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Appends the text with each LF as CR LF, as Windows' text files and
+// consoles take line ends.
+void appendWithCrLf(std::string& out, std::string_view text);
+
 // The text with ASCII letters in upper or lower case and every other byte
 // as it is: for names and schemes that are ASCII by rule.
 std::string asciiUpper(std::string_view text);

@@ -20,10 +20,7 @@ struct FixedText {
 
 FixedText fixedText(std::string_view text) {
   FixedText fixed{std::string(text), {}, text.find('\n')};
-  for (char c : text) {
-    if (c == '\n') fixed.crlf += '\r';
-    fixed.crlf += c;
-  }
+  appendWithCrLf(fixed.crlf, text);
   return fixed;
 }
 
