@@ -589,11 +589,11 @@ TEST(FhirFormat, OnlyRealCalendarDatesAreDates) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> date = fhirDate(c.typed);
+    const std::optional<CalendarDate> date = calendarDate(c.typed);
     if (c.date == nullptr) {
-      EXPECT_FALSE(date.has_value()) << c.typed << " gave " << *date;
+      EXPECT_FALSE(date.has_value()) << c.typed << " gave " << date->iso();
     } else {
-      EXPECT_EQ(date.value_or("none"), c.date) << c.typed;
+      EXPECT_EQ(date ? date->iso() : "none", c.date) << c.typed;
     }
   }
 }

@@ -367,8 +367,8 @@ void FhirEntryMaker::addIdentifier(std::size_t system, const std::string& hex) {
 // the typed text in the originalText extension with no value.
 void FhirEntryMaker::addDate(const char* element, const std::string& typed,
                              const char* what) {
-  if (const std::optional<std::string> date = fhirDate(typed)) {
-    addString(element, *date);
+  if (const std::optional<CalendarDate> date = calendarDate(typed)) {
+    addString(element, date->iso());
     return;
   }
   std::string json;
@@ -468,9 +468,9 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += "],";
   *text_ += fixed.observationHead[observationKind(report)];
   addReference("subject", patientUrl, "Patient");
-  if (const std::optional<std::string> date =
-          fhirDate(report.record.todaysDate)) {
-    addString("effectiveDateTime", *date);
+  if (const std::optional<CalendarDate> date =
+          calendarDate(report.record.todaysDate)) {
+    addString("effectiveDateTime", date->iso());
   }
   if (report.complete) {
     *text_ += ",\"valueInteger\":";

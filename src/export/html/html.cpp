@@ -135,13 +135,8 @@ const std::string& bornOf(const Identity& id) { return std::get<2>(id); }
 
 // YYYYMMDD of a valid DD/MM/YYYY date, or 0: the same rule as FHIR's dates.
 std::uint32_t dateNumber(const std::string& typed) {
-  const std::optional<std::string> iso = fhirDate(typed);
-  if (!iso) return 0;
-  std::uint32_t number = 0;
-  for (char c : *iso) {
-    if (c != '-') number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return number;
+  const std::optional<CalendarDate> date = calendarDate(typed);
+  return date ? date->key() : 0;
 }
 
 std::string twoDigits(std::uint32_t value) {
