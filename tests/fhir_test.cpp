@@ -141,9 +141,16 @@ std::string conditionOf(const json& entry) {
   return entry.at("request").at("ifNoneExist");
 }
 
+// The conditions as a server gets them: the systems need no escape, and the
+// '|' between system and value is percent-encoded.
 std::string identifierCondition(const std::string& system,
                                 const std::string& value) {
-  return "identifier=" + queryEncoded(system) + "%7C" + value;
+  const std::map<std::string, std::string> encoded = {
+      {kFhirClientSystem, "urn:voruvezirud:client-sha256"},
+      {kFhirReportSystem, "urn:voruvezirud:report-sha256"},
+      {kFhirScoreSystem, "urn:voruvezirud:report-score-sha256"},
+  };
+  return "identifier=" + encoded.at(system) + "%7C" + value;
 }
 
 TEST(FhirFormat, NoReportsGiveAnEmptyTransactionBundle) {
@@ -244,8 +251,8 @@ TEST(FhirFormat, QuestionnaireHoldsTheCriteriaAndEveryResponseNamesIt) {
   EXPECT_FALSE(std::string(questionnaire.at("name")).empty());
   EXPECT_FALSE(std::string(questionnaire.at("title")).empty());
   EXPECT_EQ(conditionOf(entry),
-            "url=" + queryEncoded(kFhirQuestionnaireUrl) +
-                "&version=" + queryEncoded(kFhirQuestionnaireVersion));
+            "url=urn:voruvezirud:questionnaire:alcohol-use-disorder-criteria"
+            "&version=1.0");
   const json options = {
       {{"valueCoding",
         {{"system", kLoinc}, {"code", "LA33-6"}, {"display", "Yes"}}}},
@@ -357,8 +364,10 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
 // response, and its Observation under an identifier of its own.
 TEST(FhirFormat, ReportsAreIdentifiedByTheirBytesDigest) {
   const ReadReport report = makeReport("yynnnnnnnnn", 2);
-  const std::string hex = hexDigits(sha256(composeReport(report.record)));
-  ASSERT_EQ(hex.size(), 64U);
+  // sha256sum of the report file that the questionnaire writes for these
+  // words and answers on Linux.
+  const std::string hex =
+      "8aec56d3530fab60067d0ee91bbd8915e5d3e94ce2465f3fcc3bd381f96e6408";
   const Entries entries = entriesOf(report);
   EXPECT_EQ(entries.response.at("resource").at("identifier"),
             json({{"system", kFhirReportSystem}, {"value", hex}}));
