@@ -136,15 +136,30 @@ TEST_F(AppendFileTest, WaitsForAnotherSaveAsLongAsTheFileMoves) {
     LockWaitClock::Duration below;
   };
   const Case cases[] = {
-      {"let go after a second", {}, seconds(1), true, seconds(1),
+      {"let go after a second",
+       {},
+       seconds(1),
+       true,
+       seconds(1),
        milliseconds(1100)},
       {"saves ahead keep it moving past the limit",
-       {seconds(9), seconds(18), seconds(27)}, seconds(36), true, seconds(36),
+       {seconds(9), seconds(18), seconds(27)},
+       seconds(36),
+       true,
+       seconds(36),
        milliseconds(36100)},
-      {"unchanged for 30 seconds", {}, seconds(0), false, seconds(30),
+      {"unchanged for 30 seconds",
+       {},
+       seconds(0),
+       false,
+       seconds(30),
        milliseconds(30001)},
-      {"moving, then unchanged for 30 seconds", {seconds(9)}, seconds(0),
-       false, seconds(39), milliseconds(39100)},
+      {"moving, then unchanged for 30 seconds",
+       {seconds(9)},
+       seconds(0),
+       false,
+       seconds(39),
+       milliseconds(39100)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,7 +88,8 @@ TEST(BundleFiles, WritesEachBundleWholeUnderItsNumber) {
   // A folder named with its separator at the end gets no second one.
   for (const std::string end : {"", "/"}) {
     SCOPED_TRACE("folder ending in '" + end + "'");
-    const fs::path folder = temp.path() / ("bundles" + std::to_string(end.size()));
+    const fs::path folder =
+        temp.path() / ("bundles" + std::to_string(end.size()));
     BundleFiles files(folder.string() + end, "voruvezirud-export: ");
     std::string reason;
     ASSERT_TRUE(files.prepare(reason)) << reason;
@@ -97,7 +98,8 @@ TEST(BundleFiles, WritesEachBundleWholeUnderItsNumber) {
     EXPECT_EQ(names(folder), (std::vector<std::string>{"bundle-000001.json",
                                                        "bundle-000002.json"}));
     EXPECT_EQ(contents(folder / "bundle-000001.json"), "{\"entry\":[1]}\n");
-    EXPECT_EQ(contents(folder / "bundle-000002.json"), std::string(300000, 'x'));
+    EXPECT_EQ(contents(folder / "bundle-000002.json"),
+              std::string(300000, 'x'));
   }
 }
 

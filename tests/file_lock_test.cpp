@@ -29,9 +29,8 @@ TEST(FileLock, ReadersShareWritersDoNot) {
   TempFolder folder("file-lock");
   const std::string path = folder / "etohdsmv.txt";
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "held " << static_cast<int>(c.held) << ", asked "
-                 << static_cast<int>(c.asked));
+    SCOPED_TRACE(testing::Message() << "held " << static_cast<int>(c.held)
+                                    << ", asked " << static_cast<int>(c.asked));
     HeldLock other(path, c.held);
     ASSERT_TRUE(other.held());
     OpenFile mine(path);

@@ -35,8 +35,9 @@ TEST(LockWait, TriesOftenAtFirstThenEveryTenthOfASecond) {
   LockWait wait([&] { ++announced; }, &clock);
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(wait.pause());
   const std::vector<LockWaitClock::Duration> expected = {
-      milliseconds(5),  milliseconds(10), milliseconds(20),  milliseconds(40),
-      milliseconds(80), milliseconds(100), milliseconds(100), milliseconds(100)};
+      milliseconds(5),   milliseconds(10), milliseconds(20),
+      milliseconds(40),  milliseconds(80), milliseconds(100),
+      milliseconds(100), milliseconds(100)};
   EXPECT_EQ(clock.sleeps(), expected);
   EXPECT_EQ(announced, 1) << "the notice comes once, at the first pause";
 }
@@ -91,7 +92,8 @@ TEST(LockWait, ChangeOfSizeStartsTheLimitAnew) {
     see(LockWaitClock::Duration{0});
     pauseToTheEnd(wait);
     EXPECT_EQ(next, c.seen.size());
-    EXPECT_EQ(clock.passed(), (c.startsAnew ? lastSeen : seconds(0)) + seconds(30));
+    EXPECT_EQ(clock.passed(),
+              (c.startsAnew ? lastSeen : seconds(0)) + seconds(30));
   }
 }
 
@@ -146,13 +148,19 @@ TEST(RetryLock, PausesOnlyWhenAnotherHoldsTheLock) {
       {"failed at once", {LockTry::kFailed}, LockTry::kFailed, 1, 0},
       {"taken after two busy",
        {LockTry::kBusy, LockTry::kBusy, LockTry::kTaken},
-       LockTry::kTaken, 3, 2},
+       LockTry::kTaken,
+       3,
+       2},
       {"again is tried at once",
        {LockTry::kAgain, LockTry::kAgain, LockTry::kTaken},
-       LockTry::kTaken, 3, 0},
+       LockTry::kTaken,
+       3,
+       0},
       {"failed after busy",
        {LockTry::kBusy, LockTry::kFailed},
-       LockTry::kFailed, 2, 1},
+       LockTry::kFailed,
+       2,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -125,11 +125,23 @@ TEST_F(InputFileTest, WaitsForASaveAsLongAsTheFileMoves) {
     LockWaitClock::Duration below;
   };
   const Case cases[] = {
-      {"report saved, then let go", {milliseconds(500)}, seconds(1), true,
-       seconds(1), milliseconds(1100)},
-      {"saves keep it moving past the limit", {seconds(20)}, seconds(36),
-       true, seconds(36), milliseconds(36100)},
-      {"unchanged for 30 seconds", {}, seconds(0), false, seconds(30),
+      {"report saved, then let go",
+       {milliseconds(500)},
+       seconds(1),
+       true,
+       seconds(1),
+       milliseconds(1100)},
+      {"saves keep it moving past the limit",
+       {seconds(20)},
+       seconds(36),
+       true,
+       seconds(36),
+       milliseconds(36100)},
+      {"unchanged for 30 seconds",
+       {},
+       seconds(0),
+       false,
+       seconds(30),
        milliseconds(30001)},
   };
   for (const Case& c : cases) {

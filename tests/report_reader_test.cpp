@@ -12,9 +12,9 @@
 
 #include "criteria.h"
 #include "export/encoding.h"
+#include "export/sha256.h"
 #include "report.h"
 #include "scoring.h"
-#include "export/sha256.h"
 
 namespace voruvezirud {
 namespace {
@@ -606,7 +606,9 @@ TEST(WordDecoder, NamesControlCharactersOfBothKinds) {
     std::string shown;
   } cases[] = {
       {"An\x1B[Ana\x7F", "An\\x1B[Ana\\x7F"},
-      {"a\xC2\x80" "b\xC2\x9B\xC2\x9F", "a\\x80b\\x9B\\x9F"},
+      {"a\xC2\x80"
+       "b\xC2\x9B\xC2\x9F",
+       "a\\x80b\\x9B\\x9F"},
       // U+00A0 and U+00E9 are no control characters.
       {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
   };

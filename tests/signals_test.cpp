@@ -23,7 +23,9 @@ namespace voruvezirud {
 namespace {
 
 // A line on standard error, in one write, from the child.
-void say(const char* line) { (void)!::write(STDERR_FILENO, line, strlen(line)); }
+void say(const char* line) {
+  (void)!::write(STDERR_FILENO, line, strlen(line));
+}
 
 class SignalsTest : public ::testing::Test {
  protected:
