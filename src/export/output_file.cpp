@@ -226,7 +226,7 @@ void takeOverPermissions(int fd, const std::string& path) {
     return;
   }
   if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    (void)!::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
   }
   (void)::fchmod(fd, existing.st_mode & 07777);
 }
