@@ -59,6 +59,10 @@ lintian_status=$?
 echo "lintian output:"
 sed 's/^/  /' "$work/lintian.log"
 check "lintian finds no error" test "$lintian_status" -eq 0
+# The programs are built with Debian's hardening flags (FORTIFY, BIND_NOW).
+for tag in hardening-no-bindnow hardening-no-fortify-functions; do
+  check "lintian finds no $tag" test "$(grep -c ": $tag " "$work/lintian.log")" -eq 0
+done
 
 dpkg-deb -x "$deb" "$work/root"
 check "the package puts every file under /usr" has_files "$work/root/usr"
