@@ -50,8 +50,12 @@ add_custom_target(docs ALL DEPENDS ${VORUVEZIRUD_MAN_PAGES} ${PROJECT_BINARY_DIR
 
 install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+# Only what a user reads: the guides the README links for them, and its
+# picture of the page; not the developers' guide, the page's design notes or
+# their screenshots.
+install(FILES docs/interviewing.md docs/exporting.md docs/fhir.md
+              docs/sample-page.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME voruvezirud)

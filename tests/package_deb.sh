@@ -26,14 +26,19 @@ expected_files=(
   share/doc/voruvezirud/docs/interviewing.md
   share/doc/voruvezirud/docs/exporting.md
   share/doc/voruvezirud/docs/fhir.md
-  share/doc/voruvezirud/docs/developing.md
   share/doc/voruvezirud/docs/sample-page.png
 )
+# Each expected file is there, and nothing else: no developers' guide, no
+# design notes, no screenshots.
 has_files() {
   local root=$1 file ok=0
   for file in "${expected_files[@]}"; do
     [ -f "$root/$file" ] || { echo "missing: $root/$file"; ok=1; }
   done
+  while IFS= read -r file; do
+    printf '%s\n' "${expected_files[@]}" | grep -qxF "$file" ||
+      { echo "not expected: $root/$file"; ok=1; }
+  done < <(cd "$root" && find . -type f | sed 's|^\./||')
   return "$ok"
 }
 
