@@ -96,5 +96,14 @@ for page in voruvezirud voruvezirud-export; do
   done
   # The page names the docs where the package puts them.
   check "$page.1 names the docs folder" grep -q '/usr/share/doc/voruvezirud/' "$work/$page.txt"
+  # Names that readers copy (VORUVEZIRUD_FHIR_TOKEN, --ca-file) break at no
+  # hyphen, even on a narrow terminal where groff hyphenates English.
+  for width in 50 60 70; do
+    LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 MANWIDTH=$width man -l "$file" \
+      >"$work/$page.$width.txt" 2>/dev/null
+    check "$page.1 ends no line in a hyphen at $width columns" \
+      test "$(grep -cE '[[:alnum:]_]-$' "$work/$page.$width.txt")" -eq 0 ||
+      grep -E '[[:alnum:]_]-$' "$work/$page.$width.txt"
+  done
 done
 finish
