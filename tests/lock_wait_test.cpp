@@ -22,11 +22,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Pauses until the wait is up; the number of pauses that went on.
-int pauseToTheEnd(LockWait& wait) {
-  int pauses = 0;
-  while (wait.pause()) ++pauses;
-  return pauses;
+// Pauses until the wait is up.
+void pauseToTheEnd(LockWait& wait) {
+  while (wait.pause()) {
+  }
 }
 
 TEST(LockWait, TriesOftenAtFirstThenEveryTenthOfASecond) {
@@ -95,6 +94,16 @@ TEST(LockWait, ChangeOfSizeStartsTheLimitAnew) {
     EXPECT_EQ(clock.passed(),
               (c.startsAnew ? lastSeen : seconds(0)) + seconds(30));
   }
+}
+
+// The programs set no clock: their waits read the steady clock and sleep.
+TEST(LockWait, WithoutAClockSetTheWaitSleepsForReal) {
+  const auto start = std::chrono::steady_clock::now();
+  LockWait wait({});
+  ASSERT_TRUE(wait.pause());
+  ASSERT_TRUE(wait.pause());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(15));
+  EXPECT_FALSE(wait.expired());
 }
 
 TEST(LockWait, ClockSetForAllWaitsIsTheOneTheyUse) {
