@@ -45,7 +45,9 @@ TEST(WordDecoder, NamesControlCharactersOfBothKinds) {
     std::string shown;
   } cases[] = {
       {"An\x1B[Ana\x7F", "An\\x1B[Ana\\x7F"},
-      {"a\xC2\x80" "b\xC2\x9B\xC2\x9F", "a\\x80b\\x9B\\x9F"},
+      {"a\xC2\x80"
+       "b\xC2\x9B\xC2\x9F",
+       "a\\x80b\\x9B\\x9F"},
       // U+00A0 and U+00E9 are no control characters.
       {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
   };
@@ -66,6 +68,8 @@ TEST(WordDecoder, ConvertsCodePages) {
       {"CP850", "\x9D", true, "\xC3\x98"},
       {"ISO-8859-1", "\x80\xFF", true, "\xC2\x80\xC3\xBF"},
       {"UTF-8", "\xEB", false, "\\xEB"},
+#ifndef _WIN32
+      // iconv's alone: on Windows the exporter knows the code pages only.
       // glibc gives code points past U+10FFFF 5- and 6-byte sequences that
       // are no UTF-8: the character's bytes are named instead.
       {"UCS-4", std::string("\0\0\0A\x7F\xFF\xFF\xFF\0\0\0B", 12), false,
@@ -75,6 +79,7 @@ TEST(WordDecoder, ConvertsCodePages) {
       // A stateful encoding: its escape sequences are ASCII bytes.
       {"ISO-2022-JP", "\x1B$B4A;z\x1B(B", true, "\xE6\xBC\xA2\xE5\xAD\x97"},
       {"ISO-2022-JP", "Anna", true, "Anna"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/sha256.h"
 #include "questionnaire/interview.h"
 #include "report/criteria.h"
 #include "report/report.h"
 #include "report/scoring.h"
-#include "platform/sha256.h"
 
 namespace voruvezirud {
 namespace {

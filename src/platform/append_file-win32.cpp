@@ -52,9 +52,9 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
 // The system's own status for the last failed call. Looked up at start-up:
 // looking it up later could change that status before it is read.
 using LastStatus = LONG(WINAPI*)();
-const LastStatus lastStatus = reinterpret_cast<LastStatus>(
-    reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
-                                                "RtlGetLastNtStatus")));
+const LastStatus lastStatus =
+    reinterpret_cast<LastStatus>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus")));
 
 // Windows answers "access denied" both for a file that may not be written
 // and for one whose removal waits for its last handle to close; only the
@@ -97,9 +97,9 @@ namespace {
 // others hold would fail their saves on Windows, and under Wine let their
 // reports go with the file when the last of them closes it.
 void removeIfUnused(const std::string& path, const FileIdentity& created) {
-  HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   FileIdentity named;
   LARGE_INTEGER size{};

@@ -98,8 +98,7 @@ int SystemFileBuffer::sync() {
   return held == 0 || writeOut(buffer_.data(), held) ? 0 : -1;
 }
 
-OutputFile::OutputFile(std::string path, std::string newPath,
-                       FileHandle handle)
+OutputFile::OutputFile(std::string path, std::string newPath, FileHandle handle)
     : path_(std::move(path)),
       newPath_(std::move(newPath)),
       handle_(handle),
@@ -226,7 +225,7 @@ void takeOverPermissions(int fd, const std::string& path) {
     return;
   }
   if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    (void)!::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
   }
   (void)::fchmod(fd, existing.st_mode & 07777);
 }

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "report/criteria.h"
 #include "export/fhir/fhir_values.h"
 #include "export/report_fields.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
+#include "report/criteria.h"
 
 namespace voruvezirud {
 namespace {
@@ -234,8 +234,9 @@ const FixedParts& fixedParts() {
         {{"dataAbsentReason",
           {{"coding", Json::array({coding(kDataAbsentSystem, "not-performed",
                                           "Not Performed")})},
-           {"text", "The interview ended before every criterion was "
-                    "answered"}}}});
+           {"text",
+            "The interview ended before every criterion was "
+            "answered"}}}});
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       p.itemHead[k] = members(
           {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
