@@ -17,6 +17,13 @@ constexpr bool isSpace(unsigned char c) {
 // An ASCII digit, whatever the locale.
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The line end of the platform's text files: CR LF on Windows.
+#ifdef _WIN32
+inline constexpr char kTextLineEnd[] = "\r\n";
+#else
+inline constexpr char kTextLineEnd[] = "\n";
+#endif
+
 // Appends the text with each LF as CR LF, as Windows' text files and
 // consoles take line ends.
 void appendWithCrLf(std::string& out, std::string_view text);
