@@ -1,7 +1,7 @@
 // The HTML page's escaping and the counts and charts it works out itself;
 // how a browser renders a page of the questionnaire's own reports is checked
 // by export_html.sh.
-#include "export/html/html.h"
+#include "export/html/page_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,102 @@
+// The page's model of the clients' histories: a few numbers per report,
+// grouped by client, clients in the order of a list of names and each one's
+// assessments by date. The page is written from it at the end, so it keeps
+// no report whole.
+#ifndef VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
+#define VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "report/report_reader.h"
+
+namespace voruvezirud {
+
+// The few numbers of one report that the page shows.
+struct Assessment {
+  std::uint64_t number = 0;
+  // Index into the clients in the order they were first seen.
+  std::uint32_t client = 0;
+  // YYYYMMDD, or 0 when the typed date is not a valid date.
+  std::uint32_t date = 0;
+  // Index into the typed texts of dates that are not dates, when date is 0.
+  std::uint32_t typedDate = 0;
+  // As the report states it.
+  int score = 0;
+  // Index into the verdict table, or -1 for a report without a verdict line.
+  int band = -1;
+  // Bit k stands for criterion k + 1 answered 'y'.
+  std::uint16_t yes = 0;
+  bool consistent = true;
+  // How many criteria have an answer: fewer than all when the interview's
+  // input ended early, and then the score is only a partial count.
+  std::uint8_t answered = 0;
+};
+
+// An incomplete interview's count of 'y' answers is no score: it is shown as
+// a partial count, and counted, drawn and compared as no severity.
+bool complete(const Assessment& a);
+
+// A client's names and birth date, as shown. Who a client is goes by the
+// report's identity as the file holds it, as for FHIR's Patient, so that a
+// byte that is not valid in the encoding and the text that names it are two
+// clients.
+using Identity = std::tuple<std::string, std::string, std::string>;
+
+struct Client {
+  Identity identity;
+  std::vector<std::uint32_t> assessments;
+};
+
+const std::string& firstNameOf(const Identity& id);
+const std::string& lastNameOf(const Identity& id);
+const std::string& bornOf(const Identity& id);
+
+// YYYYMMDD of a valid DD/MM/YYYY date, or 0: the same rule as FHIR's dates.
+std::uint32_t dateNumber(const std::string& typed);
+
+std::string twoDigits(std::uint32_t value);
+
+// A valid date as it was typed, DD/MM/YYYY.
+std::string typedForm(std::uint32_t date);
+
+// What the severity tables call a report without a valid verdict line, and
+// their row for the incomplete interviews.
+inline constexpr char kNoVerdict[] = "no valid verdict";
+inline constexpr char kIncompleteRow[] = "incomplete interview";
+
+// The severity of a report's verdict line, or kNoVerdict.
+const char* severityOf(const Assessment& a);
+
+// Every report's few numbers, grouped by client.
+class History {
+ public:
+  void add(const ReadReport& report);
+  // Clients by name, and each one's assessments by date, the undated last.
+  void sort();
+
+  const std::vector<Assessment>& assessments() const { return assessments_; }
+  const std::vector<Client>& clients() const { return clients_; }
+  // Client indices in the page's order, once sorted.
+  const std::vector<std::uint32_t>& order() const { return order_; }
+  // The typed text of an assessment's date that is not a date.
+  const std::string& undatedText(const Assessment& a) const {
+    return undatedTexts_[a.typedDate];
+  }
+
+ private:
+  std::uint32_t clientIndex(const ReadReport& report);
+
+  std::vector<Assessment> assessments_;
+  std::map<ReportDigest, std::uint32_t> identities_;
+  std::vector<Client> clients_;
+  std::vector<std::uint32_t> order_;
+  std::vector<std::string> undatedTexts_;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
