@@ -68,6 +68,9 @@ struct Options {
   std::string send;
   std::string tokenFile;
   std::string caFile;
+  // The HTML page's date as typed (DD/MM/YYYY), and its overdue limit.
+  std::string pageDate;
+  int overdueDays = 90;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -106,6 +109,16 @@ class ExportSink : public ReportSink {
     err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n"
          << std::flush;
     ++summary_.damaged;
+  }
+
+  // A doubt about a report that the format still shows in full: named on
+  // standard error, and the run's status stays as it is.
+  void warn(const ReadReport& report, const std::string& what) {
+    err_ << std::string(kProgram) + ": " + shownName_ + ": line " +
+                std::to_string(report.place.line) + ", byte " +
+                std::to_string(report.place.offset) + ": warning: report " +
+                std::to_string(report.number) + ": " + what + "\n"
+         << std::flush;
   }
 
   // A report that the format could write only in part: named like the
@@ -161,6 +174,10 @@ const char* optionMisuse(const Options& options, const CLI::Option& output,
   }
   if (options.limitsGiven && !split) {
     return "--bundle-entries and --bundle-bytes need --output-dir or --send";
+  }
+  if ((!options.pageDate.empty() || options.overdueDays != 90) &&
+      options.format != "html") {
+    return "--page-date and --overdue-days need --format html";
   }
   if ((tokenFile.count() > 0 || caFile.count() > 0) && send.count() == 0) {
     return "--token-file and --ca-file need --send";
@@ -220,6 +237,16 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
                      "The most bytes in one Bundle")
           ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
           ->capture_default_str();
+  app.add_option("--page-date", options.pageDate,
+                 "With --format html: the page's date, DD/MM/YYYY, from which "
+                 "overdue clients and implausible dates are counted (default: "
+                 "the environment variable " +
+                     std::string(kPageDateVariable) + ", else today)");
+  app.add_option("--overdue-days", options.overdueDays,
+                 "With --format html: a client whose latest assessment is "
+                 "older than this many days is overdue")
+      ->check(CLI::Range(1, 36500))
+      ->capture_default_str();
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
@@ -281,6 +308,10 @@ bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
   format.setPartialHandler(
       [&sink](const ReadReport& report, const std::string& what) {
         sink.partlyWritten(report, what);
+      });
+  format.setWarningHandler(
+      [&sink](const ReadReport& report, const std::string& what) {
+        sink.warn(report, what);
       });
   readReports(input, decoder, sink, digest);
   if (!input.error().empty()) {
@@ -384,6 +415,28 @@ int sendBundles(const Options& options, InputFile& input,
   return readStatus(sink.summary());
 }
 
+// The HTML page's date from --page-date, the environment or the clock;
+// false for a date that is not one (said on standard error).
+bool pageSettings(const Options& options, PageSettings& settings,
+                  std::ostream& err) {
+  settings.overdueDays = options.overdueDays;
+  const char* variable = std::getenv(kPageDateVariable);
+  const std::string typed = !options.pageDate.empty() ? options.pageDate
+                            : variable != nullptr     ? variable
+                                                      : "";
+  if (typed.empty()) {
+    settings.date = localDate();
+    return true;
+  }
+  settings.date = pageDateNumber(typed);
+  if (settings.date != 0) return true;
+  fail(err,
+       options.pageDate.empty() ? std::string(kPageDateVariable)
+                                : std::string("--page-date"),
+       "'" + shownFileName(typed) + "' is not a date DD/MM/YYYY");
+  return false;
+}
+
 int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   Options options;
   const int parsed = parseOptions(argc, argv, options, err);
@@ -447,8 +500,13 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
 
   std::unique_ptr<ExportFormat> format;
   DigestFunction digest = nullptr;
+  if (options.format == "html") {
+    PageSettings settings;
+    if (!pageSettings(options, settings, err)) return 2;
+    format = makeHtmlFormat(out, settings);
+  }
   for (const FormatEntry& entry : kFormats) {
-    if (options.format != entry.name) continue;
+    if (options.format != entry.name || format) continue;
     format = entry.make(out);
     digest = entry.digest;
   }

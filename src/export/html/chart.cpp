@@ -1,5 +1,5 @@
 // The page's charts: the reports per severity as bars, and each client's
-// course of scores over the severity bands.
+// course of scores over the severity bands, to scale in time.
 #include "export/html/chart.h"
 
 #include <algorithm>
@@ -13,34 +13,49 @@
 namespace voruvezirud {
 namespace {
 
-// Fills and outlines per band of the verdict table, in its order: light
-// enough that dark text on them stays readable.
+// Fills and outlines per band of the verdict table, in its order. The
+// stripes darken band by band (each at least 1.25 times darker than the one
+// below it), so that they stay apart in greyscale, and dark text on the
+// darkest still reads at over 4.5:1; their names stand beside them too.
 struct BandColours {
   const char* stripe;
   const char* bar;
 };
 constexpr BandColours kBandColours[] = {
-    {"#e4f2e6", "#2e7d32"},
-    {"#fdf3d0", "#b08800"},
-    {"#fde2c8", "#c75b00"},
-    {"#f9d6d9", "#b3261e"},
+    {"#f4faf4", "#2e7d32"},
+    {"#f7df85", "#b08800"},
+    {"#eda66a", "#c75b00"},
+    {"#d9737c", "#b3261e"},
 };
 static_assert(std::size(kBandColours) == std::tuple_size<VerdictTable>::value,
               "a colour for each band");
 
 // The client chart's frame, in the SVG's own units: the score 0 to 11 runs
-// up from kScoreBase, a step per point, and the assessments across the plot
-// a slot each, at most kChartPoints of them, so that neither the points nor
-// their labels nor the dates below them can meet. The frame is narrow enough
-// that its 15-unit text stays over 10 pixels high in a 360-pixel window.
+// up from kScoreBase, a step per point; time runs across the plot, with the
+// bands' names to its right. The frame is narrow enough that its text stays
+// over 10 pixels high in a 360-pixel window.
 constexpr int kChartWidth = 440;
 constexpr int kChartHeight = 312;
 constexpr int kPlotLeft = 34;
-constexpr int kPlotRight = 434;
-constexpr std::size_t kChartPoints = 8;
+constexpr int kPlotRight = 362;
+// Room at each end of the plot, so that the first and last points and
+// their dates stay inside it.
+constexpr int kPlotPad = 22;
 constexpr int kScoreBase = 252;
 constexpr int kScoreStep = 20;
 constexpr int kTopScore = 11;
+// A gap between two assessments longer than this many days is shortened to
+// kGapWidth units, marked on the axis and left as a break in the line: one
+// assessment years before weekly ones would otherwise crowd them into a
+// sliver.
+constexpr std::int64_t kLongGapDays = 180;
+constexpr std::int64_t kGapWidth = 48;
+// Assessments of one day stand this far apart, in tenths of a unit.
+constexpr std::int64_t kSameDayStep = 100;
+// Labels under the axis and above the points need this much room, in
+// tenths, to stay apart.
+constexpr std::int64_t kDateLabelRoom = 480;
+constexpr std::int64_t kScoreLabelRoom = 220;
 // The most incomplete interviews that a chart's caption names by their dates.
 constexpr std::size_t kListedLeftOut = 3;
 
@@ -51,55 +66,245 @@ std::string tenths(std::int64_t value) {
   return text;
 }
 
-// Under the axis, each day's date once, under its point or centred under
-// a bracket that joins the points of one day.
-template <typename XOf>
-void writeChartDates(Page& page, const std::vector<const Assessment*>& dated,
-                     const XOf& xOf, int axisY) {
+int yOf(int score) {
+  return kScoreBase - kScoreStep * std::clamp(score, 0, kTopScore);
+}
+
+// Where each assessment stands across the plot, in tenths of a unit, and
+// where the line breaks: the days to scale, each long gap shortened to
+// kGapWidth, and the assessments of one day side by side.
+struct Layout {
+  std::vector<std::int64_t> x;
+  // Where each assessment's day stands, before those of one day move apart.
+  std::vector<std::int64_t> dayX;
+  // Indices where a new stretch of the line starts after a long gap.
+  std::vector<std::size_t> breaks;
+  // The middle of each shortened gap, for its mark on the axis.
+  std::vector<std::int64_t> gapMarks;
+};
+
+Layout layOut(const std::vector<const Assessment*>& dated) {
+  Layout layout;
+  std::vector<std::int64_t> days;
+  for (const Assessment* a : dated) days.push_back(dayNumber(a->date));
+  std::int64_t spanned = 0;
+  for (std::size_t k = 1; k < days.size(); ++k) {
+    const std::int64_t gap = days[k] - days[k - 1];
+    if (gap > kLongGapDays) {
+      layout.breaks.push_back(k);
+    } else {
+      spanned += gap;
+    }
+  }
+  const std::int64_t gaps = static_cast<std::int64_t>(layout.breaks.size());
+  const std::int64_t width = (kPlotRight - kPlotLeft - 2 * kPlotPad) * 10;
+  // Gaps take at most half the plot.
+  const std::int64_t gapWidth =
+      gaps == 0 ? 0 : std::min(kGapWidth * 10, width / 2 / gaps);
+  const std::int64_t forDays = width - gapWidth * gaps;
+  // Stretches of a single day share out the room when no day is spanned.
+  const std::int64_t perStretch = spanned == 0 ? forDays / (gaps + 1) : 0;
+  std::int64_t x = (kPlotLeft + kPlotPad) * 10 + perStretch / 2;
+  std::size_t nextBreak = 0;
+  for (std::size_t k = 0; k < days.size(); ++k) {
+    if (nextBreak < layout.breaks.size() && layout.breaks[nextBreak] == k) {
+      layout.gapMarks.push_back(x + perStretch / 2 + gapWidth / 2);
+      x += perStretch + gapWidth;
+      ++nextBreak;
+    } else if (k > 0 && spanned > 0) {
+      x += forDays * (days[k] - days[k - 1]) / spanned;
+    }
+    layout.x.push_back(x);
+  }
+  layout.dayX = layout.x;
+  // Same-day assessments side by side around their day, in the file's
+  // order.
+  for (std::size_t k = 0; k < days.size();) {
+    std::size_t end = k + 1;
+    while (end < days.size() && days[end] == days[k]) ++end;
+    const std::int64_t first =
+        layout.x[k] - kSameDayStep * static_cast<std::int64_t>(end - k - 1) / 2;
+    for (std::size_t j = k; j < end; ++j) {
+      layout.x[j] = first + kSameDayStep * static_cast<std::int64_t>(j - k);
+    }
+    k = end;
+  }
+  return layout;
+}
+
+// The bands as stripes, each named on the right, and the score's grid and
+// labels on the left.
+void writeChartFrame(Page& page) {
+  for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+    const SeverityBand& band = kVerdictTable[b];
+    const int top = yOf(std::min(band.highest, kTopScore)) - kScoreStep / 2;
+    const int bottom = yOf(band.lowest) + kScoreStep / 2;
+    page << "<rect x=\"" << std::to_string(kPlotLeft) << "\" y=\""
+         << std::to_string(top) << "\" width=\""
+         << std::to_string(kPlotRight - kPlotLeft) << "\" height=\""
+         << std::to_string(bottom - top) << "\" fill=\""
+         << kBandColours[b].stripe << "\" stroke=\"#595959\"/><text "
+         << "class=\"band\" x=\"" << std::to_string(kPlotRight + 4) << "\" y=\""
+         << std::to_string((top + bottom) / 2 + 5) << "\">" << band.severity
+         << "</text>\n";
+  }
+  std::string grid;
+  for (int score = 0; score <= kTopScore; ++score) {
+    grid += "M" + std::to_string(kPlotLeft) + " " + std::to_string(yOf(score)) +
+            "H" + std::to_string(kPlotRight);
+    page << "<text class=\"tick\" data-score=\"" << std::to_string(score)
+         << "\" x=\"" << std::to_string(kPlotLeft - 6) << "\" y=\""
+         << std::to_string(yOf(score) + 5) << "\" text-anchor=\"end\">"
+         << std::to_string(score) << "</text>";
+  }
+  page << "\n<path d=\"" << grid
+       << "\" stroke=\"#8a8a8a\" stroke-width=\"0.5\"/>\n";
+}
+
+// Under the axis: the first and last day of each stretch of the line and
+// the first of each year within it, each as far from the others as its text
+// needs (the rest are in the table); a bracket under the assessments of one
+// day; and a mark on each shortened gap.
+void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
+                   const Layout& layout, int axisY) {
+  std::vector<std::pair<std::int64_t, std::string>> labels;
+  std::size_t stretch = 0;
+  for (std::size_t k = 0; k < dated.size(); ++k) {
+    const bool starts = k == 0 || (stretch < layout.breaks.size() &&
+                                   layout.breaks[stretch] == k);
+    if (starts && k > 0) ++stretch;
+    const bool ends =
+        k + 1 == dated.size() ||
+        (stretch < layout.breaks.size() && layout.breaks[stretch] == k + 1);
+    const bool newYear = k > 0 && !starts &&
+                         dated[k]->date / 10000 != dated[k - 1]->date / 10000;
+    if (starts || ends || newYear) {
+      labels.emplace_back(layout.dayX[k], typedForm(dated[k]->date));
+    }
+  }
+  // Left to right, each where it has room; the latest always, those
+  // before it giving way.
+  std::vector<std::size_t> shown;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const bool last = k + 1 == labels.size();
+    while (last && !shown.empty() &&
+           labels[k].first - labels[shown.back()].first < kDateLabelRoom) {
+      shown.pop_back();
+    }
+    if (shown.empty() ||
+        labels[k].first - labels[shown.back()].first >= kDateLabelRoom) {
+      shown.push_back(k);
+    }
+  }
+  for (std::size_t k : shown) {
+    const auto& [x, date] = labels[k];
+    page << "<text class=\"date\" x=\"" << tenths(x) << "\" y=\""
+         << std::to_string(axisY + 26) << "\" text-anchor=\"middle\">"
+         << date.substr(0, 5) << "<tspan x=\"" << tenths(x) << "\" dy=\"17\">"
+         << date.substr(6) << "</tspan></text>\n";
+  }
   for (std::size_t k = 0; k < dated.size();) {
     std::size_t end = k + 1;
     while (end < dated.size() && dated[end]->date == dated[k]->date) ++end;
-    const std::int64_t left = xOf(k);
-    const std::int64_t right = xOf(end - 1);
     if (end - k > 1) {
-      page << "<path class=\"same-day\" d=\"M" << tenths(left) << " "
-           << std::to_string(axisY + 3) << "v6H" << tenths(right) << "v-6\" "
-           << "fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.5\"/>\n";
+      page << "<path class=\"same-day\" d=\"M" << tenths(layout.x[k]) << " "
+           << std::to_string(axisY + 3) << "v6H" << tenths(layout.x[end - 1])
+           << "v-6\" fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.5\"/>\n";
     }
-    const std::string date = typedForm(dated[k]->date);
-    const std::string x = tenths((left + right) / 2);
-    page << "<text class=\"date\" x=\"" << x << "\" y=\""
-         << std::to_string(axisY + 26) << "\" text-anchor=\"middle\">"
-         << date.substr(0, 5) << "<tspan x=\"" << x << "\" dy=\"17\">"
-         << date.substr(6) << "</tspan></text>\n";
     k = end;
+  }
+  for (std::int64_t mark : layout.gapMarks) {
+    page << "<path class=\"gap\" d=\"M" << tenths(mark - 60) << " "
+         << std::to_string(axisY + 6) << "l6-12m4 12 6-12\" stroke=\"#1b1b1b\" "
+         << "stroke-width=\"2\"/>\n";
   }
 }
 
-// What the chart shows and how, in words: which assessments, that the
-// slots are not to scale in time, the same-day brackets, the incomplete
+// Whether the point at k stands far enough from its neighbours for a
+// label with its score.
+bool roomForScore(const Layout& layout, std::size_t k) {
+  return (k == 0 || layout.x[k] - layout.x[k - 1] >= kScoreLabelRoom) &&
+         (k + 1 == layout.x.size() ||
+          layout.x[k + 1] - layout.x[k] >= kScoreLabelRoom);
+}
+
+// Whether every point has its label.
+bool roomForScores(const Layout& layout) {
+  for (std::size_t k = 0; k < layout.x.size(); ++k) {
+    if (!roomForScore(layout, k)) return false;
+  }
+  return true;
+}
+
+// The line through the points, broken at each shortened gap, and the
+// points, each labelled with its score where there is room for it.
+void writePoints(Page& page, const std::vector<const Assessment*>& dated,
+                 const Layout& layout, bool& anyInconsistent) {
+  std::size_t stretch = 0;
+  page << "<path fill=\"none\" stroke=\"#0b3d91\" stroke-width=\"2\" d=\"";
+  for (std::size_t k = 0; k < dated.size(); ++k) {
+    const bool starts = k == 0 || (stretch < layout.breaks.size() &&
+                                   layout.breaks[stretch] == k);
+    if (starts && k > 0) ++stretch;
+    page << (starts ? "M" : "L") << tenths(layout.x[k]) << " "
+         << std::to_string(yOf(dated[k]->score));
+  }
+  page << "\"/>\n";
+  for (std::size_t k = 0; k < dated.size(); ++k) {
+    const Assessment& a = *dated[k];
+    const std::string x = tenths(layout.x[k]);
+    const std::string y = std::to_string(yOf(a.score));
+    if (a.consistent) {
+      page << "<circle class=\"point\" cx=\"" << x << "\" cy=\"" << y
+           << "\" r=\"4\" fill=\"#0b3d91\"/>";
+    } else {
+      // A hollow diamond: the report's stated score, which its answers
+      // do not bear out.
+      anyInconsistent = true;
+      page << "<path class=\"point inconsistent\" d=\"M" << x << " "
+           << std::to_string(yOf(a.score) - 7) << "l7 7-7 7-7-7z\" "
+           << "fill=\"#fff\" stroke=\"#b3261e\" stroke-width=\"2.5\"/>";
+    }
+    if (roomForScore(layout, k)) {
+      // Off the axis, the label says which way: there is room for three
+      // characters, not for nine digits.
+      const std::string label = a.score > kTopScore ? ">11"
+                                : a.score < 0       ? "<0"
+                                                    : std::to_string(a.score);
+      std::string escaped;
+      appendHtmlText(escaped, label);
+      page << "<text class=\"score\" x=\"" << x << "\" y=\""
+           << std::to_string(yOf(a.score) - 11) << "\" text-anchor=\"middle\">"
+           << escaped << "</text>";
+    }
+    page << "\n";
+  }
+}
+
+// What the chart shows and how, in words: which assessments, the scale of
+// time and its shortened gaps, the same-day brackets, the incomplete
 // interviews left out, and the legend.
-void writeChartCaption(Page& page, const std::vector<const Assessment*>& all,
-                       const std::vector<const Assessment*>& dated,
+void writeChartCaption(Page& page, const std::vector<const Assessment*>& dated,
+                       const Layout& layout,
                        const std::vector<const Assessment*>& leftOut,
-                       bool anyInconsistent) {
+                       bool labelled, bool anyInconsistent) {
   bool sameDays = false;
   for (std::size_t k = 1; k < dated.size(); ++k) {
     sameDays = sameDays || dated[k]->date == dated[k - 1]->date;
   }
-  if (dated.size() == all.size()) {
-    page << "The " << static_cast<std::uint64_t>(all.size())
-         << " dated scores of the table of assessments";
-  } else {
-    const std::size_t earlier = all.size() - dated.size();
-    page << "The last " << static_cast<std::uint64_t>(dated.size())
-         << " of the " << static_cast<std::uint64_t>(all.size())
-         << " dated scores of the table of assessments; the "
-         << static_cast<std::uint64_t>(earlier) << " earlier ones, from "
-         << typedForm(all.front()->date) << " to "
-         << typedForm(all[earlier - 1]->date) << ", are in the table only";
+  page << "All " << static_cast<std::uint64_t>(dated.size())
+       << " scored assessments of the table, from "
+       << typedForm(dated.front()->date) << " to "
+       << typedForm(dated.back()->date) << ", to scale in time";
+  if (!layout.breaks.empty()) {
+    page << "; each gap of more than "
+         << static_cast<std::uint64_t>(kLongGapDays)
+         << " days is shortened, marked // on the axis and left as a break "
+            "in the line";
   }
-  page << ", one step each in date order, not to scale in time.";
+  page << (labelled ? "."
+                    : ". The points too close to each other for a label "
+                      "have their scores in the table.");
   if (sameDays) {
     page << " A bracket under the axis joins the assessments of one day, "
             "in the file's order.";
@@ -107,8 +312,8 @@ void writeChartCaption(Page& page, const std::vector<const Assessment*>& all,
   if (!leftOut.empty()) {
     const bool one = leftOut.size() == 1;
     if (leftOut.size() > kListedLeftOut) {
-      // Named by their span, as the earlier ones are: a caption of a
-      // hundred dates would hide the rest of it.
+      // Named by their span: a caption of a hundred dates would hide the
+      // rest of it.
       page << " Left out: the " << static_cast<std::uint64_t>(leftOut.size())
            << " incomplete interviews from " << typedForm(leftOut.front()->date)
            << " to " << typedForm(leftOut.back()->date);
@@ -181,30 +386,12 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
   page << "</svg>\n";
 }
 
-// The score of the last kChartPoints dated assessments, a slot each in
-// date order (same-day ones in the file's order, joined by a bracket under
-// one date), over the severity bands as stripes. Slots rather than a scale
-// of days: weekly assessments after years without any would otherwise
-// crowd into a sliver.
+// Every scored assessment over the severity bands as stripes, on a scale of
+// days whose long gaps are shortened.
 void writeCourseChart(Page& page, const Client& client, const std::string& id,
-                      const std::vector<const Assessment*>& all,
+                      const std::vector<const Assessment*>& dated,
                       const std::vector<const Assessment*>& leftOut) {
-  const std::size_t shown = std::min(all.size(), kChartPoints);
-  const std::vector<const Assessment*> dated(
-      all.end() - static_cast<std::ptrdiff_t>(shown), all.end());
-  // Fewer points spread wider; kChartPoints of them still leave room for
-  // a date.
-  const std::int64_t slot =
-      (kPlotRight - kPlotLeft) * 10 / static_cast<std::int64_t>(shown);
-  // In tenths, the slots centred on the plot.
-  const std::int64_t firstX = (kPlotLeft + kPlotRight) * 5 -
-                              slot * static_cast<std::int64_t>(shown - 1) / 2;
-  const auto xOf = [&](std::size_t k) {
-    return firstX + slot * static_cast<std::int64_t>(k);
-  };
-  const auto yOf = [](int score) {
-    return kScoreBase - kScoreStep * std::clamp(score, 0, kTopScore);
-  };
+  const Layout layout = layOut(dated);
   page << "<figure>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
        << std::to_string(kChartHeight)
        << "\" role=\"img\" class=\"course\" aria-labelledby=\"" << id
@@ -213,69 +400,17 @@ void writeCourseChart(Page& page, const Client& client, const std::string& id,
   page.isolated(firstNameOf(client.identity));
   page << " from " << typedForm(dated.front()->date) << " to "
        << typedForm(dated.back()->date) << "</title>\n";
-  // A stripe per band reaches half a step past its scores.
-  for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
-    const SeverityBand& band = kVerdictTable[b];
-    const int top = yOf(std::min(band.highest, kTopScore)) - kScoreStep / 2;
-    const int bottom = yOf(band.lowest) + kScoreStep / 2;
-    page << "<rect x=\"" << std::to_string(kPlotLeft) << "\" y=\""
-         << std::to_string(top) << "\" width=\""
-         << std::to_string(kPlotRight - kPlotLeft) << "\" height=\""
-         << std::to_string(bottom - top) << "\" fill=\""
-         << kBandColours[b].stripe << "\"/>\n";
-  }
-  for (int score = 0; score <= kTopScore; ++score) {
-    page << "<line class=\"grid\" data-score=\"" << std::to_string(score)
-         << "\" x1=\"" << std::to_string(kPlotLeft) << "\" x2=\""
-         << std::to_string(kPlotRight) << "\" y1=\""
-         << std::to_string(yOf(score)) << "\" y2=\""
-         << std::to_string(yOf(score))
-         << "\" stroke=\"#8a8a8a\" stroke-width=\"0.5\"/><text x=\""
-         << std::to_string(kPlotLeft - 6) << "\" y=\""
-         << std::to_string(yOf(score) + 5) << "\" text-anchor=\"end\">"
-         << std::to_string(score) << "</text>\n";
-  }
+  writeChartFrame(page);
   const int axisY = yOf(0) + kScoreStep / 2;
   page << "<path d=\"M" << std::to_string(kPlotLeft) << " 10V"
        << std::to_string(axisY) << "H" << std::to_string(kPlotRight)
        << "\" fill=\"none\" stroke=\"#1b1b1b\"/>\n";
-  writeChartDates(page, dated, xOf, axisY);
-  page << "<polyline fill=\"none\" stroke=\"#0b3d91\" stroke-width=\"2\" "
-          "points=\"";
-  for (std::size_t k = 0; k < dated.size(); ++k) {
-    page << (k == 0 ? "" : " ") << tenths(xOf(k)) << ","
-         << std::to_string(yOf(dated[k]->score));
-  }
-  page << "\"/>\n";
+  writeTimeAxis(page, dated, layout, axisY);
   bool anyInconsistent = false;
-  for (std::size_t k = 0; k < dated.size(); ++k) {
-    const Assessment& a = *dated[k];
-    const std::string x = tenths(xOf(k));
-    const std::string y = std::to_string(yOf(a.score));
-    if (a.consistent) {
-      page << "<circle class=\"point\" cx=\"" << x << "\" cy=\"" << y
-           << "\" r=\"5\" fill=\"#0b3d91\"/>";
-    } else {
-      // A hollow diamond: the report's stated score, which its answers
-      // do not bear out.
-      anyInconsistent = true;
-      page << "<path class=\"point inconsistent\" d=\"M" << x << " "
-           << std::to_string(yOf(a.score) - 7) << "l7 7-7 7-7-7z\" "
-           << "fill=\"#fff\" stroke=\"#b3261e\" stroke-width=\"2.5\"/>";
-    }
-    // Off the axis, the label says which way: a slot has room for three
-    // characters, not for nine digits.
-    const std::string label = a.score > kTopScore ? ">11"
-                              : a.score < 0       ? "<0"
-                                                  : std::to_string(a.score);
-    std::string escaped;
-    appendHtmlText(escaped, label);
-    page << "<text class=\"score\" x=\"" << x << "\" y=\""
-         << std::to_string(yOf(a.score) - 11) << "\" text-anchor=\"middle\">"
-         << escaped << "</text>\n";
-  }
+  writePoints(page, dated, layout, anyInconsistent);
   page << "</svg>\n<figcaption>";
-  writeChartCaption(page, all, dated, leftOut, anyInconsistent);
+  writeChartCaption(page, dated, layout, leftOut, roomForScores(layout),
+                    anyInconsistent);
   page << "</figcaption>\n</figure>\n";
 }
 

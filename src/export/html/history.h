@@ -5,12 +5,14 @@
 #ifndef VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
 #define VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "export/format.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
@@ -34,7 +36,21 @@ struct Assessment {
   // How many criteria have an answer: fewer than all when the interview's
   // input ended early, and then the score is only a partial count.
   std::uint8_t answered = 0;
+  // What makes its dates implausible: bits of DateDoubt.
+  std::uint8_t doubts = 0;
+  // Each criterion's answer as typed, one byte each.
+  std::array<char, kCriterionCount> answers{};
 };
+
+// Why an assessment's dates are implausible, as bits of Assessment::doubts.
+enum DateDoubt : std::uint8_t {
+  kAfterPageDate = 1,
+  kBornAfterAssessment = 2,
+  kOverAgeLimit = 4,
+};
+
+// The oldest age in years that a client's birth date may give.
+constexpr std::uint32_t kAgeLimit = 120;
 
 // An incomplete interview's count of 'y' answers is no score: it is shown as
 // a partial count, and counted, drawn and compared as no severity.
@@ -46,9 +62,40 @@ bool complete(const Assessment& a);
 // clients.
 using Identity = std::tuple<std::string, std::string, std::string>;
 
+// What a client's caseload row flags, as bits of Course::flags, in the
+// order that puts clients first: the most urgent first.
+enum CaseFlag : std::uint8_t {
+  kWorse = 1,
+  kNotImproving = 2,
+  kOverdue = 4,
+  kPossibleDuplicate = 8,
+  kImplausibleDate = 16,
+  kIncomplete = 32,
+};
+constexpr int kCaseFlagCount = 6;
+
+// A client's course as the caseload sees it.
+struct Course {
+  // The assessments whose scores make the course: complete, with a valid
+  // date that is not after the page's date, in date order.
+  std::vector<std::uint32_t> scored;
+  // The latest assessment: the last dated one not after the page's date,
+  // else the last of all.
+  std::uint32_t latest = 0;
+  // Bits of CaseFlag.
+  std::uint8_t flags = 0;
+};
+
 struct Client {
   Identity identity;
   std::vector<std::uint32_t> assessments;
+  // The section's anchor, from the identity's digest: the same for the same
+  // person on every export of a growing file.
+  std::string anchor;
+  Course course;
+  // Its group among History::duplicates(), or -1 when it matches no other
+  // client.
+  std::int32_t duplicates = -1;
 };
 
 const std::string& firstNameOf(const Identity& id);
@@ -71,17 +118,40 @@ inline constexpr char kIncompleteRow[] = "incomplete interview";
 // The severity of a report's verdict line, or kNoVerdict.
 const char* severityOf(const Assessment& a);
 
+// Each of the assessment's implausible dates in words, for the page and
+// standard error: "its assessment date 05/07/2099 is after the page's date
+// 14/12/2026".
+std::vector<std::string> doubtPhrases(const Assessment& a,
+                                      const std::string& born,
+                                      std::uint32_t pageDate);
+
+// The number of days from 01/01/0001 to a valid YYYYMMDD date, so that two
+// dates' difference is in days.
+std::int64_t dayNumber(std::uint32_t date);
+
 // Every report's few numbers, grouped by client.
 class History {
  public:
-  void add(const ReadReport& report);
-  // Clients by name, and each one's assessments by date, the undated last.
-  void sort();
+  explicit History(const PageSettings& settings) : settings_(settings) {}
+
+  // Keeps the report's few numbers and returns them.
+  const Assessment& add(const ReadReport& report);
+  // Clients by name, and each one's assessments by date, the undated last;
+  // then each client's course and flags, and the caseload's order.
+  void finish();
 
   const std::vector<Assessment>& assessments() const { return assessments_; }
   const std::vector<Client>& clients() const { return clients_; }
   // Client indices in the page's order, once sorted.
   const std::vector<std::uint32_t>& order() const { return order_; }
+  // Client indices in the caseload's order: flagged clients first.
+  const std::vector<std::uint32_t>& caseload() const { return caseload_; }
+  const PageSettings& settings() const { return settings_; }
+  // Groups of clients whose names and birth date match (match.h), each in
+  // the page's order.
+  const std::vector<std::vector<std::uint32_t>>& duplicates() const {
+    return duplicates_;
+  }
   // The typed text of an assessment's date that is not a date.
   const std::string& undatedText(const Assessment& a) const {
     return undatedTexts_[a.typedDate];
@@ -89,11 +159,18 @@ class History {
 
  private:
   std::uint32_t clientIndex(const ReadReport& report);
+  void sortClients();
+  void findDuplicates();
+  void makeCourse(Client& client);
+  void orderCaseload();
 
+  PageSettings settings_;
   std::vector<Assessment> assessments_;
   std::map<ReportDigest, std::uint32_t> identities_;
   std::vector<Client> clients_;
   std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> caseload_;
+  std::vector<std::vector<std::uint32_t>> duplicates_;
   std::vector<std::string> undatedTexts_;
 };
 

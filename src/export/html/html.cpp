@@ -4,6 +4,7 @@
 // kept per report rather than the reports themselves.
 #include "export/html/html.h"
 
+#include <ctime>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,9 +19,18 @@ namespace {
 
 class HtmlFormat : public ExportFormat {
  public:
-  explicit HtmlFormat(std::ostream& out) : page_(out) {}
+  HtmlFormat(std::ostream& out, const PageSettings& settings)
+      : page_(out), history_(settings) {}
 
-  void add(const ReadReport& report) override { history_.add(report); }
+  // Each implausible date is named as the report comes, with its place.
+  void add(const ReadReport& report) override {
+    const Assessment& a = history_.add(report);
+    if (a.doubts == 0) return;
+    for (const std::string& phrase :
+         doubtPhrases(a, report.record.dateOfBirth, history_.settings().date)) {
+      warned(report, phrase);
+    }
+  }
 
   void problem(const SourcePlace& place, const std::string& sentence) override {
     problems_ += "<tr><td class=\"n\">" + std::to_string(place.line) +
@@ -31,7 +41,7 @@ class HtmlFormat : public ExportFormat {
   }
 
   void finish(const ExportSummary& summary) override {
-    history_.sort();
+    history_.finish();
     writePage(page_, history_, summary, problems_);
   }
 
@@ -44,8 +54,27 @@ class HtmlFormat : public ExportFormat {
 
 }  // namespace
 
+std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
+                                             const PageSettings& settings) {
+  return std::make_unique<HtmlFormat>(out, settings);
+}
+
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out) {
-  return std::make_unique<HtmlFormat>(out);
+  PageSettings settings;
+  settings.date = localDate();
+  return makeHtmlFormat(out, settings);
+}
+
+std::uint32_t localDate() {
+  const std::time_t now = std::time(nullptr);
+  // The exporter has one thread, so the shared result is safe to read.
+  const std::tm local = *std::localtime(&now);
+  return static_cast<std::uint32_t>((local.tm_year + 1900) * 10000 +
+                                    (local.tm_mon + 1) * 100 + local.tm_mday);
+}
+
+std::uint32_t pageDateNumber(const std::string& typed) {
+  return dateNumber(typed);
 }
 
 }  // namespace voruvezirud

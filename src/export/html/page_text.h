@@ -31,7 +31,12 @@ void appendHtmlWord(std::string& out, std::string_view word);
 // U+2069 POP DIRECTIONAL ISOLATE, its own direction controls balanced.
 void appendIsolatedText(std::string& out, std::string_view word);
 
-// Builds the page and hands it to the stream in pieces.
+// A count with a comma between thousands, as a reader takes it in at a
+// glance: "20,000".
+std::string grouped(std::uint64_t count);
+
+// Builds the page and hands it to the stream in pieces; numbers go in as
+// counts, grouped.
 class Page {
  public:
   explicit Page(std::ostream& out) : out_(out) {}
@@ -44,8 +49,8 @@ class Page {
     text_ += raw;
     return spill();
   }
-  Page& operator<<(std::uint64_t number) {
-    text_ += std::to_string(number);
+  Page& operator<<(std::uint64_t count) {
+    text_ += grouped(count);
     return spill();
   }
   // A typed word, escaped.

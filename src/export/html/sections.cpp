@@ -1,6 +1,7 @@
-// The page's sections, in their order: the heading and the file's counts,
-// its problems, the incomplete interviews, the list of clients and a section
-// per client.
+// The page's sections, in their order: the heading with the page's date and
+// the number of clients, the file's problems in brief, an index of last
+// names, the caseload, the counts, the problems, the incomplete interviews
+// and a section per client.
 #include "export/html/sections.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "export/html/chart.h"
+#include "export/html/collation.h"
 #include "export/html/html.h"
 #include "platform/text.h"
 
@@ -22,20 +24,59 @@ constexpr const char* kMonthNames[] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
+// What each caseload flag is called, in CaseFlag's order, and what it
+// means, for the caseload's key.
+struct FlagText {
+  const char* name;
+  const char* meaning;
+};
+constexpr FlagText kFlagTexts[kCaseFlagCount] = {
+    {"worse",
+     "the latest score is in a higher severity band than the one before"},
+    {"not improving",
+     "over two or more assessments, the score has not fallen by 2 or by a "
+     "band since the first"},
+    {"overdue", ""},  // said with the page's number of days
+    {"possible duplicate",
+     "another client has the same names and birth date when case, Unicode "
+     "normalisation and invisible characters are set aside"},
+    {"implausible date",
+     "an assessment after the page's date, a birth date after an assessment, "
+     "or an age over 120"},
+    {"incomplete",
+     "the latest interview ended before every criterion was answered"},
+};
+
 // Typed words break anywhere, so that no name can widen the page; the
-// page's own words break only where they must.
+// page's own words break only where they must. Client sections off screen
+// are neither laid out nor painted until they come near (content-
+// visibility), so that a page of thousands of clients opens quickly. Wide
+// tables scroll in their own box in a narrow window. In print, a client's
+// section starts a new sheet when it does not fit the rest of one, and its
+// table's header, with the client's name and birth date, repeats on every
+// sheet it spans.
 constexpr char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
     "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
     "padding:1rem;line-height:1.4;overflow-wrap:break-word}\n"
     "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}\n"
+    ".skip{position:absolute;left:-100vw}.skip:focus{position:static}\n"
     "abbr.named{font-family:\"DejaVu Sans Mono\",Consolas,monospace;"
     "font-size:.85em;text-decoration:none;background:#fff3bf;color:#5c3c00;"
     "border:1px dashed #8a6d00;border-radius:3px;padding:0 .15em}\n"
     "table{border-collapse:collapse;margin:.5rem 0}"
     "caption{text-align:left;font-weight:bold;padding:.2rem 0}\n"
     "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
-    "vertical-align:top}.n{text-align:right}\n"
+    "vertical-align:top}.n,.history td:nth-child(2),.history td:nth-child(5),"
+    ".caseload td:nth-child(4),.caseload td:nth-child(6),"
+    ".caseload td:nth-child(7){text-align:right}"
+    ".caseload th a{display:inline-block;max-width:16rem}"
+    ".caseload td:nth-child(2),.caseload td:nth-child(3){min-width:5.5em}\n"
+    ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
+    ".wide{overflow-x:auto;max-width:100%}"
+    ".who{display:none}.flag{font-weight:bold}\n"
+    ".index a,.index span{display:inline-block;min-width:1.6em;"
+    "padding:.2em;text-align:center}.index span{color:#595959}\n"
     ".pair{display:flex;flex-wrap:wrap;gap:1rem 2rem;align-items:flex-start}"
     ".pair>*{flex:0 1 auto;min-width:0;margin:0}"
     ".pair>figure{flex:1 1 26rem;max-width:36rem}\n"
@@ -48,14 +89,44 @@ constexpr char kStyle[] =
     ".key.point{border-radius:50%;background:#0b3d91;border-color:#0b3d91}"
     ".key.inconsistent{transform:rotate(45deg) scale(.8);background:#fff;"
     "border:2px solid #b3261e}\n"
-    ".client{border-top:2px solid #555;margin-top:1.5rem}"
+    ".client{border-top:2px solid #555;margin-top:1.5rem;"
+    "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
     ".change{font-weight:bold}\n"
     "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
     "th,td{padding:.1rem .2rem}}\n"
     "@media print{body{max-width:none;padding:0;font-size:10pt}"
     "a{color:inherit;text-decoration:none}"
-    ".client,.pair,table{break-inside:avoid;page-break-inside:avoid}"
-    "h2,h3{break-after:avoid;page-break-after:avoid}}\n";
+    ".skip,.index,.back{display:none}.wide{overflow:visible}"
+    ".client{content-visibility:visible;break-inside:avoid;"
+    "page-break-inside:avoid}"
+    ".who{display:table-row}thead{display:table-header-group}"
+    "tr,figure{break-inside:avoid;page-break-inside:avoid}"
+    ".answers{white-space:nowrap}"
+    ".pair{display:block}.pair>figure{max-width:12cm;margin-top:.5rem}"
+    "h2,h3,.born{break-after:avoid;page-break-after:avoid}}\n";
+
+// "+2", "−3" (a minus sign, U+2212) or "0".
+std::string signedDifference(int difference) {
+  if (difference > 0) return "+" + std::to_string(difference);
+  if (difference < 0) return "\xE2\x88\x92" + std::to_string(-difference);
+  return "0";
+}
+
+// The first character of a UTF-8 text that the collation does not pass
+// over (as it does "<" or "'"), or an empty text.
+std::string_view initialOf(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = at + 1;
+    while (end < text.size() &&
+           (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) {
+      ++end;
+    }
+    const std::string_view character = text.substr(at, end - at);
+    if (collateLetters(character, "") != 0) return character;
+    at = end;
+  }
+  return {};
+}
 
 class Sections {
  public:
@@ -64,24 +135,32 @@ class Sections {
 
   void write(const ExportSummary& summary, std::string& problems) {
     writeHead(summary);
+    writeIndex();
+    writeCaseload();
     writeCounts(summary);
     writeProblems(problems);
     writeIncomplete();
-    writeClientList();
-    for (std::size_t rank = 0; rank < history_.order().size(); ++rank) {
-      writeClient(rank);
+    page_ << "<section aria-labelledby=\"clients\">\n"
+             "<h2 id=\"clients\">Clients by name</h2>\n";
+    if (history_.order().empty()) page_ << "<p>No report, so no client.</p>\n";
+    for (std::uint32_t c : history_.order()) {
+      writeClient(history_.clients()[c]);
       page_.flush();
     }
-    page_ << "</main>\n</body>\n</html>\n";
+    page_ << "</section>\n</main>\n</body>\n</html>\n";
     page_.flush();
   }
 
  private:
+  const PageSettings& settings() const { return history_.settings(); }
+
   void writeHead(const ExportSummary& summary) {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
+    std::uint64_t doubtful = 0;
     for (const Assessment& a : history_.assessments()) {
-      if (a.date == 0) continue;
+      if (a.doubts != 0) ++doubtful;
+      if (a.date == 0 || (a.doubts & kAfterPageDate) != 0) continue;
       if (first == 0 || a.date < first) first = a.date;
       last = std::max(last, a.date);
     }
@@ -90,6 +169,7 @@ class Sections {
     std::string fileName;
     std::size_t badAt = 0;
     utf8Decoder().toUtf8(summary.fileName, fileName, badAt);
+    const std::uint64_t clients = history_.clients().size();
     page_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
              "<meta charset=\"utf-8\">\n"
              "<meta http-equiv=\"Content-Security-Policy\" content=\""
@@ -99,17 +179,29 @@ class Sections {
              "initial-scale=1\">\n<title>Assessments in ";
     page_.isolated(fileName) << "</title>\n<style>\n"
                              << kStyle
-                             << "</style>\n</head>\n<body>\n<main>\n"
+                             << "</style>\n</head>\n<body>\n"
+                                "<a class=\"skip\" href=\"#caseload\">Skip to "
+                                "the caseload</a>\n<main>\n"
                                 "<h1>Assessments in ";
-    page_.escaped(fileName) << "</h1>\n<p>" << summary.reports
-                            << (summary.reports == 1 ? " report" : " reports");
+    page_.escaped(fileName)
+        << " on " << typedForm(settings().date) << ": " << clients
+        << (clients == 1 ? " client" : " clients") << "</h1>\n<p>"
+        << summary.reports << (summary.reports == 1 ? " report" : " reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
             << typedForm(last) << ".</p>\n";
     } else {
-      page_ << "; no report has a valid assessment date.</p>\n";
+      page_ << "; no report has a valid assessment date up to the page's "
+               "date.</p>\n";
     }
     writeDamageSummary(summary);
+    if (doubtful > 0) {
+      page_ << "<p><strong>" << doubtful
+            << (doubtful == 1 ? " assessment has" : " assessments have")
+            << " an implausible date: its client is flagged in the "
+               "caseload, and the dates are named in the client's "
+               "table.</strong></p>\n";
+    }
   }
 
   // The problems' counts at the top, where they cannot be missed; the
@@ -140,31 +232,155 @@ class Sections {
              "interviews</a>.</strong></p>\n";
   }
 
+  // A link per letter from A to Z to the first client section whose last
+  // name starts with it (by the collation's letters, so that "Öztürk" is
+  // under O), and the letters without one as plain text.
+  void writeIndex() {
+    std::array<const Client*, 26> firsts{};
+    for (std::uint32_t c : history_.order()) {
+      const Client& client = history_.clients()[c];
+      const std::string_view initial = initialOf(lastNameOf(client.identity));
+      for (std::size_t k = 0; k < firsts.size(); ++k) {
+        const char letter[] = {static_cast<char>('a' + k), '\0'};
+        if (firsts[k] == nullptr && !initial.empty() &&
+            collateLetters(initial, letter) == 0) {
+          firsts[k] = &client;
+        }
+      }
+    }
+    page_ << "<nav class=\"index\" aria-label=\"Clients by last name, A to "
+             "Z\">\n";
+    for (std::size_t k = 0; k < firsts.size(); ++k) {
+      const std::string letter(1, static_cast<char>('A' + k));
+      if (firsts[k] == nullptr) {
+        page_ << "<span>" << letter << "</span>";
+      } else {
+        page_ << "<a href=\"#" << firsts[k]->anchor << "\">" << letter
+              << "</a>";
+      }
+    }
+    page_ << "\n</nav>\n";
+  }
+
+  // One row per client, flagged clients first.
+  void writeCaseload() {
+    page_ << "<section aria-labelledby=\"caseload\">\n"
+             "<h2 id=\"caseload\">Caseload</h2>\n<p>One row per client, those "
+             "with a flag first, the most urgent flag first (in the order of "
+             "this list), then by name. Flags: ";
+    for (int f = 0; f < kCaseFlagCount; ++f) {
+      page_ << (f == 0 ? "" : "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
+      if (f == 2) {
+        page_ << "the latest assessment is more than "
+              << static_cast<std::uint64_t>(settings().overdueDays)
+              << " days before the page's date " << typedForm(settings().date);
+      } else {
+        page_ << kFlagTexts[f].meaning;
+      }
+    }
+    page_ << ". The changes compare complete assessments.</p>\n"
+             "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
+             "aria-labelledby=\"caseload-caption\">\n<table class=\"caseload\">"
+             "\n<caption id=\"caseload-caption\">Caseload on "
+          << typedForm(settings().date)
+          << "</caption>\n<thead><tr><th scope=\"col\">Client</th>"
+             "<th scope=\"col\">Born</th><th scope=\"col\">Latest</th>"
+             "<th scope=\"col\">Score</th><th scope=\"col\">Severity</th>"
+             "<th scope=\"col\">Since previous</th>"
+             "<th scope=\"col\">Since first</th>"
+             "<th scope=\"col\">Flags</th></tr></thead>\n<tbody>\n";
+    for (std::uint32_t c : history_.caseload()) {
+      writeCaseloadRow(history_.clients()[c]);
+    }
+    page_ << "</tbody>\n</table>\n</div>\n</section>\n";
+    page_.flush();
+  }
+
+  void writeCaseloadRow(const Client& client) {
+    const Course& course = client.course;
+    const Assessment& latest = history_.assessments()[course.latest];
+    page_ << "<tr><th scope=\"row\"><a href=\"#" << client.anchor << "\">";
+    writeName(client.identity);
+    page_ << "</a></th><td>";
+    page_.escaped(bornOf(client.identity)) << "</td><td>";
+    writeDate(latest);
+    page_ << "</td><td>" << std::to_string(latest.score);
+    if (complete(latest)) {
+      page_ << "</td><td>" << severityOf(latest);
+    } else {
+      page_ << " (partial count)</td><td>incomplete: "
+            << std::to_string(latest.answered) << " of "
+            << std::to_string(kCriterionCount) << " answered";
+    }
+    const std::vector<std::uint32_t>& scored = course.scored;
+    const auto scoreAt = [this, &scored](std::size_t k) {
+      return history_.assessments()[scored[k]].score;
+    };
+    page_ << "</td><td>";
+    if (scored.size() >= 2) {
+      page_ << signedDifference(scoreAt(scored.size() - 1) -
+                                scoreAt(scored.size() - 2))
+            << "</td><td>"
+            << signedDifference(scoreAt(scored.size() - 1) - scoreAt(0));
+    } else {
+      page_ << "</td><td>";
+    }
+    page_ << "</td><td>";
+    writeFlags(course.flags);
+    page_ << "</td></tr>\n";
+  }
+
+  // The flags as words, so that no colour has to tell them.
+  void writeFlags(std::uint8_t flags) {
+    bool any = false;
+    for (int f = 0; f < kCaseFlagCount; ++f) {
+      if ((flags >> f & 1u) == 0) continue;
+      page_ << (any ? ", " : "") << kFlagTexts[f].name;
+      any = true;
+    }
+  }
+
   void writeCounts(const ExportSummary& summary) {
     // Reports without a valid verdict line and incomplete ones have a row
-    // each, so that the rows add up to the reports.
+    // each, so that the rows add up to the reports; the clients by their
+    // latest assessment beside them.
     std::uint64_t counted = summary.incomplete;
     for (std::uint64_t count : summary.perBand) counted += count;
     const std::uint64_t noVerdict =
         summary.reports > counted ? summary.reports - counted : 0;
+    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
+    std::array<std::uint64_t, kBands + 2> clients{};
+    for (const Client& client : history_.clients()) {
+      const Assessment& a = history_.assessments()[client.course.latest];
+      ++clients[!complete(a)  ? kBands + 1
+                : a.band >= 0 ? static_cast<std::size_t>(a.band)
+                              : kBands];
+    }
     page_ << "<section aria-labelledby=\"severity\">\n"
              "<h2 id=\"severity\">Reports per severity</h2>\n"
              "<div class=\"pair\">\n<table>\n"
-             "<caption>Reports per severity</caption>\n"
+             "<caption>Reports per severity, and clients by their latest "
+             "assessment</caption>\n"
              "<tr><th scope=\"col\">Severity</th>"
-             "<th scope=\"col\" class=\"n\">Reports</th></tr>\n";
+             "<th scope=\"col\" class=\"n\">Reports</th>"
+             "<th scope=\"col\" class=\"n\">Clients</th></tr>\n";
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
       page_ << "<tr><td>" << kVerdictTable[b].severity
-            << "</td><td class=\"n\">" << summary.perBand[b] << "</td></tr>\n";
+            << "</td><td class=\"n\">" << summary.perBand[b]
+            << "</td><td class=\"n\">" << clients[b] << "</td></tr>\n";
     }
     page_ << "<tr><td>" << kNoVerdict << "</td><td class=\"n\">" << noVerdict
+          << "</td><td class=\"n\">" << clients[kBands]
           << "</td></tr>\n<tr><td>" << kIncompleteRow << "</td><td class=\"n\">"
-          << summary.incomplete
-          << "</td></tr>\n<tr><th scope=\"row\">all reports</th>"
+          << summary.incomplete << "</td><td class=\"n\">"
+          << clients[kBands + 1]
+          << "</td></tr>\n<tr><th scope=\"row\">all</th>"
              "<td class=\"n\">"
-          << summary.reports << "</td></tr>\n</table>\n<figure>\n";
+          << summary.reports << "</td><td class=\"n\">"
+          << static_cast<std::uint64_t>(history_.clients().size())
+          << "</td></tr>\n</table>\n<figure>\n";
     writeSeverityBars(page_, summary, noVerdict);
-    page_ << "<figcaption>The same numbers as the table of reports per "
+    page_ << "<figcaption>The reports of the table per "
              "severity.</figcaption>\n</figure>\n</div>\n";
     writeMonths();
     page_ << "</section>\n";
@@ -189,8 +405,10 @@ class Sections {
                           : kNoVerdictColumn];
       ++row[kAllColumn];
     }
-    page_ << "<table>\n<caption>Reports per month of assessment and "
-             "severity</caption>\n<tr><th scope=\"col\">Month</th>";
+    page_ << "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
+             "aria-labelledby=\"months\">\n<table>\n<caption id=\"months\">"
+             "Reports per month of assessment and severity</caption>\n"
+             "<tr><th scope=\"col\">Month</th>";
     for (const SeverityBand& band : kVerdictTable) {
       page_ << "<th scope=\"col\" class=\"n\">" << band.severity << "</th>";
     }
@@ -208,8 +426,8 @@ class Sections {
       for (std::size_t k = 0; k < apartRows.size(); ++k) {
         const std::uint64_t count = row[kNoVerdictColumn + k];
         if (count == 0) continue;
-        apartRows[k] += (apartRows[k].empty() ? "" : ", ") + label + " " +
-                        std::to_string(count);
+        apartRows[k] +=
+            (apartRows[k].empty() ? "" : ", ") + label + " " + grouped(count);
         apartCounts[k] += count;
       }
     };
@@ -220,7 +438,7 @@ class Sections {
                row);
     }
     if (undated[kAllColumn] > 0) writeRow("date not a valid date", undated);
-    page_ << "</table>\n";
+    page_ << "</table>\n</div>\n";
     constexpr const char* kApartWords[2][2] = {
         {" report without a valid verdict", " reports without a valid verdict"},
         {" incomplete report", " incomplete reports"}};
@@ -239,9 +457,9 @@ class Sections {
       page_ << "<p>None: every report is whole and consistent.</p>\n";
     } else {
       page_ << "<table>\n<caption>Where each problem is in the report "
-               "file</caption>\n<tr><th scope=\"col\" class=\"n\">Line</th>"
-               "<th scope=\"col\" class=\"n\">Byte</th>"
-               "<th scope=\"col\">Problem</th></tr>\n"
+               "file</caption>\n<thead><tr><th scope=\"col\" "
+               "class=\"n\">Line</th><th scope=\"col\" class=\"n\">Byte</th>"
+               "<th scope=\"col\">Problem</th></tr></thead>\n"
             << problems << "</table>\n";
       problems.clear();
       problems.shrink_to_fit();
@@ -255,10 +473,6 @@ class Sections {
   void writeIncomplete() {
     page_ << "<section aria-labelledby=\"incomplete\">\n"
              "<h2 id=\"incomplete\">Incomplete interviews</h2>\n";
-    std::vector<std::uint32_t> rankOf(history_.clients().size());
-    for (std::uint32_t rank = 0; rank < history_.order().size(); ++rank) {
-      rankOf[history_.order()[rank]] = rank;
-    }
     bool any = false;
     for (const Assessment& a : history_.assessments()) {
       if (complete(a)) continue;
@@ -268,17 +482,18 @@ class Sections {
                  "partial, not scores: they are counted in no severity and "
                  "left out of each client's chart and change.</p>\n<table>\n"
                  "<caption>Incomplete interviews in the file's order</caption>"
-                 "\n<tr><th scope=\"col\" class=\"n\">Report</th>"
+                 "\n<thead><tr><th scope=\"col\" class=\"n\">Report</th>"
                  "<th scope=\"col\">Date</th><th scope=\"col\">Client</th>"
                  "<th scope=\"col\">Answered</th>"
-                 "<th scope=\"col\">Criteria answered yes</th></tr>\n";
+                 "<th scope=\"col\">Yes to</th></tr></thead>\n";
         any = true;
       }
-      page_ << "<tr><td class=\"n\">" << a.number << "</td><td>";
+      const Client& client = history_.clients()[a.client];
+      page_ << "<tr><td class=\"n\">" << std::to_string(a.number)
+            << "</td><td>";
       writeDate(a);
-      page_ << "</td><td><a href=\"#client-"
-            << std::to_string(rankOf[a.client] + 1) << "\">";
-      writeName(history_.clients()[a.client].identity);
+      page_ << "</td><td><a href=\"#" << client.anchor << "\">";
+      writeName(client.identity);
       page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
             << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
             << "</td></tr>\n";
@@ -302,45 +517,22 @@ class Sections {
     return a.answered == 0 ? "no answer" : "none";
   }
 
+  // The eleven answers as typed, criterion 1 first, in groups that may
+  // wrap: "y n y n n n y n n n n".
+  static std::string answerList(const Assessment& a) {
+    std::string answers;
+    for (std::size_t c = 0; c < kCriterionCount; ++c) {
+      if (c > 0) answers += ' ';
+      appendHtmlText(answers, std::string_view(&a.answers[c], 1));
+    }
+    return answers;
+  }
+
   // Each name in an isolate of its own, so that neither can turn the other
   // or the comma around.
   void writeName(const Identity& id) {
     page_.escaped(lastNameOf(id)) << ", ";
     page_.escaped(firstNameOf(id));
-  }
-
-  void writeClientList() {
-    page_ << "<section aria-labelledby=\"clients\">\n"
-             "<h2 id=\"clients\">Clients</h2>\n";
-    if (history_.order().empty()) page_ << "<p>No report, so no client.</p>\n";
-    page_ << "<nav>\n<ol>\n";
-    for (std::size_t rank = 0; rank < history_.order().size(); ++rank) {
-      const Client& client = history_.clients()[history_.order()[rank]];
-      page_ << "<li><a href=\"#client-" << std::to_string(rank + 1) << "\">";
-      writeName(client.identity);
-      page_ << "</a>, ";
-      if (bornOf(client.identity).empty()) {
-        page_ << "birth date not given";
-      } else {
-        page_ << "born ";
-        page_.escaped(bornOf(client.identity));
-      }
-      const std::uint64_t incomplete = static_cast<std::uint64_t>(
-          std::count_if(client.assessments.begin(), client.assessments.end(),
-                        [this](std::uint32_t k) {
-                          return !complete(history_.assessments()[k]);
-                        }));
-      page_ << ": " << static_cast<std::uint64_t>(client.assessments.size())
-            << (client.assessments.size() == 1 ? " assessment"
-                                               : " assessments");
-      if (incomplete > 0) {
-        page_ << ", " << incomplete
-              << (client.assessments.size() == 1 ? " incomplete"
-                                                 : " of them incomplete");
-      }
-      page_ << "</li>\n";
-    }
-    page_ << "</ol>\n</nav>\n</section>\n";
   }
 
   // A table's date, which may break before its year in a narrow window.
@@ -353,34 +545,80 @@ class Sections {
     }
   }
 
-  void writeClient(std::size_t rank) {
-    const Client& client = history_.clients()[history_.order()[rank]];
-    const std::string id = "client-" + std::to_string(rank + 1);
-    // Named by the birth date too: two clients may share their names.
-    page_ << "<section class=\"client\" id=\"" << id << "\" aria-labelledby=\""
-          << id << "-name " << id << "-born\">\n<h3 id=\"" << id << "-name\">";
-    writeName(client.identity);
-    page_ << "</h3>\n<p id=\"" << id << "-born\">";
-    if (bornOf(client.identity).empty()) {
+  // "Born 02/05/1980." or "Birth date not given."
+  void writeBorn(const Identity& id) {
+    if (bornOf(id).empty()) {
       page_ << "Birth date not given.";
     } else {
       page_ << "Born ";
-      page_.escaped(bornOf(client.identity)) << ".";
+      page_.escaped(bornOf(id)) << ".";
     }
-    page_ << "</p>\n<div class=\"pair\">\n";
-    writeAssessments(client, id);
-    // The chart and the change hold complete assessments only; the caption
+  }
+
+  void writeClient(const Client& client) {
+    const std::string& id = client.anchor;
+    // No landmark: clients with the same name and birth date would make
+    // two landmarks of one name.
+    page_ << "<section class=\"client\" id=\"" << id << "\">\n<h3 id=\"" << id
+          << "-name\">";
+    writeName(client.identity);
+    page_ << "</h3>\n<p class=\"born\">";
+    writeBorn(client.identity);
+    if (client.course.flags != 0) {
+      page_ << " <span class=\"flag\">Flags: ";
+      writeFlags(client.course.flags);
+      page_ << ".</span>";
+    }
+    page_ << "</p>\n";
+    writeDuplicates(client);
+    page_ << "<div class=\"pair\">\n";
+    writeAssessments(client);
+    // The chart and the change hold the course's scores only; the caption
     // names the dated incomplete ones that it leaves out.
-    std::vector<const Assessment*> dated;
+    std::vector<const Assessment*> scored;
+    for (std::uint32_t k : client.course.scored) {
+      scored.push_back(&history_.assessments()[k]);
+    }
     std::vector<const Assessment*> leftOut;
     for (std::uint32_t k : client.assessments) {
       const Assessment& a = history_.assessments()[k];
-      if (a.date != 0) (complete(a) ? dated : leftOut).push_back(&a);
+      if (a.date != 0 && !complete(a) && (a.doubts & kAfterPageDate) == 0) {
+        leftOut.push_back(&a);
+      }
     }
-    if (dated.size() >= 2) writeCourseChart(page_, client, id, dated, leftOut);
+    if (scored.size() >= 2) {
+      writeCourseChart(page_, client, id, scored, leftOut);
+    }
     page_ << "</div>\n";
-    if (dated.size() >= 2) writeChange(dated);
-    page_ << "</section>\n";
+    if (scored.size() >= 2) writeChange(scored);
+    page_ << "<p class=\"back\"><a href=\"#caseload\">Back to the "
+             "caseload</a></p>\n</section>\n";
+  }
+
+  // The other clients that may be the same person, each linked: flagged,
+  // never merged, since only a person can tell.
+  void writeDuplicates(const Client& client) {
+    if (client.duplicates < 0) return;
+    page_ << "<p>Possibly the same person as ";
+    bool first = true;
+    for (std::uint32_t c :
+         history_.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
+      const Client& other = history_.clients()[c];
+      if (&other == &client) continue;
+      page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
+      writeName(other.identity);
+      page_ << "</a>, ";
+      if (bornOf(other.identity).empty()) {
+        page_ << "birth date not given";
+      } else {
+        page_ << "born ";
+        page_.escaped(bornOf(other.identity));
+      }
+      first = false;
+    }
+    page_ << ". The names and birth date differ only in case, in how their "
+             "letters are composed, or in characters that show as nothing."
+             "</p>\n";
   }
 
   // "7 (severe)", or "99 (mild, an inconsistent report)".
@@ -397,8 +635,10 @@ class Sections {
         [&](const Assessment* a) { return a->date == dated[k]->date; }));
   }
 
-  // The change from the first dated assessment to the last, saying when
-  // either shares its day with others, whose order is the file's.
+  // The course in words: from the first scored assessment to the last,
+  // saying when either shares its day with others, whose order is the
+  // file's; and for three or more, the lowest and highest and the last
+  // change, so that 11, 0, 11, 0 does not read as a plain fall.
   void writeChange(const std::vector<const Assessment*>& dated) {
     const Assessment& from = *dated.front();
     const Assessment& to = *dated.back();
@@ -423,22 +663,49 @@ class Sections {
       page_ << " (the last of " << static_cast<std::uint64_t>(last)
             << " that day in the file's order)";
     }
-    page_ << ".</p>\n";
+    page_ << ".";
+    if (dated.size() >= 3) {
+      // The latest of each extreme, the one a reader looks for.
+      const Assessment* lowest = dated.front();
+      const Assessment* highest = dated.front();
+      for (const Assessment* a : dated) {
+        if (a->score <= lowest->score) lowest = a;
+        if (a->score >= highest->score) highest = a;
+      }
+      const Assessment& previous = *dated[dated.size() - 2];
+      page_ << " Lowest " << scoreWords(*lowest) << ", last on "
+            << typedForm(lowest->date) << "; highest " << scoreWords(*highest)
+            << ", last on " << typedForm(highest->date)
+            << ". The last change: from " << scoreWords(previous) << " on "
+            << typedForm(previous.date) << " to " << scoreWords(to) << ".";
+    }
+    page_ << "</p>\n";
   }
 
-  void writeAssessments(const Client& client, const std::string& id) {
-    page_ << "<table id=\"" << id << "-table\">\n<caption>Assessments of ";
+  // Every assessment of the client, with its eleven answers; a header that
+  // print repeats on every sheet, with the client's name and birth date.
+  void writeAssessments(const Client& client) {
+    page_ << "<table class=\"history\">\n<caption>Assessments of ";
     writeName(client.identity);
-    page_ << "</caption>\n<tr><th scope=\"col\">Date</th>"
-             "<th scope=\"col\" class=\"n\">Score</th>"
+    page_ << "</caption>\n<thead><tr class=\"who\"><th colspan=\"5\">";
+    writeName(client.identity);
+    page_ << ". ";
+    writeBorn(client.identity);
+    page_ << "</th></tr>\n<tr><th scope=\"col\">Date</th>"
+             "<th scope=\"col\">Score</th>"
              "<th scope=\"col\">Severity</th>"
-             "<th scope=\"col\">Criteria answered yes</th>"
-             "<th scope=\"col\" class=\"n\">Report</th></tr>\n";
+             "<th scope=\"col\">Answers 1&#8211;11</th>"
+             "<th scope=\"col\">Report</th></tr></thead>\n";
     for (std::uint32_t k : client.assessments) {
       const Assessment& a = history_.assessments()[k];
       page_ << "<tr><td>";
       writeDate(a);
-      page_ << "</td><td class=\"n\">" << std::to_string(a.score);
+      for (const std::string& phrase :
+           doubtPhrases(a, bornOf(client.identity), settings().date)) {
+        page_ << " (implausible: ";
+        page_.escaped(phrase) << ")";
+      }
+      page_ << "</td><td>" << std::to_string(a.score);
       if (complete(a)) {
         page_ << "</td><td>" << severityOf(a);
       } else {
@@ -446,9 +713,9 @@ class Sections {
               << std::to_string(a.answered) << " of "
               << std::to_string(kCriterionCount) << " answered";
       }
-      page_ << (a.consistent ? "" : " (inconsistent)") << "</td><td>"
-            << yesList(a) << "</td><td class=\"n\">" << a.number
-            << "</td></tr>\n";
+      page_ << (a.consistent ? "" : " (inconsistent)")
+            << "</td><td class=\"answers\">" << answerList(a) << "</td><td>"
+            << std::to_string(a.number) << "</td></tr>\n";
     }
     page_ << "</table>\n";
   }
