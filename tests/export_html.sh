@@ -413,7 +413,8 @@ for first, last, date, score, emptied in json.load(open(edits, encoding="utf-8")
     if emptied:
         report = re.sub(rb"\t  DSM [^\r\n]*Severity", b"", report, count=1)
     data = data[:start] + report + data[end:]
-open(path, "wb").write(data)
+# Stray bytes after the last report: no report's, and counted apart.
+open(path, "wb").write(data + b"\xff stray bytes!")
 EOF
 
 mkdir -p "$out"
@@ -441,14 +442,20 @@ for line in open(sys.argv[1], encoding="utf-8"):
     m = re.fullmatch(r"voruvezirud-export: etohdsmv\.txt: line (\d+), byte (\d+): (.*)\n", line)
     if m and m[3].startswith("warning: "):
         warnings.append(m[3][len("warning: "):])
+    elif not m:
+        problems.append({"unparsed": line})
     else:
-        problems.append({"line": m[1], "byte": m[2], "sentence": m[3]} if m else {"unparsed": line})
+        # Whose it is: the cut copy of the first report keeps its first line.
+        client = ("no report: stray bytes" if "belong to no report" in m[3]
+                  else "Berg, Anna, born 02/05/1980" if " is damaged: " in m[3] else "")
+        problems.append({"line": m[1], "byte": m[2], "sentence": m[3], "client": client})
 expected = json.load(open(sys.argv[2], encoding="utf-8"))
 if warnings != expected["warnings"]:
     print(f"FAIL: the warnings on standard error: {warnings} vs {expected['warnings']}")
     sys.exit(1)
 expected["problems"] = problems
 expected["damaged"] = sum(1 for p in problems if " is damaged: " in p.get("sentence", ""))
+expected["stray"] = sum(1 for p in problems if "belong to no report" in p.get("sentence", ""))
 json.dump(expected, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 EOF
 check "standard error names each implausible date as a warning" [ $? -eq 0 ]

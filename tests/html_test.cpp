@@ -574,17 +574,48 @@ TEST(HtmlPage, NamesakesByBirthDate) {
   EXPECT_NE(c, std::string::npos);
 }
 
-TEST(HtmlPage, ProblemsKeepTheirPlaceAndAreEscaped) {
+// Each problem keeps its place; a damaged report names its client where
+// its first line is whole, and stray bytes say they are no report's.
+TEST(HtmlPage, ProblemsKeepTheirPlaceAndNameTheirClient) {
   std::ostringstream out;
-  const std::unique_ptr<ExportFormat> format = makeHtmlFormat(out);
-  format->problem({35, 1848}, "report 1 is damaged: expected \"<tab>\"");
-  format->finish(ExportSummary{});
-  EXPECT_NE(
-      out.str().find("<tr><td class=\"n\">35</td><td class=\"n\">1848</td>"
-                     "<td><bdi>report 1 is damaged: expected &quot;&lt;tab&gt;"
-                     "&quot;</bdi></td></tr>"),
-      std::string::npos)
-      << out.str();
+  const std::unique_ptr<ExportFormat> format =
+      makeHtmlFormat(out, pageSettings());
+  format->problem({35, 1848}, "report 1 is inconsistent: \"<tab>\"");
+  Damage named;
+  named.place = {70, 3700};
+  named.what = "report 2 is damaged: expected \"\\t\"";
+  named.firstName = "Anna";
+  named.lastName = "<Berg>";
+  named.dateOfBirth = "02/05/1980";
+  format->damaged(named);
+  Damage unnamed;
+  unnamed.place = {80, 4000};
+  unnamed.what = "report 3 is damaged: expected a word";
+  format->damaged(unnamed);
+  Damage stray;
+  stray.place = {90, 4500};
+  stray.what = "16 bytes that belong to no report";
+  stray.stray = true;
+  format->damaged(stray);
+  ExportSummary summary;
+  summary.damaged = 3;
+  summary.stray = 1;
+  summary.inconsistent = 1;
+  format->finish(summary);
+  const std::string page = out.str();
+  for (const char* row : {
+           "<tr><td class=\"n\">35</td><td class=\"n\">1848</td><td><bdi>report "
+           "1 is inconsistent: &quot;&lt;tab&gt;&quot;</bdi></td><td></td></tr>",
+           "<tr><td class=\"n\">70</td><td class=\"n\">3700</td><td><bdi>report "
+           "2 is damaged: expected &quot;\\t&quot;</bdi></td><td><bdi>&lt;Berg"
+           "&gt;</bdi>, <bdi>Anna</bdi>, born <bdi>02/05/1980</bdi></td></tr>",
+           "<td>not known: its first line is damaged</td></tr>",
+           "<td>no report: stray bytes</td></tr>",
+           "<p><strong>2 damaged reports, 1 stretch of bytes that belong to no "
+           "report and 1 inconsistent report: see",
+       }) {
+    EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ struct ExportSummary {
   // that belong to no report.
   std::uint64_t damaged = 0;
   std::uint64_t inconsistent = 0;
+  // Of the damage, the stretches of bytes that belong to no report.
+  std::uint64_t stray = 0;
   // Reports of interviews that ended before every criterion was answered:
   // counted apart, as no severity, since their score is a partial count.
   std::uint64_t incomplete = 0;
@@ -64,6 +66,11 @@ class ExportFormat {
   // the formats that show them take them.
   virtual void problem(const SourcePlace& /*place*/,
                        const std::string& /*sentence*/) {}
+  // Called in place of problem() for each damage, with what the reader
+  // knows of it: whether it is stray bytes, and whose report it was.
+  virtual void damaged(const Damage& damage) {
+    problem(damage.place, damage.what);
+  }
   // Called once at the end.
   virtual void finish(const ExportSummary& summary) = 0;
 

@@ -21,18 +21,18 @@
 #endif
 
 #include "export/fhir/bundle_files.h"
-#include "platform/encoding.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
 #include "export/format.h"
+#include "platform/encoding.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
-#include "report/report.h"
-#include "report/report_reader.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
+#include "report/report.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 namespace {
@@ -100,8 +100,10 @@ class ExportSink : public ReportSink {
   }
 
   void damage(const Damage& damage) override {
-    say(damage.place, damage.what);
+    sayOnly(damage.place, damage.what);
+    format_.damaged(damage);
     ++summary_.damaged;
+    if (damage.stray) ++summary_.stray;
   }
 
   // Damage that belongs to no place in the file, such as its end moving.
@@ -124,8 +126,7 @@ class ExportSink : public ReportSink {
   // A report that the format could write only in part: named like the
   // others, and it makes the run's status 1.
   void partlyWritten(const ReadReport& report, const std::string& what) {
-    say(report.place,
-        "report " + std::to_string(report.number) + ": " + what);
+    say(report.place, "report " + std::to_string(report.number) + ": " + what);
     ++summary_.partial;
   }
 
@@ -133,11 +134,15 @@ class ExportSink : public ReportSink {
 
  private:
   void say(const SourcePlace& place, const std::string& what) {
+    sayOnly(place, what);
+    format_.problem(place, what);
+  }
+
+  void sayOnly(const SourcePlace& place, const std::string& what) {
     std::string line = kProgram;
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
     err_ << line << std::flush;
-    format_.problem(place, what);
   }
 
   const std::string& shownName_;
@@ -567,8 +572,9 @@ int main(int argc, char** argv) {
   try {
     return voruvezirud::run(argc, argv, closed, err);
   } catch (const std::exception& e) {
-    err << voruvezirud::kProgram << ": the export failed: "
-        << voruvezirud::shownFileName(e.what()) << "\n"
+    err << voruvezirud::kProgram
+        << ": the export failed: " << voruvezirud::shownFileName(e.what())
+        << "\n"
         << std::flush;
   } catch (...) {
     err << voruvezirud::kProgram << ": the export failed\n" << std::flush;

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "report/assessment_record.h"
 #include "report/input_window.h"
 #include "report/scoring.h"
-#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -73,6 +73,13 @@ struct ReadReport {
 struct Damage {
   SourcePlace place;
   std::string what;
+  // Bytes that belong to no report, rather than a report that broke off.
+  bool stray = false;
+  // Whose report it is, where its first line is whole up to the birth date:
+  // the names and birth date converted as a whole report's are; else empty.
+  std::string firstName;
+  std::string lastName;
+  std::string dateOfBirth;
 };
 
 // A byte source over a stream, for tests and for streams the exporter

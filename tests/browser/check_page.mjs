@@ -149,7 +149,7 @@ try {
   check('the number of reports', seen.facts?.startsWith(`${expected.reports} reports`), seen.facts);
   check('a skip link to the caseload first', seen.skip.first && seen.skip.href === '#caseload', show(seen.skip));
   check('the problems as standard error names them, in file order',
-        show(seen.problems) === show(expected.problems.map((p) => [p.line, p.byte, p.sentence])),
+        show(seen.problems) === show(expected.problems.map((p) => [p.line, p.byte, p.sentence, p.client])),
         `${show(seen.problems)} vs ${show(expected.problems)}`);
   check('a section per client, in order of names',
         show(seen.clients.map((c) => c.heading)) === show(expected.clients.map((c) => c.heading)),
@@ -296,8 +296,10 @@ try {
         show(expected.incomplete.map((r) => [r.number, r.client])) &&
         seen.incompleteList.every((r) => r.target === r.client), show(seen.incompleteList));
   const damaged = expected.damaged;
-  check('the summary names the damaged and the inconsistent reports',
-        seen.damage === `${damaged} damaged report${damaged === 1 ? '' : 's'} and ` +
+  const stray = expected.stray;
+  check('the summary names the damaged reports, the stray bytes apart, and the inconsistent reports',
+        seen.damage === `${damaged} damaged report${damaged === 1 ? '' : 's'}, ` +
+        `${stray} stretch${stray === 1 ? '' : 'es'} of bytes that belong to no report and ` +
         `${expected.inconsistent} inconsistent report${expected.inconsistent === 1 ? '' : 's'}: ` +
         'see Damaged and inconsistent reports.', seen.damage);
   // Who each anchor leads to, for the page of the same file grown.
@@ -408,9 +410,10 @@ try {
     if (!want.print || want.rowKeys.length === 0) return;
     const who = `client ${show(want.heading)} in print`;
     // The sheets that hold a row of the client's table: a line with the
-    // row's date and answers that ends in its report's number.
-    const on = sheets.map((s, k) => [k, want.rowKeys.filter(([date, answers, number]) => s.split('\n').some(
-      (line) => line.includes(date) && line.includes(answers) && line.trimEnd().endsWith(` ${number}`))).length])
+    // row's answers that ends in its report's number (a long date cell may
+    // take lines of its own).
+    const on = sheets.map((s, k) => [k, want.rowKeys.filter(([, answers, number]) => s.split('\n').some(
+      (line) => line.includes(`${answers} `) && line.trimEnd().endsWith(` ${number}`))).length])
       .filter(([, n]) => n > 0);
     check(`${who}: every row printed`, on.reduce((sum, [, n]) => sum + n, 0) === want.rowKeys.length, show(on));
     if (want.print === 'one sheet') {

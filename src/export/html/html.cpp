@@ -33,10 +33,29 @@ class HtmlFormat : public ExportFormat {
   }
 
   void problem(const SourcePlace& place, const std::string& sentence) override {
-    problems_ += "<tr><td class=\"n\">" + std::to_string(place.line) +
-                 "</td><td class=\"n\">" + std::to_string(place.offset) +
-                 "</td><td>";
-    appendHtmlWord(problems_, sentence);
+    addProblem(place, sentence);
+    problems_ += "</td></tr>\n";
+  }
+
+  // Damage names its client where its first line is whole, and stray bytes
+  // as what they are, so that a clinician knows whose report to look for.
+  void damaged(const Damage& damage) override {
+    addProblem(damage.place, damage.what);
+    if (damage.stray) {
+      problems_ += "no report: stray bytes";
+    } else if (damage.lastName.empty() && damage.firstName.empty()) {
+      problems_ += "not known: its first line is damaged";
+    } else {
+      appendHtmlWord(problems_, damage.lastName);
+      problems_ += ", ";
+      appendHtmlWord(problems_, damage.firstName);
+      if (damage.dateOfBirth.empty()) {
+        problems_ += ", birth date not given";
+      } else {
+        problems_ += ", born ";
+        appendHtmlWord(problems_, damage.dateOfBirth);
+      }
+    }
     problems_ += "</td></tr>\n";
   }
 
@@ -46,6 +65,15 @@ class HtmlFormat : public ExportFormat {
   }
 
  private:
+  // A problem's row up to its client's cell.
+  void addProblem(const SourcePlace& place, const std::string& sentence) {
+    problems_ += "<tr><td class=\"n\">" + std::to_string(place.line) +
+                 "</td><td class=\"n\">" + std::to_string(place.offset) +
+                 "</td><td>";
+    appendHtmlWord(problems_, sentence);
+    problems_ += "</td><td>";
+  }
+
   Page page_;
   History history_;
   // The problems' table rows, ready to write.

@@ -213,9 +213,16 @@ class Sections {
                       "incomplete.</p>\n"
                     : "<p>No report is damaged or inconsistent.</p>\n");
     } else {
-      page_ << "<p><strong>" << summary.damaged
-            << (summary.damaged == 1 ? " damaged report" : " damaged reports")
-            << " and " << summary.inconsistent
+      // Stray bytes apart: they are no one's report.
+      const std::uint64_t reports = summary.damaged - summary.stray;
+      page_ << "<p><strong>" << reports
+            << (reports == 1 ? " damaged report" : " damaged reports");
+      if (summary.stray > 0) {
+        page_ << ", " << summary.stray
+              << (summary.stray == 1 ? " stretch" : " stretches")
+              << " of bytes that belong to no report";
+      }
+      page_ << " and " << summary.inconsistent
             << (summary.inconsistent == 1 ? " inconsistent report"
                                           : " inconsistent reports")
             << ": see <a href=\"#problems\">Damaged and inconsistent "
@@ -459,7 +466,8 @@ class Sections {
       page_ << "<table>\n<caption>Where each problem is in the report "
                "file</caption>\n<thead><tr><th scope=\"col\" "
                "class=\"n\">Line</th><th scope=\"col\" class=\"n\">Byte</th>"
-               "<th scope=\"col\">Problem</th></tr></thead>\n"
+               "<th scope=\"col\">Problem</th><th scope=\"col\">Client</th>"
+               "</tr></thead>\n"
             << problems << "</table>\n";
       problems.clear();
       problems.shrink_to_fit();
