@@ -105,6 +105,10 @@ interviews = [
     ("15/02/2026", "ANNA", "BERG", "02/05/1980", answers(8)),
     ("01/03/2026", "An\u00adna", "Berg", "02/05/1980", answers(9)),
     ("19/03/2026", "Zoe\u0308", "Ødegård", "29/02/1984", answers(5)),
+    # A byte that is not UTF-8 (written as the byte itself), boxed, beside
+    # the same four characters typed.
+    ("17/03/2026", "Jo\udcffe", "Roth", "07/07/1977", answers(2)),
+    ("17/03/2026", "Jo\\xFFe", "Roth", "07/07/1977", answers(2)),
 ] + [
     # Forty weekly assessments, 22 of them severe and the last 18 none or
     # mild: a long history that spans printed sheets.
@@ -120,7 +124,8 @@ interviews = [
 edits = {14: (5, False), 27: (99, False), 35: (12, True)}
 for i, (date, first, last, born, typed) in enumerate(interviews):
     intake = [date, first, last] + ([] if born is None else [born])
-    with open(f"{work}/input{i}", "w", encoding="utf-8", newline="\n") as f:
+    with open(f"{work}/input{i}", "w", encoding="utf-8", errors="surrogateescape",
+              newline="\n") as f:
         f.write("".join(t + "\n" for t in intake + typed))
     # 2 for a saved report of an interview that ended early.
     with open(f"{work}/status{i}", "w") as f:
@@ -134,6 +139,8 @@ def is_noncharacter(c):
 
 def named(c):
     """What the page says a character is that it names, or None."""
+    if 0xDC80 <= ord(c) <= 0xDCFF:
+        return f"byte 0x{ord(c) - 0xDC00:02X}, not a character"
     if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F:
         return f"control character U+{ord(c):04X}"
     if is_noncharacter(c):
@@ -163,7 +170,8 @@ def balanced(word):
 def shown(word):
     """A word as the page shows it: control characters named by value,
     noncharacters by code point, direction controls balanced."""
-    return "".join("\\x%02X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
+    return "".join("\\x%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF
+                   else "\\x%02X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
                    else "\\u%04X" % ord(c) if is_noncharacter(c) else c
                    for c in balanced(word))
 
@@ -181,6 +189,10 @@ BANDS = [(0, 1, "none"), (2, 3, "mild"), (4, 5, "moderate"), (6, 11, "severe")]
 def severity(score):
     return next(name for low, high, name in BANDS if low <= score <= high)
 
+def as_read(word):
+    """A word as the exporter reads it: a byte that is not UTF-8 named."""
+    return "".join("\\x%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c
+                   for c in word)
 PAGE_DATE = datetime.date(2026, 3, 20)
 OVERDUE_DAYS = 90
 # Per client: (date or None, number, stated score, verdict or None,
@@ -217,7 +229,8 @@ for number, (date, first, last, born, typed) in enumerate(interviews, 1):
     warnings += [f"report {shown_number}: {d}" for d in doubts]
     clients.setdefault((first, last, born), []).append(
         {"day": day, "number": shown_number, "stated": stated, "verdict": verdict,
-         "inconsistent": stated != yes, "answered": len(typed), "doubts": doubts,
+         # A byte that is not UTF-8 makes the report inconsistent too.
+         "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed), "doubts": doubts,
          "answers": " ".join((typed + ["-"] * 11)[:11])})
 
 import unicodedata
@@ -234,11 +247,15 @@ def whole(word):
     nfd = unicodedata.normalize("NFD", word)
     return (letters(word), [c for c in nfd if unicodedata.combining(c)],
             [c.isupper() for c in nfd if c.isalnum()], word.encode())
+import hashlib
+def anchor(identity):
+    raw = [w.encode("utf-8", "surrogateescape") for w in identity]
+    return hashlib.sha256(b"".join(b"%d:%s," % (len(w), w) for w in raw)).hexdigest()[:12]
 def order(identity):
-    first, last, born = identity
+    first, last, born = map(as_read, identity)
     date = valid(born)
     return (letters(last), letters(first), (0, date, []) if date else (1, None, letters(born)),
-            whole(last), whole(first), whole(born))
+            whole(last), whole(first), whole(born), anchor(identity))
 def words(r):
     return (f"{r['stated']} ({r['verdict'] or 'no valid verdict'}"
             + (", an inconsistent report)" if r["inconsistent"] else ")"))
@@ -265,7 +282,8 @@ expected = {"reports": len(interviews), "clients": [], "caseload": [],
             "severities": [per_verdict[name] for _, _, name in BANDS]
                           + [per_verdict[None], per_verdict[INCOMPLETE]],
             "clientSeverities": [0] * 6, "index": {},
-            "inconsistent": len(edits), "incomplete": incomplete, "warnings": warnings,
+            # The edited reports, and the one whose name is not UTF-8.
+            "inconsistent": len(edits) + 1, "incomplete": incomplete, "warnings": warnings,
             "heading": f"Assessments in etohdsmv.txt on 20/03/2026: {len(clients)} clients"}
 for rank, identity in enumerate(sorted(clients, key=order)):
     first, last, born = identity

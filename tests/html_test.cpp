@@ -203,6 +203,15 @@ std::string pageOf(const std::vector<ReadReport>& reports) {
   return out.str();
 }
 
+std::size_t occurrences(const std::string& page, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = page.find(text); at != std::string::npos;
+       at = page.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 std::string monthRow(const std::string& label, const std::string& counts) {
   std::string row = "<tr><th scope=\"row\">" + label + "</th>";
   std::istringstream numbers(counts);
@@ -249,6 +258,15 @@ TEST(HtmlPage, ClientsAreTheirWordsAsTheFileHoldsThem) {
     ++sections;
   }
   EXPECT_EQ(sections, 2U);
+  // The byte is boxed and says what it is; the text typed is not.
+  EXPECT_EQ(occurrences(page, "<h3 id=\"c-"), 2U);
+  EXPECT_NE(page.find("<bdi><abbr class=\"named\" role=\"img\" title=\"byte "
+                      "0xFF, not a character\" aria-label=\"byte 0xFF, not a "
+                      "character\">\\xFF</abbr></bdi></h3>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<bdi>\\xFF</bdi></h3>"), std::string::npos);
+  EXPECT_EQ(page.find("Possibly the same person"), std::string::npos);
   EXPECT_NE(page.find(monthRow("January 0010", "0 2 0 0 2")), std::string::npos)
       << page;
 }
@@ -331,15 +349,6 @@ TEST(HtmlPage, ChartToScaleInTimeWithLongGapsShortened) {
                       "180 days is shortened, marked // on the axis and left "
                       "as a break in the line."),
             std::string::npos);
-}
-
-std::size_t occurrences(const std::string& page, const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t at = page.find(text); at != std::string::npos;
-       at = page.find(text, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // An interview whose input ended early states the score of the answers it
@@ -603,17 +612,18 @@ TEST(HtmlPage, ProblemsKeepTheirPlaceAndNameTheirClient) {
   summary.inconsistent = 1;
   format->finish(summary);
   const std::string page = out.str();
-  for (const char* row : {
-           "<tr><td class=\"n\">35</td><td class=\"n\">1848</td><td><bdi>report "
-           "1 is inconsistent: &quot;&lt;tab&gt;&quot;</bdi></td><td></td></tr>",
-           "<tr><td class=\"n\">70</td><td class=\"n\">3700</td><td><bdi>report "
-           "2 is damaged: expected &quot;\\t&quot;</bdi></td><td><bdi>&lt;Berg"
-           "&gt;</bdi>, <bdi>Anna</bdi>, born <bdi>02/05/1980</bdi></td></tr>",
-           "<td>not known: its first line is damaged</td></tr>",
-           "<td>no report: stray bytes</td></tr>",
-           "<p><strong>2 damaged reports, 1 stretch of bytes that belong to no "
-           "report and 1 inconsistent report: see",
-       }) {
+  for (
+      const char* row : {
+          "<tr><td class=\"n\">35</td><td class=\"n\">1848</td><td><bdi>report "
+          "1 is inconsistent: &quot;&lt;tab&gt;&quot;</bdi></td><td></td></tr>",
+          "<tr><td class=\"n\">70</td><td class=\"n\">3700</td><td><bdi>report "
+          "2 is damaged: expected &quot;\\t&quot;</bdi></td><td><bdi>&lt;Berg"
+          "&gt;</bdi>, <bdi>Anna</bdi>, born <bdi>02/05/1980</bdi></td></tr>",
+          "<td>not known: its first line is damaged</td></tr>",
+          "<td>no report: stray bytes</td></tr>",
+          "<p><strong>2 damaged reports, 1 stretch of bytes that belong to no "
+          "report and 1 inconsistent report: see",
+      }) {
     EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
   }
 }

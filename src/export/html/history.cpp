@@ -18,8 +18,11 @@ namespace {
 
 // Last name, then first name, by their letters as a reader expects them in
 // a list; then the birth date, as a date when it is one, and the dates that
-// are not after them; diacritics, case and the bytes decide only ties.
-bool clientBefore(const Identity& a, const Identity& b) {
+// are not after them; diacritics, case and the bytes decide only ties, and
+// the anchor the last of them (a stray byte and its name typed show alike).
+bool clientBefore(const Client& p, const Client& q) {
+  const Identity& a = p.identity;
+  const Identity& b = q.identity;
   for (int c : {collateLetters(lastNameOf(a), lastNameOf(b)),
                 collateLetters(firstNameOf(a), firstNameOf(b))}) {
     if (c != 0) return c < 0;
@@ -32,7 +35,7 @@ bool clientBefore(const Identity& a, const Identity& b) {
                 collate(bornOf(a), bornOf(b))}) {
     if (c != 0) return c < 0;
   }
-  return false;
+  return p.anchor < q.anchor;
 }
 
 // The first 6 bytes of the digest in hexadecimal: 48 bits, so that two
@@ -44,6 +47,42 @@ std::string anchorOf(const ReportDigest& digest) {
     anchor += hexDigit(digest[k] & 0xFu);
   }
   return anchor;
+}
+
+// The words of a client's identity as the file holds them: first name,
+// last name and birth date, each a netstring ("4:Anna,").
+std::array<std::string_view, 3> rawWords(std::string_view identity) {
+  std::array<std::string_view, 3> words;
+  for (std::string_view& word : words) {
+    const std::size_t colon = identity.find(':');
+    if (colon == std::string_view::npos) break;
+    std::size_t length = 0;
+    for (char c : identity.substr(0, colon)) {
+      length = length * 10 + static_cast<std::size_t>(c - '0');
+    }
+    word = identity.substr(colon + 1, length);
+    identity.remove_prefix(std::min(identity.size(), colon + 2 + length));
+  }
+  return words;
+}
+
+// Where the shown word names a byte of the raw one that is not UTF-8, found
+// by walking the two side by side; none when they part otherwise, as every
+// byte of another encoding does.
+StrayBytes strayBytes(std::string_view raw, std::string_view shown) {
+  StrayBytes offsets;
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < raw.size();) {
+    const std::size_t length = utf8SequenceAt(raw, r);
+    const std::string named = namedByte(static_cast<unsigned char>(raw[r]));
+    const std::string_view expected =
+        length > 0 ? raw.substr(r, length) : std::string_view(named);
+    if (shown.substr(at, expected.size()) != expected) return {};
+    if (length == 0) offsets.push_back(static_cast<std::uint32_t>(at));
+    at += expected.size();
+    r += length > 0 ? length : 1;
+  }
+  return at == shown.size() ? offsets : StrayBytes{};
 }
 
 // The bits of DateDoubt that the assessment's dates and the birth date give.
@@ -171,6 +210,10 @@ std::uint32_t History::clientIndex(const ReadReport& report) {
     client.identity =
         Identity(record.firstName, record.lastName, record.dateOfBirth);
     client.anchor = anchorOf(digest);
+    const std::array<std::string_view, 3> raw = rawWords(report.clientIdentity);
+    client.stray = {strayBytes(raw[0], record.firstName),
+                    strayBytes(raw[1], record.lastName),
+                    strayBytes(raw[2], record.dateOfBirth)};
     clients_.push_back(std::move(client));
   }
   return found.first->second;
@@ -197,7 +240,7 @@ void History::sortClients() {
   for (std::uint32_t c = 0; c < order_.size(); ++c) order_[c] = c;
   std::sort(order_.begin(), order_.end(),
             [this](std::uint32_t a, std::uint32_t b) {
-              return clientBefore(clients_[a].identity, clients_[b].identity);
+              return clientBefore(clients_[a], clients_[b]);
             });
   for (Client& client : clients_) {
     std::stable_sort(client.assessments.begin(), client.assessments.end(),
@@ -213,9 +256,11 @@ void History::sortClients() {
 void History::findDuplicates() {
   std::map<std::u32string, std::vector<std::uint32_t>> groups;
   for (std::uint32_t c : order_) {
-    const Identity& id = clients_[c].identity;
-    groups[matchForm(lastNameOf(id)) + U'\0' + matchForm(firstNameOf(id)) +
-           U'\0' + matchForm(bornOf(id))]
+    const Client& client = clients_[c];
+    const Identity& id = client.identity;
+    groups[matchForm(lastNameOf(id), client.stray[1]) + U'\0' +
+           matchForm(firstNameOf(id), client.stray[0]) + U'\0' +
+           matchForm(bornOf(id), client.stray[2])]
         .push_back(c);
   }
   for (auto& [key, group] : groups) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/format.h"
+#include "export/html/page_text.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
@@ -96,6 +97,9 @@ struct Client {
   // Its group among History::duplicates(), or -1 when it matches no other
   // client.
   std::int32_t duplicates = -1;
+  // The bytes of its first name, last name and birth date that were not
+  // valid UTF-8, as the page boxes them.
+  std::array<StrayBytes, 3> stray;
 };
 
 const std::string& firstNameOf(const Identity& id);

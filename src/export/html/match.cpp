@@ -101,11 +101,29 @@ std::u32string caseFolded(const std::u32string& text) {
 // matches only the same byte.
 constexpr char32_t kStrayByteBase = 0x110000;
 
+// The value of the byte that the decoder named \xHH at text[at].
+char32_t namedByteAt(std::string_view text, std::size_t at) {
+  char32_t value = 0;
+  for (std::size_t k = at + 2; k < at + 4 && k < text.size(); ++k) {
+    const char c = text[k];
+    value =
+        value * 16 + static_cast<char32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  return value;
+}
+
 }  // namespace
 
-std::u32string matchForm(std::string_view text) {
+std::u32string matchForm(std::string_view text, const StrayBytes& stray) {
   std::u32string kept;
+  auto nextStray = stray.begin();
   for (std::size_t at = 0; at < text.size();) {
+    if (nextStray != stray.end() && *nextStray == at) {
+      kept += kStrayByteBase + namedByteAt(text, at);
+      at += 4;
+      ++nextStray;
+      continue;
+    }
     const std::size_t length = utf8SequenceAt(text, at);
     if (length == 0) {
       kept += kStrayByteBase + static_cast<unsigned char>(text[at]);

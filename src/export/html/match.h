@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/html/page_text.h"
+
 namespace voruvezirud {
 
 // A character mapped to a run of characters in the table of targets.
@@ -30,8 +32,9 @@ struct CodeRange {
 // characters, case folded in full between two canonical decompositions
 // (Unicode's canonical caseless match; two texts are canonically equivalent,
 // as their NFC forms are equal, when their decompositions are). A byte that
-// is not UTF-8 stays itself, so that it matches only itself.
-std::u32string matchForm(std::string_view text);
+// is not UTF-8, or that the decoder named \xHH at an offset of `stray`,
+// stays that byte, so that it matches only itself.
+std::u32string matchForm(std::string_view text, const StrayBytes& stray = {});
 
 }  // namespace voruvezirud
 

@@ -91,9 +91,24 @@ char directionControlAt(std::string_view text, std::size_t i) {
 // nothing of the word's own to close is left out, and whatever the word
 // leaves open is closed at its end, so that it cannot end or reach past an
 // isolate around it.
-void appendWord(std::string& out, std::string_view text, bool markup) {
+void appendWord(std::string& out, std::string_view text, bool markup,
+                const StrayBytes& stray = {}) {
   std::string open;  // the word's open embeddings ('E') and isolates ('I')
+  auto nextStray = stray.begin();
   for (std::size_t i = 0; i < text.size();) {
+    if (nextStray != stray.end() && *nextStray == i) {
+      // A byte that was not valid in the encoding, which the decoder named.
+      const std::string_view name = text.substr(i, 4);
+      const std::string what =
+          "byte 0x" + std::string(name.substr(2)) + ", not a character";
+      out += markup ? "<abbr class=\"named\" role=\"img\" title=\"" + what +
+                          "\" aria-label=\"" + what + "\">" +
+                          std::string(name) + "</abbr>"
+                    : std::string(name);
+      i += name.size();
+      ++nextStray;
+      continue;
+    }
     const Named named = namedAt(text, i);
     if (named.length != 0) {
       if (markup) {
@@ -172,9 +187,10 @@ void appendHtmlText(std::string& out, std::string_view text) {
   appendWord(out, text, /*markup=*/false);
 }
 
-void appendHtmlWord(std::string& out, std::string_view word) {
+void appendHtmlWord(std::string& out, std::string_view word,
+                    const StrayBytes& stray) {
   out += "<bdi>";
-  appendWord(out, word, /*markup=*/true);
+  appendWord(out, word, /*markup=*/true, stray);
   out += "</bdi>";
 }
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voruvezirud {
 
@@ -20,11 +21,17 @@ namespace voruvezirud {
 // separators as \u2028 and \u2029, which would end the text's direction.
 void appendHtmlText(std::string& out, std::string_view text);
 
+// Where a word holds a byte that was not valid in its encoding, named \xHH
+// by the decoder: the offsets of those names, in order.
+using StrayBytes = std::vector<std::uint32_t>;
+
 // Appends a typed word for the page's text: in a <bdi>, so that its letters'
 // direction cannot reach the page's own words around it, with its direction
-// controls balanced, and each named character of appendHtmlText() in an
-// <abbr> whose style and title tell it from the same text typed.
-void appendHtmlWord(std::string& out, std::string_view word);
+// controls balanced, and each named character of appendHtmlText(), and each
+// stray byte's name, in an <abbr> whose style and title tell it from the
+// same text typed.
+void appendHtmlWord(std::string& out, std::string_view word,
+                    const StrayBytes& stray = {});
 
 // Appends a typed word where no markup can go (an SVG's or the document's
 // title): as appendHtmlText(), between U+2068 FIRST STRONG ISOLATE and
@@ -54,8 +61,8 @@ class Page {
     return spill();
   }
   // A typed word, escaped.
-  Page& escaped(const std::string& word) {
-    appendHtmlWord(text_, word);
+  Page& escaped(const std::string& word, const StrayBytes& stray = {}) {
+    appendHtmlWord(text_, word, stray);
     return spill();
   }
   // A typed word where no markup can go.

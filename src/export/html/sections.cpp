@@ -307,9 +307,9 @@ class Sections {
     const Course& course = client.course;
     const Assessment& latest = history_.assessments()[course.latest];
     page_ << "<tr><th scope=\"row\"><a href=\"#" << client.anchor << "\">";
-    writeName(client.identity);
+    writeName(client);
     page_ << "</a></th><td>";
-    page_.escaped(bornOf(client.identity)) << "</td><td>";
+    page_.escaped(bornOf(client.identity), client.stray[2]) << "</td><td>";
     writeDate(latest);
     page_ << "</td><td>" << std::to_string(latest.score);
     if (complete(latest)) {
@@ -501,7 +501,7 @@ class Sections {
             << "</td><td>";
       writeDate(a);
       page_ << "</td><td><a href=\"#" << client.anchor << "\">";
-      writeName(client.identity);
+      writeName(client);
       page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
             << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
             << "</td></tr>\n";
@@ -538,9 +538,9 @@ class Sections {
 
   // Each name in an isolate of its own, so that neither can turn the other
   // or the comma around.
-  void writeName(const Identity& id) {
-    page_.escaped(lastNameOf(id)) << ", ";
-    page_.escaped(firstNameOf(id));
+  void writeName(const Client& client) {
+    page_.escaped(lastNameOf(client.identity), client.stray[1]) << ", ";
+    page_.escaped(firstNameOf(client.identity), client.stray[0]);
   }
 
   // A table's date, which may break before its year in a narrow window.
@@ -554,12 +554,12 @@ class Sections {
   }
 
   // "Born 02/05/1980." or "Birth date not given."
-  void writeBorn(const Identity& id) {
-    if (bornOf(id).empty()) {
+  void writeBorn(const Client& client) {
+    if (bornOf(client.identity).empty()) {
       page_ << "Birth date not given.";
     } else {
       page_ << "Born ";
-      page_.escaped(bornOf(id)) << ".";
+      page_.escaped(bornOf(client.identity), client.stray[2]) << ".";
     }
   }
 
@@ -569,9 +569,9 @@ class Sections {
     // two landmarks of one name.
     page_ << "<section class=\"client\" id=\"" << id << "\">\n<h3 id=\"" << id
           << "-name\">";
-    writeName(client.identity);
+    writeName(client);
     page_ << "</h3>\n<p class=\"born\">";
-    writeBorn(client.identity);
+    writeBorn(client);
     if (client.course.flags != 0) {
       page_ << " <span class=\"flag\">Flags: ";
       writeFlags(client.course.flags);
@@ -614,13 +614,13 @@ class Sections {
       const Client& other = history_.clients()[c];
       if (&other == &client) continue;
       page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
-      writeName(other.identity);
+      writeName(other);
       page_ << "</a>, ";
       if (bornOf(other.identity).empty()) {
         page_ << "birth date not given";
       } else {
         page_ << "born ";
-        page_.escaped(bornOf(other.identity));
+        page_.escaped(bornOf(other.identity), other.stray[2]);
       }
       first = false;
     }
@@ -694,11 +694,11 @@ class Sections {
   // print repeats on every sheet, with the client's name and birth date.
   void writeAssessments(const Client& client) {
     page_ << "<table class=\"history\">\n<caption>Assessments of ";
-    writeName(client.identity);
+    writeName(client);
     page_ << "</caption>\n<thead><tr class=\"who\"><th colspan=\"5\">";
-    writeName(client.identity);
+    writeName(client);
     page_ << ". ";
-    writeBorn(client.identity);
+    writeBorn(client);
     page_ << "</th></tr>\n<tr><th scope=\"col\">Date</th>"
              "<th scope=\"col\">Score</th>"
              "<th scope=\"col\">Severity</th>"
