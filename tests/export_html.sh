@@ -505,8 +505,9 @@ check "a page whose date is after the assessment gives status 0 (got $status) an
   2>"$work/future-stderr"
 status=$?
 check "an assessment after the page's date gives status 0 (got $status)" [ "$status" -eq 0 ]
+# (Its line ends are the program's, CR LF on Windows.)
 check "and is named as a warning" grep -qx \
-  "voruvezirud-export: etohdsmv.txt: line 1, byte 0: warning: report 1: its assessment date 05/07/2030 is after the page's date 20/03/2026" \
+  "voruvezirud-export: etohdsmv.txt: line 1, byte 0: warning: report 1: its assessment date 05/07/2030 is after the page's date 20/03/2026"$'\r'"\\?" \
   "$work/future-stderr"
 (cd "$work/future" && "${program[@]}" --format html --page-date 31/02/2026 etohdsmv.txt) \
   >/dev/null 2>"$work/future-stderr"

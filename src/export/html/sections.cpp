@@ -70,8 +70,8 @@ constexpr char kStyle[] =
     "vertical-align:top}.n,.history td:nth-child(2),.history td:nth-child(5),"
     ".caseload td:nth-child(4),.caseload td:nth-child(6),"
     ".caseload td:nth-child(7){text-align:right}"
-    ".caseload th a{display:inline-block;max-width:16rem}"
-    ".caseload td:nth-child(2),.caseload td:nth-child(3){min-width:5.5em}\n"
+    ".caseload th a{display:inline-block;min-width:6em;max-width:16rem}"
+    ".caseload td:nth-child(2),.caseload td:nth-child(3){white-space:nowrap}\n"
     ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
     ".wide{overflow-x:auto;max-width:100%}"
     ".who{display:none}.flag{font-weight:bold}\n"
@@ -310,7 +310,7 @@ class Sections {
     writeName(client);
     page_ << "</a></th><td>";
     page_.escaped(bornOf(client.identity), client.stray[2]) << "</td><td>";
-    writeDate(latest);
+    writeDate(latest, /*whole=*/true);
     page_ << "</td><td>" << std::to_string(latest.score);
     if (complete(latest)) {
       page_ << "</td><td>" << severityOf(latest);
@@ -543,11 +543,12 @@ class Sections {
     page_.escaped(firstNameOf(client.identity), client.stray[0]);
   }
 
-  // A table's date, which may break before its year in a narrow window.
-  void writeDate(const Assessment& a) {
+  // A table's date, which may break before its year in a narrow window
+  // unless it is to stay whole.
+  void writeDate(const Assessment& a, bool whole = false) {
     if (a.date != 0) {
       const std::string date = typedForm(a.date);
-      page_ << date.substr(0, 6) << "<wbr>" << date.substr(6);
+      page_ << date.substr(0, 6) << (whole ? "" : "<wbr>") << date.substr(6);
     } else {
       page_.escaped(history_.undatedText(a)) << " (not a valid date)";
     }
