@@ -102,7 +102,8 @@ constexpr char kStyle[] =
     ".who{display:table-row}thead{display:table-header-group}"
     "tr,figure{break-inside:avoid;page-break-inside:avoid}"
     ".answers{white-space:nowrap}"
-    ".pair{display:block}.pair>figure{max-width:12cm;margin-top:.5rem}"
+    ".pair{display:block}.pair>figure{max-width:8cm;margin-top:.5rem}"
+    ".key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "h2,h3,.born{break-after:avoid;page-break-after:avoid}}\n";
 
 // "+2", "−3" (a minus sign, U+2212) or "0".
