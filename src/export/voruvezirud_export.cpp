@@ -21,18 +21,18 @@
 #endif
 
 #include "export/fhir/bundle_files.h"
+#include "platform/encoding.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
 #include "export/format.h"
-#include "platform/encoding.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
-#include "platform/sha256.h"
-#include "platform/signals.h"
 #include "report/report.h"
 #include "report/report_reader.h"
+#include "platform/sha256.h"
+#include "platform/signals.h"
 
 namespace voruvezirud {
 namespace {
@@ -126,7 +126,8 @@ class ExportSink : public ReportSink {
   // A report that the format could write only in part: named like the
   // others, and it makes the run's status 1.
   void partlyWritten(const ReadReport& report, const std::string& what) {
-    say(report.place, "report " + std::to_string(report.number) + ": " + what);
+    say(report.place,
+        "report " + std::to_string(report.number) + ": " + what);
     ++summary_.partial;
   }
 
@@ -179,10 +180,6 @@ const char* optionMisuse(const Options& options, const CLI::Option& output,
   }
   if (options.limitsGiven && !split) {
     return "--bundle-entries and --bundle-bytes need --output-dir or --send";
-  }
-  if ((!options.pageDate.empty() || options.overdueDays != 90) &&
-      options.format != "html") {
-    return "--page-date and --overdue-days need --format html";
   }
   if ((tokenFile.count() > 0 || caFile.count() > 0) && send.count() == 0) {
     return "--token-file and --ca-file need --send";
@@ -242,16 +239,17 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
                      "The most bytes in one Bundle")
           ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
           ->capture_default_str();
-  app.add_option("--page-date", options.pageDate,
-                 "With --format html: the page's date, DD/MM/YYYY, from which "
-                 "overdue clients and implausible dates are counted (default: "
-                 "the environment variable " +
-                     std::string(kPageDateVariable) + ", else today)");
-  app.add_option("--overdue-days", options.overdueDays,
-                 "With --format html: a client whose latest assessment is "
-                 "older than this many days is overdue")
-      ->check(CLI::Range(1, 36500))
-      ->capture_default_str();
+  const CLI::Option* pageDate = app.add_option(
+      "--page-date", options.pageDate,
+      "With --format html: the page's date, DD/MM/YYYY, from which overdue "
+      "clients and implausible dates are counted (default: the environment "
+      "variable " + std::string(kPageDateVariable) + ", else today)");
+  const CLI::Option* overdue =
+      app.add_option("--overdue-days", options.overdueDays,
+                     "With --format html: a client whose latest assessment "
+                     "is older than this many days is overdue")
+          ->check(CLI::Range(1, 36500))
+          ->capture_default_str();
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
@@ -290,6 +288,12 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
     return 2;
   }
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
+  if ((pageDate->count() > 0 || overdue->count() > 0) &&
+      options.format != "html") {
+    err << kProgram << ": --page-date and --overdue-days need --format html\n"
+        << forHelp << std::flush;
+    return 2;
+  }
   if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
                                        *tokenFile, *caFile)) {
     err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;

@@ -86,6 +86,19 @@ char directionControlAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
+// Appends a name the page gives in place of what was typed: in markup, in
+// a box that says what it is, so that a screen reader too tells it from the
+// same text typed; elsewhere as the name alone.
+void appendNamed(std::string& out, const std::string& name,
+                 const std::string& what, bool markup) {
+  if (!markup) {
+    out += name;
+    return;
+  }
+  out += "<abbr class=\"named\" role=\"img\" title=\"" + what +
+         "\" aria-label=\"" + what + "\">" + name + "</abbr>";
+}
+
 // Appends a typed word escaped, its named characters named (in markup, or
 // as plain text), and its direction controls balanced: a closing one with
 // nothing of the word's own to close is left out, and whatever the word
@@ -98,32 +111,20 @@ void appendWord(std::string& out, std::string_view text, bool markup,
   for (std::size_t i = 0; i < text.size();) {
     if (nextStray != stray.end() && *nextStray == i) {
       // A byte that was not valid in the encoding, which the decoder named.
-      const std::string_view name = text.substr(i, 4);
-      const std::string what =
-          "byte 0x" + std::string(name.substr(2)) + ", not a character";
-      out += markup ? "<abbr class=\"named\" role=\"img\" title=\"" + what +
-                          "\" aria-label=\"" + what + "\">" +
-                          std::string(name) + "</abbr>"
-                    : std::string(name);
+      const std::string name(text.substr(i, 4));
+      appendNamed(out, name, "byte 0x" + name.substr(2) + ", not a character",
+                  markup);
       i += name.size();
       ++nextStray;
       continue;
     }
     const Named named = namedAt(text, i);
     if (named.length != 0) {
-      if (markup) {
-        // Said by what it is, so that a screen reader too tells it from
-        // the same text typed.
-        const std::string what =
-            std::string(named.kind) + " U+" +
-            hexDigits(named.code, named.code > 0xFFFFF  ? 6
-                                  : named.code > 0xFFFF ? 5
-                                                        : 4);
-        out += "<abbr class=\"named\" role=\"img\" title=\"" + what +
-               "\" aria-label=\"" + what + "\">" + nameOf(named) + "</abbr>";
-      } else {
-        out += nameOf(named);
-      }
+      const int digits = named.code > 0xFFFFF ? 6 : named.code > 0xFFFF ? 5 : 4;
+      appendNamed(
+          out, nameOf(named),
+          std::string(named.kind) + " U+" + hexDigits(named.code, digits),
+          markup);
       i += named.length;
       continue;
     }
