@@ -20,6 +20,8 @@ const browser = await puppeteer.launch({
 try {
   const page = await browser.newPage();
   await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
+  // Every section laid out, so that none moves while a picture is taken.
+  await page.addStyleTag({ content: 'section.client{content-visibility:visible}' });
   // From the top to the end of the caseload; each client section by its
   // heading.
   const pictures = {
