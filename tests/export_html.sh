@@ -354,6 +354,9 @@ for rank, identity in enumerate(sorted(clients, key=order)):
                                 if sum(1 for s in scored if s["day"] == r["day"]) > 1}),
               "gaps": sum(1 for x, y in zip(scored, scored[1:]) if (y["day"] - x["day"]).days > 180),
               "caption": None,
+              # The other clients it may be, in the page's order.
+              "duplicates": [f"{shown(o[1])}, {shown(o[0])}" for o in sorted(
+                  keys[tuple(map(matched, identity))], key=order) if o != identity],
               # How it prints: a client of a few rows on one sheet, the long
               # history on several, each headed by the client.
               "print": "one sheet" if len(rows) <= 4 else

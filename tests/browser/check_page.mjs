@@ -107,6 +107,9 @@ try {
           named: named(s.querySelector('h3')),
           born: text(s.querySelector('h3 + p')),
           back: s.querySelector('a[href="#caseload"]') !== null,
+          // The clients it may be, each link's text and where it leads.
+          duplicates: [...s.querySelectorAll('p > a:not([href="#caseload"])')].map(
+            (a) => [text(a), text(target(a)?.querySelector('h3'))]),
           rows: rows.map((tr) => text(tr)),
           cells: rows.map((tr) => [...tr.cells].map(text)),
           numbers: rows.map((tr) => text(tr.cells[4])),
@@ -187,6 +190,8 @@ try {
     check(`${who}: the characters it names, marked and titled`,
           show(got.named.map((n) => n.title)) === show(want.named) && got.named.every((n) => n.marked),
           show(got.named));
+    check(`${who}: linked to each client it may be, and to no other`,
+          show(got.duplicates) === show(want.duplicates.map((d) => [d, d])), show(got.duplicates));
     check(`${who}: a row per assessment, dated ones in date order and same-day ones in file order`,
           show(got.numbers) === show(want.numbers), show(got.numbers));
     check(`${who}: each assessment's eleven answers`, show(got.cells.map((c) => c[3])) === show(want.answers),
