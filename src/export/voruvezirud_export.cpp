@@ -243,7 +243,8 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       "--page-date", options.pageDate,
       "With --format html: the page's date, DD/MM/YYYY, from which overdue "
       "clients and implausible dates are counted (default: the environment "
-      "variable " + std::string(kPageDateVariable) + ", else today)");
+      "variable " +
+          std::string(kPageDateVariable) + ", else today)");
   const CLI::Option* overdue =
       app.add_option("--overdue-days", options.overdueDays,
                      "With --format html: a client whose latest assessment "
