@@ -12,8 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "export/html/caseload.h"
 #include "export/html/chart.h"
-#include "export/html/collation.h"
+#include "export/html/client_words.h"
 #include "export/html/html.h"
 #include "platform/text.h"
 
@@ -23,29 +24,6 @@ namespace {
 constexpr const char* kMonthNames[] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
-
-// What each caseload flag is called, in CaseFlag's order, and what it
-// means, for the caseload's key.
-struct FlagText {
-  const char* name;
-  const char* meaning;
-};
-constexpr FlagText kFlagTexts[kCaseFlagCount] = {
-    {"worse",
-     "the latest score is in a higher severity band than the one before"},
-    {"not improving",
-     "over two or more assessments, the score has not fallen by 2 or by a "
-     "band since the first"},
-    {"overdue", ""},  // said with the page's number of days
-    {"possible duplicate",
-     "another client has the same names and birth date when case, Unicode "
-     "normalisation and invisible characters are set aside"},
-    {"implausible date",
-     "an assessment after the page's date, a birth date after an assessment, "
-     "or an age over 120"},
-    {"incomplete",
-     "the latest interview ended before every criterion was answered"},
-};
 
 // Typed words break anywhere, so that no name can widen the page; the
 // page's own words break only where they must. Client sections off screen
@@ -106,29 +84,6 @@ constexpr char kStyle[] =
     ".key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     "h2,h3,.born{break-after:avoid;page-break-after:avoid}}\n";
 
-// "+2", "−3" (a minus sign, U+2212) or "0".
-std::string signedDifference(int difference) {
-  if (difference > 0) return "+" + std::to_string(difference);
-  if (difference < 0) return "\xE2\x88\x92" + std::to_string(-difference);
-  return "0";
-}
-
-// The first character of a UTF-8 text that the collation does not pass
-// over (as it does "<" or "'"), or an empty text.
-std::string_view initialOf(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = at + 1;
-    while (end < text.size() &&
-           (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) {
-      ++end;
-    }
-    const std::string_view character = text.substr(at, end - at);
-    if (collateLetters(character, "") != 0) return character;
-    at = end;
-  }
-  return {};
-}
-
 class Sections {
  public:
   Sections(Page& page, const History& history)
@@ -136,8 +91,8 @@ class Sections {
 
   void write(const ExportSummary& summary, std::string& problems) {
     writeHead(summary);
-    writeIndex();
-    writeCaseload();
+    writeIndex(page_, history_);
+    writeCaseload(page_, history_);
     writeCounts(summary);
     writeProblems(problems);
     writeIncomplete();
@@ -238,114 +193,6 @@ class Sections {
                     "criterion was answered, so they have no severity")
           << ". See <a href=\"#incomplete\">Incomplete "
              "interviews</a>.</strong></p>\n";
-  }
-
-  // A link per letter from A to Z to the first client section whose last
-  // name starts with it (by the collation's letters, so that "Öztürk" is
-  // under O), and the letters without one as plain text.
-  void writeIndex() {
-    std::array<const Client*, 26> firsts{};
-    for (std::uint32_t c : history_.order()) {
-      const Client& client = history_.clients()[c];
-      const std::string_view initial = initialOf(lastNameOf(client.identity));
-      for (std::size_t k = 0; k < firsts.size(); ++k) {
-        const char letter[] = {static_cast<char>('a' + k), '\0'};
-        if (firsts[k] == nullptr && !initial.empty() &&
-            collateLetters(initial, letter) == 0) {
-          firsts[k] = &client;
-        }
-      }
-    }
-    page_ << "<nav class=\"index\" aria-label=\"Clients by last name, A to "
-             "Z\">\n";
-    for (std::size_t k = 0; k < firsts.size(); ++k) {
-      const std::string letter(1, static_cast<char>('A' + k));
-      if (firsts[k] == nullptr) {
-        page_ << "<span>" << letter << "</span>";
-      } else {
-        page_ << "<a href=\"#" << firsts[k]->anchor << "\">" << letter
-              << "</a>";
-      }
-    }
-    page_ << "\n</nav>\n";
-  }
-
-  // One row per client, flagged clients first.
-  void writeCaseload() {
-    page_ << "<section aria-labelledby=\"caseload\">\n"
-             "<h2 id=\"caseload\">Caseload</h2>\n<p>One row per client, those "
-             "with a flag first, the most urgent flag first (in the order of "
-             "this list), then by name. Flags: ";
-    for (int f = 0; f < kCaseFlagCount; ++f) {
-      page_ << (f == 0 ? "" : "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
-      if (f == 2) {
-        page_ << "the latest assessment is more than "
-              << static_cast<std::uint64_t>(settings().overdueDays)
-              << " days before the page's date " << typedForm(settings().date);
-      } else {
-        page_ << kFlagTexts[f].meaning;
-      }
-    }
-    page_ << ". The changes compare complete assessments.</p>\n"
-             "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
-             "aria-labelledby=\"caseload-caption\">\n<table class=\"caseload\">"
-             "\n<caption id=\"caseload-caption\">Caseload on "
-          << typedForm(settings().date)
-          << "</caption>\n<thead><tr><th scope=\"col\">Client</th>"
-             "<th scope=\"col\">Born</th><th scope=\"col\">Latest</th>"
-             "<th scope=\"col\">Score</th><th scope=\"col\">Severity</th>"
-             "<th scope=\"col\">Since previous</th>"
-             "<th scope=\"col\">Since first</th>"
-             "<th scope=\"col\">Flags</th></tr></thead>\n<tbody>\n";
-    for (std::uint32_t c : history_.caseload()) {
-      writeCaseloadRow(history_.clients()[c]);
-    }
-    page_ << "</tbody>\n</table>\n</div>\n</section>\n";
-    page_.flush();
-  }
-
-  void writeCaseloadRow(const Client& client) {
-    const Course& course = client.course;
-    const Assessment& latest = history_.assessments()[course.latest];
-    page_ << "<tr><th scope=\"row\"><a href=\"#" << client.anchor << "\">";
-    writeName(client);
-    page_ << "</a></th><td>";
-    page_.escaped(bornOf(client.identity), client.stray[2]) << "</td><td>";
-    writeDate(latest, /*whole=*/true);
-    page_ << "</td><td>" << std::to_string(latest.score);
-    if (complete(latest)) {
-      page_ << "</td><td>" << severityOf(latest);
-    } else {
-      page_ << " (partial count)</td><td>incomplete: "
-            << std::to_string(latest.answered) << " of "
-            << std::to_string(kCriterionCount) << " answered";
-    }
-    const std::vector<std::uint32_t>& scored = course.scored;
-    const auto scoreAt = [this, &scored](std::size_t k) {
-      return history_.assessments()[scored[k]].score;
-    };
-    page_ << "</td><td>";
-    if (scored.size() >= 2) {
-      page_ << signedDifference(scoreAt(scored.size() - 1) -
-                                scoreAt(scored.size() - 2))
-            << "</td><td>"
-            << signedDifference(scoreAt(scored.size() - 1) - scoreAt(0));
-    } else {
-      page_ << "</td><td>";
-    }
-    page_ << "</td><td>";
-    writeFlags(course.flags);
-    page_ << "</td></tr>\n";
-  }
-
-  // The flags as words, so that no colour has to tell them.
-  void writeFlags(std::uint8_t flags) {
-    bool any = false;
-    for (int f = 0; f < kCaseFlagCount; ++f) {
-      if ((flags >> f & 1u) == 0) continue;
-      page_ << (any ? ", " : "") << kFlagTexts[f].name;
-      any = true;
-    }
   }
 
   void writeCounts(const ExportSummary& summary) {
@@ -500,9 +347,9 @@ class Sections {
       const Client& client = history_.clients()[a.client];
       page_ << "<tr><td class=\"n\">" << std::to_string(a.number)
             << "</td><td>";
-      writeDate(a);
+      writeDate(page_, history_, a);
       page_ << "</td><td><a href=\"#" << client.anchor << "\">";
-      writeName(client);
+      writeName(page_, client);
       page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
             << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
             << "</td></tr>\n";
@@ -537,46 +384,18 @@ class Sections {
     return answers;
   }
 
-  // Each name in an isolate of its own, so that neither can turn the other
-  // or the comma around.
-  void writeName(const Client& client) {
-    page_.escaped(lastNameOf(client.identity), client.stray[1]) << ", ";
-    page_.escaped(firstNameOf(client.identity), client.stray[0]);
-  }
-
-  // A table's date, which may break before its year in a narrow window
-  // unless it is to stay whole.
-  void writeDate(const Assessment& a, bool whole = false) {
-    if (a.date != 0) {
-      const std::string date = typedForm(a.date);
-      page_ << date.substr(0, 6) << (whole ? "" : "<wbr>") << date.substr(6);
-    } else {
-      page_.escaped(history_.undatedText(a)) << " (not a valid date)";
-    }
-  }
-
-  // "Born 02/05/1980." or "Birth date not given."
-  void writeBorn(const Client& client) {
-    if (bornOf(client.identity).empty()) {
-      page_ << "Birth date not given.";
-    } else {
-      page_ << "Born ";
-      page_.escaped(bornOf(client.identity), client.stray[2]) << ".";
-    }
-  }
-
   void writeClient(const Client& client) {
     const std::string& id = client.anchor;
     // No landmark: clients with the same name and birth date would make
     // two landmarks of one name.
     page_ << "<section class=\"client\" id=\"" << id << "\">\n<h3 id=\"" << id
           << "-name\">";
-    writeName(client);
+    writeName(page_, client);
     page_ << "</h3>\n<p class=\"born\">";
-    writeBorn(client);
+    writeBorn(page_, client);
     if (client.course.flags != 0) {
       page_ << " <span class=\"flag\">Flags: ";
-      writeFlags(client.course.flags);
+      writeFlags(page_, client.course.flags);
       page_ << ".</span>";
     }
     page_ << "</p>\n";
@@ -616,7 +435,7 @@ class Sections {
       const Client& other = history_.clients()[c];
       if (&other == &client) continue;
       page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
-      writeName(other);
+      writeName(page_, other);
       page_ << "</a>, ";
       if (bornOf(other.identity).empty()) {
         page_ << "birth date not given";
@@ -696,11 +515,11 @@ class Sections {
   // print repeats on every sheet, with the client's name and birth date.
   void writeAssessments(const Client& client) {
     page_ << "<table class=\"history\">\n<caption>Assessments of ";
-    writeName(client);
+    writeName(page_, client);
     page_ << "</caption>\n<thead><tr class=\"who\"><th colspan=\"5\">";
-    writeName(client);
+    writeName(page_, client);
     page_ << ". ";
-    writeBorn(client);
+    writeBorn(page_, client);
     page_ << "</th></tr>\n<tr><th scope=\"col\">Date</th>"
              "<th scope=\"col\">Score</th>"
              "<th scope=\"col\">Severity</th>"
@@ -709,7 +528,7 @@ class Sections {
     for (std::uint32_t k : client.assessments) {
       const Assessment& a = history_.assessments()[k];
       page_ << "<tr><td>";
-      writeDate(a);
+      writeDate(page_, history_, a);
       for (const std::string& phrase :
            doubtPhrases(a, bornOf(client.identity), settings().date)) {
         page_ << " (implausible: ";
