@@ -68,6 +68,9 @@ struct Options {
   std::string send;
   std::string tokenFile;
   std::string caFile;
+  // The HTML page's date as typed (DD/MM/YYYY), and its overdue limit.
+  std::string pageDate;
+  int overdueDays = 90;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -97,8 +100,10 @@ class ExportSink : public ReportSink {
   }
 
   void damage(const Damage& damage) override {
-    say(damage.place, damage.what);
+    sayOnly(damage.place, damage.what);
+    format_.damaged(damage);
     ++summary_.damaged;
+    if (damage.stray) ++summary_.stray;
   }
 
   // Damage that belongs to no place in the file, such as its end moving.
@@ -106,6 +111,16 @@ class ExportSink : public ReportSink {
     err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n"
          << std::flush;
     ++summary_.damaged;
+  }
+
+  // A doubt about a report that the format still shows in full: named on
+  // standard error, and the run's status stays as it is.
+  void warn(const ReadReport& report, const std::string& what) {
+    err_ << std::string(kProgram) + ": " + shownName_ + ": line " +
+                std::to_string(report.place.line) + ", byte " +
+                std::to_string(report.place.offset) + ": warning: report " +
+                std::to_string(report.number) + ": " + what + "\n"
+         << std::flush;
   }
 
   // A report that the format could write only in part: named like the
@@ -120,11 +135,15 @@ class ExportSink : public ReportSink {
 
  private:
   void say(const SourcePlace& place, const std::string& what) {
+    sayOnly(place, what);
+    format_.problem(place, what);
+  }
+
+  void sayOnly(const SourcePlace& place, const std::string& what) {
     std::string line = kProgram;
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
     err_ << line << std::flush;
-    format_.problem(place, what);
   }
 
   const std::string& shownName_;
@@ -220,6 +239,18 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
                      "The most bytes in one Bundle")
           ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
           ->capture_default_str();
+  const CLI::Option* pageDate = app.add_option(
+      "--page-date", options.pageDate,
+      "With --format html: the page's date, DD/MM/YYYY, from which overdue "
+      "clients and implausible dates are counted (default: the environment "
+      "variable " +
+          std::string(kPageDateVariable) + ", else today)");
+  const CLI::Option* overdue =
+      app.add_option("--overdue-days", options.overdueDays,
+                     "With --format html: a client whose latest assessment "
+                     "is older than this many days is overdue")
+          ->check(CLI::Range(1, 36500))
+          ->capture_default_str();
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
@@ -258,6 +289,12 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
     return 2;
   }
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
+  if ((pageDate->count() > 0 || overdue->count() > 0) &&
+      options.format != "html") {
+    err << kProgram << ": --page-date and --overdue-days need --format html\n"
+        << forHelp << std::flush;
+    return 2;
+  }
   if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
                                        *tokenFile, *caFile)) {
     err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;
@@ -281,6 +318,10 @@ bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
   format.setPartialHandler(
       [&sink](const ReadReport& report, const std::string& what) {
         sink.partlyWritten(report, what);
+      });
+  format.setWarningHandler(
+      [&sink](const ReadReport& report, const std::string& what) {
+        sink.warn(report, what);
       });
   readReports(input, decoder, sink, digest);
   if (!input.error().empty()) {
@@ -384,6 +425,28 @@ int sendBundles(const Options& options, InputFile& input,
   return readStatus(sink.summary());
 }
 
+// The HTML page's date from --page-date, the environment or the clock;
+// false for a date that is not one (said on standard error).
+bool pageSettings(const Options& options, PageSettings& settings,
+                  std::ostream& err) {
+  settings.overdueDays = options.overdueDays;
+  const char* variable = std::getenv(kPageDateVariable);
+  const std::string typed = !options.pageDate.empty() ? options.pageDate
+                            : variable != nullptr     ? variable
+                                                      : "";
+  if (typed.empty()) {
+    settings.date = localDate();
+    return true;
+  }
+  settings.date = pageDateNumber(typed);
+  if (settings.date != 0) return true;
+  fail(err,
+       options.pageDate.empty() ? std::string(kPageDateVariable)
+                                : std::string("--page-date"),
+       "'" + shownFileName(typed) + "' is not a date DD/MM/YYYY");
+  return false;
+}
+
 int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   Options options;
   const int parsed = parseOptions(argc, argv, options, err);
@@ -447,8 +510,13 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
 
   std::unique_ptr<ExportFormat> format;
   DigestFunction digest = nullptr;
+  if (options.format == "html") {
+    PageSettings settings;
+    if (!pageSettings(options, settings, err)) return 2;
+    format = makeHtmlFormat(out, settings);
+  }
   for (const FormatEntry& entry : kFormats) {
-    if (options.format != entry.name) continue;
+    if (options.format != entry.name || format) continue;
     format = entry.make(out);
     digest = entry.digest;
   }
@@ -509,8 +577,9 @@ int main(int argc, char** argv) {
   try {
     return voruvezirud::run(argc, argv, closed, err);
   } catch (const std::exception& e) {
-    err << voruvezirud::kProgram << ": the export failed: "
-        << voruvezirud::shownFileName(e.what()) << "\n"
+    err << voruvezirud::kProgram
+        << ": the export failed: " << voruvezirud::shownFileName(e.what())
+        << "\n"
         << std::flush;
   } catch (...) {
     err << voruvezirud::kProgram << ": the export failed\n" << std::flush;
