@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <string>
@@ -503,5 +504,16 @@ int main(int argc, char** argv) {
   voruvezirud::setUpSignals();
   std::ios::sync_with_stdio(false);
   voruvezirud::MessageStream err;
-  return voruvezirud::run(argc, argv, closed, err);
+  // The last guard: whatever escapes is one line and status 2, never an
+  // abort that leaves a core file with the token in it.
+  try {
+    return voruvezirud::run(argc, argv, closed, err);
+  } catch (const std::exception& error) {
+    err << "voruvezirud-export: stopped by an internal error: "
+        << voruvezirud::shownFileName(error.what()) << "\n"
+        << std::flush;
+  } catch (...) {
+    err << "voruvezirud-export: stopped by an internal error\n" << std::flush;
+  }
+  return 2;
 }
