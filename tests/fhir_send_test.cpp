@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "export/fhir_reply.h"
+
 namespace voruvezirud {
 namespace {
 
@@ -68,6 +70,44 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
       {replyOf(413, outcome), 3, false, 0, 0, "HTTP 413: body over 1 MiB"},
       {replyOf(401, ""), 3, false, 0, 0, "VORUVEZIRUD_FHIR_TOKEN"},
       {dropped, 3, false, 0, 0, "no reply: Connection reset by peer"},
+      // Values of another type than FHIR's are a refusal, never a crash.
+      {replyOf(200, R"({"resourceType":1,"type":"transaction-response",)"
+                    R"("entry":[]})"),
+       0, false, 0, 0,
+       "not with a transaction-response: its resourceType "
+       "is not a text"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":["x"],"entry":[]})"), 0,
+       false, 0, 0, "its type is not a text"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":{"response":{"status":"201"}}})"),
+       1, false, 0, 0, "its entry is not a list"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":[{"response":{"status":"201"}},7]})"),
+       2, false, 0, 0, "its entry 2 is not an object"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":[{"response":"201 Created"}]})"),
+       1, false, 0, 0, "its entry 1's response is not an object"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":[{"response":{"status":201}}]})"),
+       1, false, 0, 0, "its entry 1's response.status is not a text"},
+      {replyOf(200, "[1,2]"), 1, false, 0, 0,
+       "not with a transaction-response"},
+      {replyOf(200, "\"Bundle\""), 1, false, 0, 0,
+       "not with a transaction-response"},
+      {replyOf(200, std::string(100000, '[') + std::string(100000, ']')), 1,
+       false, 0, 0, "not with a transaction-response"},
+      {replyOf(200, transactionResponse({"201 Created"}).substr(0, 40)), 1,
+       false, 0, 0, "not with a transaction-response"},
+      // Texts that are not texts are left out of the words, not trusted.
+      {replyOf(400, R"({"resourceType":"OperationOutcome","issue":[)"
+                    R"({"details":{"text":5},"diagnostics":"said"},7]})"),
+       1, false, 0, 0, "HTTP 400: said"},
+      // Unknown parts and a status that only starts like a success.
+      {replyOf(200, R"({"meta":{"x":[1,{"y":null}]},"resourceType":"Bundle",)"
+                    R"("type":"transaction-response","entry":[)"
+                    R"({"response":{"status":"201 Created","x":[]}},)"
+                    R"({"response":{"status":"2xx"}}]})"),
+       2, false, 0, 0, "its entry 2 failed (2xx)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.reply.status) + " " + c.reply.body);
@@ -81,6 +121,35 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
           << verdict.problem;
     }
   }
+}
+
+TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
+  const std::string outcome =
+      R"({"resourceType":"OperationOutcome","issue":[{"diagnostics":)"
+      R"("a\u001b[1A\u001b[2K\r\u001b]0;title\u0007\u009b b"}]})";
+  EXPECT_EQ(judgeReply(replyOf(400, outcome), 1).problem,
+            "the server answered HTTP 400: "
+            "a\\x1B[1A\\x1B[2K\\x0D\\x1B]0;title\\x07\\x9B b");
+  // 20 MB of words is cut to the first few hundred bytes, not cut inside a
+  // character, and its length is told.
+  const std::string words(kHeldTextBytes - 1, 'w');
+  const std::string many = words + "\u00e9" + std::string(20000000, 'x');
+  const ReplyVerdict verdict =
+      judgeReply(replyOf(422, R"({"resourceType":"OperationOutcome","issue":[)"
+                              R"({"details":{"text":")" +
+                                  many + R"("}}]})"),
+                 1);
+  EXPECT_EQ(verdict.problem, "the server answered HTTP 422: " + words +
+                                 " [... " + std::to_string(many.size()) +
+                                 " bytes in all]");
+  HttpReply huge = replyOf(200, "");
+  huge.tooLarge = true;
+  EXPECT_EQ(judgeReply(huge, 1).problem,
+            "the server answered HTTP 200 with a reply larger than 4 MiB, "
+            "which is not read");
+  HttpReply lost;
+  lost.error = "reset\r\x1B[2K";
+  EXPECT_EQ(judgeReply(lost, 1).problem, "no reply: reset\\x0D\\x1B[2K");
 }
 
 TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {

@@ -1,43 +1,19 @@
 #include "export/fhir_send.h"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "export/fhir_reply.h"
+#include "text.h"
 
 namespace voruvezirud {
 namespace {
 
 const char* const kProgram = "voruvezirud-export";
 
-using Json = nlohmann::json;
-
-// The texts of an OperationOutcome's issues, joined by "; ".
-std::string outcomeText(const Json& outcome) {
-  std::string text;
-  if (!outcome.is_object() || !outcome.contains("issue") ||
-      !outcome["issue"].is_array()) {
-    return text;
-  }
-  for (const Json& issue : outcome["issue"]) {
-    std::string said;
-    if (issue.contains("details") && issue["details"].is_object() &&
-        issue["details"].contains("text") &&
-        issue["details"]["text"].is_string()) {
-      said = issue["details"]["text"].get<std::string>();
-    } else if (issue.contains("diagnostics") &&
-               issue["diagnostics"].is_string()) {
-      said = issue["diagnostics"].get<std::string>();
-    }
-    if (said.empty()) continue;
-    if (!text.empty()) text += "; ";
-    text += said;
-  }
-  return text;
-}
-
-// The reply's body as JSON, or null when it is none.
-Json parsed(const std::string& body) {
-  return Json::parse(body, nullptr, /*allow_exceptions=*/false);
+// The server's words as a message shows them.
+std::string shown(const HeldText& text) {
+  return shownOutsideText(text.head, text.length);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -73,50 +49,50 @@ std::string lowerScheme(const std::string& url) {
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries) {
   ReplyVerdict verdict;
   if (reply.status == 0) {
-    verdict.problem = "no reply: " + reply.error;
+    verdict.problem =
+        "no reply: " + shownOutsideText(reply.error, reply.error.size());
     return verdict;
   }
-  const Json body = parsed(reply.body);
   const std::string status =
       "the server answered HTTP " + std::to_string(reply.status);
+  if (reply.tooLarge) {
+    verdict.problem = status + " with a reply larger than " +
+                      std::to_string(kMaxReplyBytes >> 20) +
+                      " MiB, which is not read";
+    return verdict;
+  }
+  const ReplyBody body = readReplyBody(reply.body);
   if (reply.status < 200 || reply.status > 299) {
-    const std::string said = body.is_object() ? outcomeText(body) : "";
-    verdict.problem = said.empty() ? status : status + ": " + said;
+    verdict.problem =
+        body.said.length == 0 ? status : status + ": " + shown(body.said);
     if (reply.status == 401 || reply.status == 403) {
       verdict.problem += std::string(" (the bearer token comes from ") +
                          kTokenVariable + " or --token-file)";
     }
     return verdict;
   }
-  if (!body.is_object() || body.value("resourceType", "") != "Bundle" ||
-      body.value("type", "") != "transaction-response" ||
-      !body.contains("entry") || !body["entry"].is_array()) {
+  if (!body.transactionResponse) {
     verdict.problem = status + " but not with a transaction-response";
+    if (!body.wrongType.empty()) verdict.problem += ": " + body.wrongType;
     return verdict;
   }
-  const Json& answers = body["entry"];
-  if (answers.size() != entries) {
-    verdict.problem = status + " with " + std::to_string(answers.size()) +
+  if (body.entries != entries) {
+    verdict.problem = status + " with " + std::to_string(body.entries) +
                       " entries for the Bundle's " + std::to_string(entries);
     return verdict;
   }
-  for (std::size_t k = 0; k < answers.size(); ++k) {
-    const Json& response = answers[k].value("response", Json::object());
-    const std::string entryStatus = response.value("status", "");
-    if (entryStatus.rfind("201", 0) == 0) {
-      ++verdict.created;
-    } else if (entryStatus.rfind("2", 0) == 0) {
-      ++verdict.existing;
-    } else {
-      const std::string said =
-          outcomeText(response.value("outcome", Json::object()));
-      verdict.problem = status + ", but its entry " + std::to_string(k + 1) +
-                        " failed (" +
-                        (entryStatus.empty() ? "no status" : entryStatus) +
-                        ")" + (said.empty() ? "" : ": " + said);
-      return verdict;
-    }
+  if (body.failedEntry > 0) {
+    verdict.problem =
+        status + ", but its entry " + std::to_string(body.failedEntry) +
+        " failed (" +
+        (body.failedStatus.length == 0 ? "no status"
+                                       : shown(body.failedStatus)) +
+        ")" +
+        (body.failedSaid.length == 0 ? "" : ": " + shown(body.failedSaid));
+    return verdict;
   }
+  verdict.created = body.created;
+  verdict.existing = body.existing;
   verdict.sent = true;
   return verdict;
 }

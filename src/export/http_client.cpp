@@ -172,6 +172,11 @@ class WinHttpClient : public HttpClient {
         return failed(reply);
       }
       if (read == 0) break;
+      if (reply.body.size() + read > kMaxReplyBytes) {
+        reply.body.clear();
+        reply.tooLarge = true;
+        break;
+      }
       reply.body.append(chunk.data(), read);
     }
     reply.status = static_cast<long>(status);
@@ -202,9 +207,15 @@ bool curlReady() {
   return ready;
 }
 
+// Keeps the reply up to its bound; past it the transfer stops.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count,
-                       void* reply) {
-  static_cast<HttpReply*>(reply)->body.append(data, size * count);
+                       void* to) {
+  auto* reply = static_cast<HttpReply*>(to);
+  if (reply->body.size() + size * count > kMaxReplyBytes) {
+    reply->tooLarge = true;
+    return 0;
+  }
+  reply->body.append(data, size * count);
   return size * count;
 }
 
@@ -295,6 +306,11 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &reply);
     const CURLcode code = curl_easy_perform(curl_);
+    if (reply.tooLarge) {
+      reply.body.clear();
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
+      return reply;
+    }
     if (code != CURLE_OK) {
       reply.body.clear();
       reply.error = error_[0] != '\0' ? error_ : curl_easy_strerror(code);

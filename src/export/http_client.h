@@ -4,6 +4,7 @@
 #ifndef VORUVEZIRUD_EXPORT_HTTP_CLIENT_H_
 #define VORUVEZIRUD_EXPORT_HTTP_CLIENT_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,13 @@ struct HttpSettings {
   std::string caFile;
 };
 
+// The most bytes of a reply that are read. A transaction-response of 100
+// entries takes a few tens of KB; a server that returns every resource in
+// full gives back about the Bundle's size (1,000,000 bytes by default).
+// 4 MiB holds either with room to spare, and keeps a hostile or broken
+// server's reply from filling memory.
+constexpr std::size_t kMaxReplyBytes = std::size_t{4} << 20;
+
 struct HttpReply {
   // The HTTP status, or 0 when no reply came; `error` then says why.
   long status = 0;
@@ -24,6 +32,8 @@ struct HttpReply {
   // The Retry-After header's value, when the reply had one.
   std::string retryAfter;
   std::string error;
+  // The reply was larger than kMaxReplyBytes, and was not read further.
+  bool tooLarge = false;
   // The connection was made but lost, or timed out, before the reply was
   // whole: the request may be tried again.
   bool dropped = false;
