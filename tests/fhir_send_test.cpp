@@ -168,8 +168,13 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
       {504, false, "", 5, 16},
       {503, false, "", 6, -1},
       {503, false, "86400", 1, 60},
-      // The date form of Retry-After gets the growing pause.
-      {503, false, "Wed, 21 Oct 2026 07:28:00 GMT", 2, 2},
+      // Retry-After as an HTTP date: the seconds until then, none once past,
+      // and the growing pause for a text that is no date.
+      {503, false, "Wed, 21 Oct 2026 07:28:07 GMT", 2, 7},
+      {503, false, "Wed, 21 Oct 2026 07:27:00 GMT", 2, 0},
+      {503, false, "Sat, 21 Nov 2026 07:28:00 GMT", 1, 60},
+      {503, false, "Wed, 21 Oct 2026 07:28:00 CET", 2, 2},
+      {503, false, "Wed, 21 Xyz 2026 07:28:00 GMT", 3, 4},
       {0, true, "", 1, 1},
       {0, false, "", 1, -1},
       {500, false, "1", 1, -1},
@@ -182,7 +187,8 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
     reply.status = c.status;
     reply.dropped = c.dropped;
     reply.retryAfter = c.retryAfter;
-    EXPECT_EQ(retryPause(reply, c.retry), c.pause)
+    // Wed, 21 Oct 2026 07:28:00 GMT.
+    EXPECT_EQ(retryPause(reply, c.retry, 1792567680), c.pause)
         << c.status << " Retry-After " << c.retryAfter << ", retry " << c.retry;
   }
 }
@@ -204,6 +210,9 @@ TEST(FhirSend, TokenGoesOnlyOverHttpsOrToThisComputer) {
       {"http://localhost.example.org/", false},
       {"http://127.0.0.1@example.org/", false},
       {"ftp://127.0.0.1/", false},
+      {"http://127.0.0.1:99999/", false},
+      {"http://127.0.0.1/a b", false},
+      {"HTTP://127.0.0.1:8080/fhir", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
@@ -223,6 +232,11 @@ TEST(FhirSend, TokenFileGivesItsFirstLineAndNeverShowsIt) {
       {"\n\n", nullptr},
       {"secret words\n", nullptr},
       {"secret\xC3\xB6\n", nullptr},
+      // A byte order mark, as Windows editors write one, is no part of it.
+      {"\xEF\xBB\xBF"
+       "abc\r\n",
+       "abc"},
+      {"secret\x1B[2Kx\n", nullptr},
   };
   const std::string path = ::testing::TempDir() + "voruvezirud-token";
   for (const Case& c : cases) {
@@ -241,9 +255,17 @@ TEST(FhirSend, TokenFileGivesItsFirstLineAndNeverShowsIt) {
       EXPECT_EQ(reason.find("secret"), std::string::npos) << reason;
     }
   }
-  std::remove(path.c_str());
+  // A file of 10 MB on one line is refused without being read whole.
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << std::string(10000000, 'a');
+  }
   std::string token;
   std::string reason;
+  EXPECT_FALSE(readTokenFile(path, token, reason));
+  EXPECT_NE(reason.find("longer than 16384 bytes"), std::string::npos)
+      << reason;
+  std::remove(path.c_str());
   EXPECT_FALSE(readTokenFile(path, token, reason));
 }
 

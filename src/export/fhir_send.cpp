@@ -1,9 +1,11 @@
 #include "export/fhir_send.h"
 
+#include <chrono>
 #include <fstream>
 #include <utility>
 
 #include "export/fhir_reply.h"
+#include "export/send_url.h"
 #include "text.h"
 
 namespace voruvezirud {
@@ -18,30 +20,53 @@ std::string shown(const HeldText& text) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The host part of an http(s) URL, lower-cased, without its port.
-std::string hostOf(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return std::string();
-  std::string rest = url.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  const std::size_t at = rest.rfind('@');
-  if (at != std::string::npos) rest = rest.substr(at + 1);
-  std::string host;
-  if (!rest.empty() && rest[0] == '[') {
-    host = rest.substr(0, rest.find(']') + 1);
-  } else {
-    host = rest.substr(0, rest.find(':'));
-  }
-  for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return host;
+// The days from 1970-01-01 to the date (proleptic Gregorian calendar).
+long long daysFromCivil(long long year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long yearOfEra = year - era * 400;
+  const long long dayOfYear =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const long long dayOfEra =
+      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
 }
 
-std::string lowerScheme(const std::string& url) {
-  std::string scheme = url.substr(0, url.find("://"));
-  for (char& c : scheme) {
-    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+// An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT") as seconds since 1970, or
+// -1 when the text is none.
+long long httpDate(const std::string& text) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr",
+                                        "May", "Jun", "Jul", "Aug",
+                                        "Sep", "Oct", "Nov", "Dec"};
+  if (text.size() != 29 || text.compare(3, 2, ", ") != 0 ||
+      text.compare(25, 4, " GMT") != 0) {
+    return -1;
   }
-  return scheme;
+  const auto number = [&text](std::size_t at, std::size_t digits) {
+    long long value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1LL;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  unsigned month = 0;
+  for (unsigned m = 0; m < 12; ++m) {
+    if (text.compare(8, 3, kMonths[m]) == 0) month = m + 1;
+  }
+  const long long day = number(5, 2);
+  const long long year = number(12, 4);
+  const long long hour = number(17, 2);
+  const long long minute = number(20, 2);
+  const long long second = number(23, 2);
+  if (month == 0 || day < 1 || day > 31 || year < 0 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 60 ||
+      text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' ||
+      text[22] != ':') {
+    return -1;
+  }
+  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
+         hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace
@@ -97,32 +122,45 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries) {
   return verdict;
 }
 
-int retryPause(const HttpReply& reply, int retry) {
+int retryPause(const HttpReply& reply, int retry, std::time_t now) {
   const bool busy = reply.status == 429 || reply.status == 502 ||
                     reply.status == 503 || reply.status == 504;
   if (retry > kMaxRetries || !(busy || (reply.status == 0 && reply.dropped))) {
     return -1;
   }
-  // Retry-After in seconds; its date form gets the growing pause.
+  // Retry-After in seconds or as an HTTP date; anything else gets the
+  // growing pause.
   const std::string& after = reply.retryAfter;
+  long long seconds = -1;
   if (!after.empty() && after.size() < 6 &&
       after.find_first_not_of("0123456789") == std::string::npos) {
-    const int seconds = std::stoi(after);
-    return seconds < kMaxPauseSeconds ? seconds : kMaxPauseSeconds;
+    seconds = std::stoll(after);
+  } else if (const long long date = httpDate(after); date >= 0) {
+    seconds = date > now ? date - now : 0;
+  }
+  if (seconds >= 0) {
+    return static_cast<int>(seconds < kMaxPauseSeconds ? seconds
+                                                       : kMaxPauseSeconds);
   }
   return 1 << (retry - 1);
 }
 
+const char* tokenProblem(const std::string& token) {
+  if (token.empty()) return "holds no token";
+  for (const char c : token) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E) {
+      return "holds a character that no bearer token has";
+    }
+  }
+  return nullptr;
+}
+
 bool tokenMayGoTo(const std::string& url) {
-  const std::string scheme = lowerScheme(url);
-  if (scheme == "https") return true;
-  if (scheme != "http") return false;
-  const std::string host = hostOf(url);
-  // 127.0.0.0/8 as an address, not a name that starts like one.
-  const bool loopbackV4 =
-      host.rfind("127.", 0) == 0 &&
-      host.find_first_not_of("0123456789.") == std::string::npos;
-  return host == "localhost" || host == "[::1]" || loopbackV4;
+  SendUrl parts;
+  std::string err;
+  if (!parseSendUrl(url, &parts, &err)) return false;
+  return parts.scheme == "https" || isLoopbackHost(parts.host);
 }
 
 bool readTokenFile(const std::string& path, std::string& token,
@@ -132,8 +170,17 @@ bool readTokenFile(const std::string& path, std::string& token,
     reason = "cannot be read";
     return false;
   }
+  // The first line, read no further than any token could reach.
   std::string text;
-  std::getline(in, text);
+  char c = 0;
+  while (text.size() <= kMaxTokenBytes && in.get(c) && c != '\n') text += c;
+  if (text.size() > kMaxTokenBytes) {
+    reason = "has a first line longer than " + std::to_string(kMaxTokenBytes) +
+             " bytes, which is no bearer token";
+    return false;
+  }
+  // A UTF-8 byte order mark, as Windows editors write one, is not the token's.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   while (!text.empty() && isSpace(text.back())) text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && isSpace(text[start])) ++start;
@@ -142,37 +189,46 @@ bool readTokenFile(const std::string& path, std::string& token,
     reason = "holds no token on its first line";
     return false;
   }
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E) {
-      reason = "holds a character that no bearer token has";
-      return false;
-    }
+  if (const char* problem = tokenProblem(text)) {
+    reason = problem;
+    return false;
   }
   token = std::move(text);
   return true;
 }
 
 FhirSender::FhirSender(HttpClient& client, std::ostream& err, bool terminal,
-                       std::string fileName, Pause pause)
+                       std::string fileName, Pause pause, int deadline)
     : client_(client),
       err_(err),
       terminal_(terminal),
       fileName_(std::move(fileName)),
-      pause_(std::move(pause)) {}
+      pause_(std::move(pause)),
+      deadline_(deadline) {}
 
 bool FhirSender::take(const Bundle& bundle) {
+  using Clock = std::chrono::steady_clock;
   const std::string name = "Bundle " + std::to_string(bundle.number);
+  // One deadline holds the Bundle's waits, retries and pauses together.
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(deadline_);
   for (int retry = 1;; ++retry) {
-    const HttpReply reply = client_.post(bundle.text);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - Clock::now());
+    const HttpReply reply = client_.post(bundle.text, left);
     const ReplyVerdict verdict = judgeReply(reply, bundle.entries);
     if (verdict.sent) {
       progress(bundle, verdict);
       return true;
     }
-    const int pause = retryPause(reply, retry);
+    const int pause = retryPause(reply, retry, std::time(nullptr));
     if (pause < 0) {
       refused(bundle, verdict.problem);
+      return false;
+    }
+    if (Clock::now() + std::chrono::seconds(pause) >= end) {
+      refused(bundle, verdict.problem + "; not tried again, as the " +
+                          std::to_string(deadline_) +
+                          " seconds that one Bundle may take are up");
       return false;
     }
     ++counts_.retries;

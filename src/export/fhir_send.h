@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -24,6 +25,9 @@ inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
 // 4, 8 and 16 seconds.
 constexpr int kMaxRetries = 5;
 constexpr int kMaxPauseSeconds = 60;
+// The seconds that one Bundle may take by default, its waits for the server,
+// retries and pauses together.
+constexpr int kDefaultDeadlineSeconds = 300;
 
 // What the server's reply to a Bundle of `entries` entries says.
 struct ReplyVerdict {
@@ -40,11 +44,19 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries);
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
 // request that got this reply, or -1 when it is not tried again.
-int retryPause(const HttpReply& reply, int retry);
+int retryPause(const HttpReply& reply, int retry, std::time_t now);
 
 // Whether the URL may carry a bearer token: HTTPS, or plain HTTP to this
 // computer's own loopback address only.
 bool tokenMayGoTo(const std::string& url);
+
+// The most bytes of a bearer token: far more than any server issues.
+constexpr std::size_t kMaxTokenBytes = 16384;
+
+// Why the text cannot go into an Authorization header as a bearer token (a
+// control character would end the header and start another), or nullptr
+// when it can.
+const char* tokenProblem(const std::string& token);
 
 // The token in the file's first line, without its line end; false with the
 // reason when the file cannot be read or holds no usable token. The reason
@@ -63,10 +75,11 @@ struct SendCounts {
 class FhirSender : public BundleSink {
  public:
   // fileName is the report file as messages show it; pause waits the given
-  // seconds before a retry.
+  // seconds before a retry; deadline is the seconds one Bundle may take.
   using Pause = std::function<void(int seconds)>;
   FhirSender(HttpClient& client, std::ostream& err, bool terminal,
-             std::string fileName, Pause pause);
+             std::string fileName, Pause pause,
+             int deadline = kDefaultDeadlineSeconds);
 
   bool take(const Bundle& bundle) override;
 
@@ -84,6 +97,7 @@ class FhirSender : public BundleSink {
   bool terminal_;
   std::string fileName_;
   Pause pause_;
+  int deadline_;
   SendCounts counts_;
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;

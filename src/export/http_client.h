@@ -1,9 +1,12 @@
 // Posts request bodies to one URL over HTTP or HTTPS, keeping its connection
 // open between them: from the system's well-kept client, libcurl on Linux
-// and WinHTTP on Windows. Certificates are always checked.
+// and WinHTTP on Windows. Certificates are always checked. Plain HTTP never
+// goes through a proxy, which would read the token; HTTPS goes through one
+// only as a tunnel (CONNECT), which reads nothing.
 #ifndef VORUVEZIRUD_EXPORT_HTTP_CLIENT_H_
 #define VORUVEZIRUD_EXPORT_HTTP_CLIENT_H_
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -42,8 +45,10 @@ struct HttpReply {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Posts a FHIR JSON body and waits for the whole reply.
-  virtual HttpReply post(const std::string& body) = 0;
+  // Posts a FHIR JSON body and waits for the whole reply, at most for the
+  // time given: a reply that is not whole by then counts as lost.
+  virtual HttpReply post(const std::string& body,
+                         std::chrono::milliseconds budget) = 0;
 };
 
 // The client for the settings, or nullptr with the reason when it cannot be

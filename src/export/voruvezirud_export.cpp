@@ -1,8 +1,12 @@
 // Reads a report file back as data: lists, checks and exports its reports.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -31,6 +35,7 @@
 #include "export/output_file.h"
 #include "report.h"
 #include "report_reader.h"
+#include "export/send_url.h"
 #include "export/sha256.h"
 #include "signals.h"
 
@@ -68,6 +73,7 @@ struct Options {
   std::string send;
   std::string tokenFile;
   std::string caFile;
+  int deadline = kDefaultDeadlineSeconds;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -145,7 +151,8 @@ int fail(std::ostream& err, const std::string& name,
 const char* optionMisuse(const Options& options, const CLI::Option& output,
                          const CLI::Option& outputDir, const CLI::Option& send,
                          const CLI::Option& tokenFile,
-                         const CLI::Option& caFile) {
+                         const CLI::Option& caFile,
+                         const CLI::Option& deadline) {
   const bool split = outputDir.count() > 0 || send.count() > 0;
   if (outputDir.count() > 0 && options.outputDir.empty()) {
     return "--output-dir: an empty folder name";
@@ -162,12 +169,9 @@ const char* optionMisuse(const Options& options, const CLI::Option& output,
   if (options.limitsGiven && !split) {
     return "--bundle-entries and --bundle-bytes need --output-dir or --send";
   }
-  if ((tokenFile.count() > 0 || caFile.count() > 0) && send.count() == 0) {
-    return "--token-file and --ca-file need --send";
-  }
-  if (send.count() > 0 && options.send.rfind("https://", 0) != 0 &&
-      options.send.rfind("http://", 0) != 0) {
-    return "--send: the URL must start with https:// or http://";
+  if ((tokenFile.count() > 0 || caFile.count() > 0 || deadline.count() > 0) &&
+      send.count() == 0) {
+    return "--token-file, --ca-file and --deadline need --send";
   }
   return nullptr;
 }
@@ -210,6 +214,12 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   const CLI::Option* caFile = app.add_option(
       "--ca-file", options.caFile,
       "Trust the CA certificates in this PEM file instead of the system's");
+  const CLI::Option* deadline =
+      app.add_option("--deadline", options.deadline,
+                     "With --send: the most seconds that one Bundle may "
+                     "take, its retries and pauses included")
+          ->check(CLI::Range(1, 3600))
+          ->capture_default_str();
   const CLI::Option* entries =
       app.add_option("--bundle-entries", options.limits.entries,
                      "The most entries in one Bundle")
@@ -259,7 +269,7 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   }
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
   if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
-                                       *tokenFile, *caFile)) {
+                                       *tokenFile, *caFile, *deadline)) {
     err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;
     return 2;
   }
@@ -347,6 +357,46 @@ bool bearerToken(const Options& options, std::string& token,
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) {
     token.pop_back();
   }
+  // The variable is checked as the file is: a line break in it would add a
+  // header of the sender's choice to every request.
+  if (token.empty()) return true;
+  if (const char* problem = tokenProblem(token)) {
+    fail(err, kTokenVariable, problem);
+    token.clear();
+    return false;
+  }
+  return true;
+}
+
+// Whether the file is one that a clinic's CA can be in: a readable file that
+// holds a PEM certificate. False with the reason, the system's where it has
+// one.
+bool isCaFile(const std::string& path, std::string* err) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    *err = "is a folder, not a PEM file";
+    return false;
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *err = std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  std::string text(64 * 1024, '\0');
+  errno = 0;
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) {
+    *err = std::strerror(error != 0 ? error : EIO);
+    return false;
+  }
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    *err = "holds no PEM certificate (-----BEGIN CERTIFICATE-----)";
+    return false;
+  }
   return true;
 }
 
@@ -358,6 +408,14 @@ int sendBundles(const Options& options, InputFile& input,
   HttpSettings settings;
   settings.url = options.send;
   settings.caFile = options.caFile;
+  SendUrl url;
+  std::string wrong;
+  if (!parseSendUrl(options.send, &url, &wrong)) {
+    return fail(err, "--send", wrong);
+  }
+  if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
+    return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
+  }
   if (!bearerToken(options, settings.token, err)) return 2;
   // A token over plain HTTP could be read on the way.
   if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
@@ -365,13 +423,22 @@ int sendBundles(const Options& options, InputFile& input,
                 "a bearer token is sent only over https:// (or plain http:// "
                 "to this computer's own loopback address)");
   }
+  // A name and password in the URL would go to the server as Basic
+  // credentials: in clear over plain HTTP, and beside the token with one.
+  if (url.userinfo && (url.scheme == "http" || !settings.token.empty())) {
+    return fail(err, "--send",
+                "a user name or password in the URL is sent only over "
+                "https:// and without a bearer token");
+  }
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
   if (!client) return fail(err, "--send", reason);
   FhirSender sender(
-      *client, err, errorIsTerminal(), shownName, [](int seconds) {
+      *client, err, errorIsTerminal(), shownName,
+      [](int seconds) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-      });
+      },
+      options.deadline);
   SplitCounts counts;
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, sender, counts);
