@@ -123,6 +123,18 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
   }
 }
 
+TEST(FhirSend, WhatThisSendMadeBeforeIsNotWhatTheServerAlreadyHad) {
+  // The Questionnaire and a Patient that an earlier Bundle created, found
+  // again; a Patient the server had before; two new entries.
+  const ReplyVerdict verdict = judgeReply(
+      replyOf(200, transactionResponse({"200 OK", "200 OK", "200 OK",
+                                        "201 Created", "201 Created"})),
+      5, {true, true, false, false, false});
+  EXPECT_TRUE(verdict.sent) << verdict.problem;
+  EXPECT_EQ(verdict.created, 2u);
+  EXPECT_EQ(verdict.existing, 1u);
+}
+
 TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
   const std::string outcome =
       R"({"resourceType":"OperationOutcome","issue":[{"diagnostics":)"

@@ -53,9 +53,12 @@ class SplitFhirFormat : public ExportFormat {
       bundle_.text += patientText_;
       ++bundle_.entries;
       bundleClients_.insert(client);
+      bundle_.repeated.push_back(clients_.contains(client));
+      clients_.insert(client);
     }
     bundle_.text += reportText_;
     bundle_.entries += 2;
+    bundle_.repeated.insert(bundle_.repeated.end(), 2, false);
     bundle_.reports.push_back({report.number, report.place.line, report.place.offset});
     for (const std::string& what : entries_.leftOut()) {
       partlyWritten(report, what);
@@ -99,6 +102,7 @@ class SplitFhirFormat : public ExportFormat {
     bundle_.text += kEntriesOpen;
     bundle_.text += fhirQuestionnaireEntry();
     bundle_.entries = 1;
+    bundle_.repeated.assign(1, bundle_.number > 1);
   }
 
   // Hands the Bundle on and starts afresh; false when the sink refused it.
@@ -112,6 +116,7 @@ class SplitFhirFormat : public ExportFormat {
     }
     bundle_.text.clear();
     bundle_.reports.clear();
+    bundle_.repeated.clear();
     bundle_.entries = 0;
     bundleClients_ = DigestSet();
     return !counts_.stopped;
@@ -122,8 +127,10 @@ class SplitFhirFormat : public ExportFormat {
   SplitCounts& counts_;
   FhirEntryMaker entries_;
   DigestSet reports_;
-  // The clients whose Patient the Bundle at hand holds.
+  // The clients whose Patient the Bundle at hand holds, and those of all
+  // Bundles so far.
   DigestSet bundleClients_;
+  DigestSet clients_;
   Bundle bundle_;
   // The report at hand's entries, and its client's Patient entry.
   std::string reportText_;

@@ -39,6 +39,10 @@ struct Bundle {
   std::string text;
   std::size_t entries = 0;
   std::vector<BundledReport> reports;
+  // For each entry, whether an earlier Bundle of this export held it too
+  // (the Questionnaire, a client's Patient): a server that finds it then
+  // found what this export made, not what it had before.
+  std::vector<bool> repeated;
 };
 
 // Where the Bundles go, one at a time, in file order.

@@ -113,7 +113,8 @@ bool statusClass(const std::string& status, char first) {
 // any judged slot are only counted, so memory stays small for any nesting.
 class ReplyWalker : public nlohmann::json_sax<Json> {
  public:
-  explicit ReplyWalker(ReplyBody& body) : body_(body) {}
+  ReplyWalker(ReplyBody& body, const std::vector<bool>& repeated)
+      : body_(body), repeated_(repeated) {}
 
   bool null() override { return scalar(Kind::kOther, nullptr); }
   bool boolean(bool) override { return scalar(Kind::kOther, nullptr); }
@@ -274,7 +275,8 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
     if (statusClass(status_.head, '2')) {
       if (status_.head.compare(0, 3, "201") == 0) {
         ++body_.created;
-      } else {
+      } else if (body_.entries > repeated_.size() ||
+                 !repeated_[body_.entries - 1]) {
         ++body_.existing;
       }
     } else if (body_.failedEntry == 0) {
@@ -285,6 +287,7 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
   }
 
   ReplyBody& body_;
+  const std::vector<bool>& repeated_;
   std::vector<Slot> frames_;
   Slot key_ = Slot::kOther;
   // The depth within a skipped value.
@@ -311,9 +314,10 @@ void HeldText::append(std::string_view text) {
   length += text.size();
 }
 
-ReplyBody readReplyBody(std::string_view body) {
+ReplyBody readReplyBody(std::string_view body,
+                        const std::vector<bool>& repeated) {
   ReplyBody read;
-  ReplyWalker walker(read);
+  ReplyWalker walker(read, repeated);
   Json::sax_parse(body, &walker);
   read.object = walker.parsed() && walker.sawRoot();
   read.transactionResponse =

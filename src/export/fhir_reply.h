@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voruvezirud {
 
@@ -42,8 +43,11 @@ struct ReplyBody {
   HeldText said;
 };
 
-// Reads the body; a body that is not JSON leaves `object` false.
-ReplyBody readReplyBody(std::string_view body);
+// Reads the body; a body that is not JSON leaves `object` false. An entry
+// found (a 2xx other than 201) whose flag in `repeated` is set is counted
+// neither as created nor as existing: this export made it before.
+ReplyBody readReplyBody(std::string_view body,
+                        const std::vector<bool>& repeated = {});
 
 }  // namespace voruvezirud
 

@@ -71,7 +71,8 @@ long long httpDate(const std::string& text) {
 
 }  // namespace
 
-ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries) {
+ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const std::vector<bool>& repeated) {
   ReplyVerdict verdict;
   if (reply.status == 0) {
     verdict.problem =
@@ -86,7 +87,7 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries) {
                       " MiB, which is not read";
     return verdict;
   }
-  const ReplyBody body = readReplyBody(reply.body);
+  const ReplyBody body = readReplyBody(reply.body, repeated);
   if (reply.status < 200 || reply.status > 299) {
     verdict.problem =
         body.said.length == 0 ? status : status + ": " + shown(body.said);
@@ -215,7 +216,8 @@ bool FhirSender::take(const Bundle& bundle) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - Clock::now());
     const HttpReply reply = client_.post(bundle.text, left);
-    const ReplyVerdict verdict = judgeReply(reply, bundle.entries);
+    const ReplyVerdict verdict =
+        judgeReply(reply, bundle.entries, bundle.repeated);
     if (verdict.sent) {
       progress(bundle, verdict);
       return true;

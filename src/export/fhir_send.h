@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "export/fhir_bundles.h"
 #include "export/http_client.h"
@@ -40,7 +41,10 @@ struct ReplyVerdict {
   // it gave some.
   std::string problem;
 };
-ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries);
+// Entries flagged in `repeated` that the server found are counted neither
+// as created nor as existing: an earlier Bundle of this send made them.
+ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const std::vector<bool>& repeated = {});
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
 // request that got this reply, or -1 when it is not tried again.
