@@ -124,6 +124,32 @@ try retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again 
 try busy 3 30 'Bundle 1 was not sent: the server answered HTTP 503: busy; not tried again, as the 5 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 5 --send "$base/busy/fhir"
 
+# A stop after two Bundles: the refused Bundle's report and the one after
+# it named, and the account of all four.
+try refused-after-2 3 20 'sent 2 Bundles of 2 reports: 8 entries created, 0 the server already had, 0 retries; 2 reports not sent, of the file.s 4$' \
+  -- "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2/fhir"
+check "refused-after-2: Bundle 3 and its report are named" \
+  grep -q 'Bundle 3 was not sent: the server answered HTTP 401: token expired' "$work/refused-after-2.err.lf"
+check "refused-after-2: the report after it is named" \
+  grep -qE 'line [0-9]+, byte [0-9]+: report 4 was not sent, as the sending stopped at Bundle 3$' "$work/refused-after-2.err.lf"
+if [ "$line_end" = LF ]; then
+  # SIGINT while the second Bundle waits: a closing line, and the run ends
+  # as the signal.
+  (cd "$work/run" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
+    --send "$base/silent-after-1/fhir" etohdsmv.txt) 2>"$work/sigint.err" &
+  pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    grep -q '^server silent-after-1 2 ' "$log" && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  check "SIGINT: the run ends as the signal (status $status)" [ "$status" -eq 130 ]
+  check "SIGINT: a closing line says what was sent" \
+    grep -q '^voruvezirud-export: stopped while sending: sent 1 Bundle of 1 report; the reports after them were not sent$' "$work/sigint.err"
+fi
+
 # Plain HTTP goes direct, whatever the proxy variables say, with the token.
 try no-proxy 0 20 'sent 1 Bundle of 4 reports' \
   -- http_proxy="$proxy" HTTP_PROXY="$proxy" ALL_PROXY="$proxy" all_proxy="$proxy" \

@@ -20,11 +20,15 @@ class SplitFhirFormat : public ExportFormat {
       : limits_(limits), sink_(sink), counts_(counts) {}
 
   void add(const ReadReport& report) override {
-    // Once the sink has refused a Bundle, the rest is not sent out of order.
-    if (counts_.stopped) return;
     // A copy of a report already exported is the same assessment.
     if (reports_.contains(report.digest)) return;
     reports_.insert(report.digest);
+    // Once the sink has refused a Bundle, the rest is not sent out of order,
+    // but counted for the account of what was not sent.
+    if (counts_.stopped) {
+      notSent(report);
+      return;
+    }
     const ReportDigest client = clientDigest(report);
     entries_.leftOut().clear();
     reportText_.clear();
@@ -35,7 +39,10 @@ class SplitFhirFormat : public ExportFormat {
     patientText_.clear();
     if (withPatient) makePatient(report, client);
     if (!bundle_.reports.empty() && !fits(withPatient)) {
-      if (!flush()) return;
+      if (!flush()) {
+        notSent(report);
+        return;
+      }
       if (!withPatient) makePatient(report, client);
       withPatient = true;
     }
@@ -70,6 +77,17 @@ class SplitFhirFormat : public ExportFormat {
   }
 
  private:
+  // A report met once the sink has refused a Bundle.
+  void notSent(const ReadReport& report) {
+    const BundledReport left{report.number, report.place.line,
+                             report.place.offset};
+    ++counts_.afterStop;
+    if (counts_.namedAfterStop.size() < kNamedReports) {
+      counts_.namedAfterStop.push_back(left);
+    }
+    counts_.lastAfterStop = left;
+  }
+
   void makePatient(const ReadReport& report, const ReportDigest& client) {
     patientText_ = kEntrySeparator;
     entries_.addPatient(report, client, patientText_);

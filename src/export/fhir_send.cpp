@@ -6,6 +6,7 @@
 
 #include "export/fhir_reply.h"
 #include "export/send_url.h"
+#include "messages.h"
 #include "text.h"
 
 namespace voruvezirud {
@@ -205,7 +206,9 @@ FhirSender::FhirSender(HttpClient& client, std::ostream& err, bool terminal,
       terminal_(terminal),
       fileName_(std::move(fileName)),
       pause_(std::move(pause)),
-      deadline_(deadline) {}
+      deadline_(deadline) {
+  noteEndNotice();
+}
 
 bool FhirSender::take(const Bundle& bundle) {
   using Clock = std::chrono::steady_clock;
@@ -251,6 +254,7 @@ void FhirSender::say(const std::string& line) const {
 }
 
 void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
+  lastBundle_ = bundle.number;
   ++counts_.bundles;
   counts_.reports += bundle.reports.size();
   counts_.created += verdict.created;
@@ -274,26 +278,85 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
     err_ << line << "\n";
   }
   err_.flush();
+  noteEndNotice();
 }
 
-void FhirSender::refused(const Bundle& bundle, const std::string& why) const {
+namespace {
+
+// A report as the messages place it.
+std::string placed(const std::string& fileName, const BundledReport& report) {
+  return std::string(kProgram) + ": " + fileName + ": line " +
+         std::to_string(report.line) + ", byte " +
+         std::to_string(report.offset) + ": report " +
+         std::to_string(report.number);
+}
+
+// Reports that were not sent: each named, or past a screenful counted with
+// the first and the last named.
+std::string notSentLines(const std::string& fileName,
+                         const std::vector<BundledReport>& named,
+                         const BundledReport& last, std::uint64_t count,
+                         const std::string& why) {
+  std::string text;
+  if (count <= kNamedReports) {
+    for (const BundledReport& report : named) {
+      text += placed(fileName, report) + " " + why + "\n";
+    }
+    return text;
+  }
+  text += placed(fileName, named.front()) + " and " +
+          std::to_string(count - 1) + " more up to report " +
+          std::to_string(last.number) + " (line " + std::to_string(last.line) +
+          ", byte " + std::to_string(last.offset) + ") " + why + "\n";
+  return text;
+}
+
+}  // namespace
+
+void FhirSender::refused(const Bundle& bundle, const std::string& why) {
+  counts_.refusedReports += bundle.reports.size();
   std::string text = lineOpen_ ? "\n" : "";
   text += std::string(kProgram) + ": " + fileName_ + ": Bundle " +
           std::to_string(bundle.number) + " was not sent: " + why + "\n";
-  for (const BundledReport& report : bundle.reports) {
-    text += std::string(kProgram) + ": " + fileName_ + ": line " +
-            std::to_string(report.line) + ", byte " +
-            std::to_string(report.offset) + ": report " +
-            std::to_string(report.number) + " is in Bundle " +
-            std::to_string(bundle.number) + ", which was not sent\n";
+  if (!bundle.reports.empty()) {
+    text += notSentLines(fileName_, bundle.reports, bundle.reports.back(),
+                         bundle.reports.size(),
+                         "is in Bundle " + std::to_string(bundle.number) +
+                             ", which was not sent");
   }
+  lastBundle_ = bundle.number;
   err_ << text;
   err_.flush();
   lineOpen_ = false;
   shownLength_ = 0;
 }
 
-void FhirSender::summarise() const {
+void FhirSender::notSentAfterStop(const SplitCounts& split) const {
+  if (split.afterStop == 0) return;
+  err_ << notSentLines(fileName_, split.namedAfterStop, split.lastAfterStop,
+                       split.afterStop,
+                       "was not sent, as the sending stopped at Bundle " +
+                           std::to_string(lastBundle_));
+  err_.flush();
+}
+
+void FhirSender::noteEndNotice() {
+  // Made while end requests wait, so that none falls between the two.
+  EndRequestsHeld held;
+  std::string text = terminal_ && lineOpen_ ? "\n" : "";
+  text += std::string(kProgram) + ": stopped while sending: sent " +
+          std::to_string(counts_.bundles) +
+          (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
+          std::to_string(counts_.reports) +
+          (counts_.reports == 1 ? " report" : " reports") +
+          "; the reports after them were not sent\n";
+  endNotice_ =
+      std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
+}
+
+void FhirSender::summarise(std::uint64_t fileReports,
+                           std::uint64_t notSentAfterStop) const {
+  const std::uint64_t notSent = counts_.refusedReports + notSentAfterStop;
   say("sent " + std::to_string(counts_.bundles) +
       (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
       std::to_string(counts_.reports) +
@@ -301,7 +364,12 @@ void FhirSender::summarise() const {
       std::to_string(counts_.created) + " entries created, " +
       std::to_string(counts_.existing) + " the server already had, " +
       std::to_string(counts_.retries) +
-      (counts_.retries == 1 ? " retry" : " retries"));
+      (counts_.retries == 1 ? " retry" : " retries") +
+      (notSent == 0
+           ? std::string()
+           : "; " + std::to_string(notSent) +
+                 (notSent == 1 ? " report" : " reports") +
+                 " not sent, of the file's " + std::to_string(fileReports)));
 }
 
 }  // namespace voruvezirud

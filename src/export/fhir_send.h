@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "export/fhir_bundles.h"
 #include "export/http_client.h"
+#include "signals.h"
 
 namespace voruvezirud {
 
@@ -74,6 +76,8 @@ struct SendCounts {
   std::uint64_t created = 0;
   std::uint64_t existing = 0;
   std::uint64_t retries = 0;
+  // Reports of the Bundle that was refused.
+  std::uint64_t refusedReports = 0;
 };
 
 class FhirSender : public BundleSink {
@@ -87,14 +91,20 @@ class FhirSender : public BundleSink {
 
   bool take(const Bundle& bundle) override;
 
-  // The closing line on standard error.
-  void summarise() const;
+  // Names the reports that the split met after the refused Bundle.
+  void notSentAfterStop(const SplitCounts& split) const;
+  // The closing line on standard error: what was sent and, after a stop,
+  // how many of the file's reports were not.
+  void summarise(std::uint64_t fileReports,
+                 std::uint64_t notSentAfterStop) const;
   const SendCounts& counts() const { return counts_; }
 
  private:
   void say(const std::string& line) const;
   void progress(const Bundle& bundle, const ReplyVerdict& verdict);
-  void refused(const Bundle& bundle, const std::string& why) const;
+  void refused(const Bundle& bundle, const std::string& why);
+  // The line that a request to end the run writes, kept up to date.
+  void noteEndNotice();
 
   HttpClient& client_;
   std::ostream& err_;
@@ -106,6 +116,8 @@ class FhirSender : public BundleSink {
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;
   mutable std::size_t shownLength_ = 0;
+  std::uint64_t lastBundle_ = 0;
+  std::unique_ptr<RemovedOnEnd> endNotice_;
 };
 
 }  // namespace voruvezirud

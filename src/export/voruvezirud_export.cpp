@@ -445,7 +445,8 @@ int sendBundles(const Options& options, InputFile& input,
   ExportSink sink(fileName, shownName, *format, err);
   const bool read =
       readAll(input, decoder, *format, sink, sha256, shownName, err);
-  sender.summarise();
+  if (counts.stopped) sender.notSentAfterStop(counts);
+  sender.summarise(sink.summary().reports, counts.afterStop);
   if (!read) return 2;
   if (counts.stopped || counts.tooLarge > 0) return 3;
   return readStatus(sink.summary());

@@ -112,6 +112,11 @@ def answer(conn, case, count, entries):
             {'resourceType': 'Bundle', 'type': ['transaction-response'], 'entry': []}).encode()))
     elif case == 'silent':
         sleep_on(conn, LIFETIME)
+    elif case == 'silent-after-1':
+        if count > 1:
+            sleep_on(conn, LIFETIME)
+            return False
+        conn.sendall(response('200 OK', ok(entries)))
     elif case == 'trickle':
         conn.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: application/fhir+json\r\n'
                      b'Content-Length: 100000\r\n\r\n')
