@@ -187,6 +187,13 @@ try ca-not-pem 2 20 '--ca-file: .*not.pem: holds no PEM certificate' \
 check "nothing refused before sending reached the server" \
   bash -c "! grep -qE '^server (injected|userinfo|ca) ' '$log'"
 check "no request ever held an injected header" bash -c "! grep -q injected\$ '$log'"
+if [ "$line_end" = LF ]; then
+  # A token file that others may read is used, with a warning.
+  printf '%s\n' "$token" >"$work/token" && chmod 644 "$work/token"
+  try readable-token-file 0 20 "token: warning: others may read this token file \(mode 0644\); make it private with chmod 600" \
+    -- VORUVEZIRUD_FHIR_TOKEN= "${exporter[@]}" --token-file "$work/token" --send "$base/readable/fhir"
+  check "readable-token-file: the server got the token" grep -q '^server readable 1 token$' "$log"
+fi
 # The scheme in capitals is the same scheme.
 try upper-case-scheme 0 20 'sent 1 Bundle of 4 reports' \
   -- "${exporter[@]}" --send "HTTP://${base#http://}/upper/fhir"

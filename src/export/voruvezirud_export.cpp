@@ -348,6 +348,20 @@ bool bearerToken(const Options& options, std::string& token,
                  std::ostream& err) {
   std::string reason;
   if (!options.tokenFile.empty()) {
+#ifndef _WIN32
+    // As ssh does for a key: a token that others may read is theirs too.
+    struct stat info {};
+    if (::stat(options.tokenFile.c_str(), &info) == 0 &&
+        (info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o",
+                    static_cast<unsigned>(info.st_mode & 07777));
+      err << kProgram << ": " << shownFileName(options.tokenFile)
+          << ": warning: others may read this token file (mode " << mode
+          << "); make it private with chmod 600\n"
+          << std::flush;
+    }
+#endif
     if (readTokenFile(options.tokenFile, token, reason)) return true;
     fail(err, shownFileName(options.tokenFile), reason);
     return false;
