@@ -114,6 +114,8 @@ try silent 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 
   -- "${exporter[@]}" --deadline 3 --send "$base/silent/fhir"
 try trickle 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 3 --send "$base/trickle/fhir"
+try trickle-headers 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
+  -- "${exporter[@]}" --deadline 3 --send "$base/trickle-headers/fhir"
 # A reply cut short is a lost connection: tried again, and then sent.
 try cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)' \
   -- "${exporter[@]}" --send "$base/cut-once/fhir"

@@ -5,6 +5,9 @@
 // windows.h first: winhttp.h needs its types.
 #include <winhttp.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "export/winhttp_error.h"
@@ -99,10 +102,61 @@ class WinHttpClient : public HttpClient {
     return true;
   }
 
+  ~WinHttpClient() override {
+    // A request still waits on them: they go with the process.
+    if (stuck_) {
+      (void)connection_.release();
+      (void)session_.release();
+    }
+  }
+
+  // The exchange runs on a thread of its own, so that the deadline holds
+  // even where WinHTTP's timeouts only bound each read (Wine's do: a server
+  // that trickles its headers is waited on for ever). One that outlasts
+  // the deadline is left to the process's end, and the client takes no
+  // more requests.
   HttpReply post(const std::string& body,
                  std::chrono::milliseconds budget) override {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + budget;
+    HttpReply reply;
+    if (stuck_) {
+      reply.error = "an earlier request to the server still waits";
+      return reply;
+    }
+    const auto end = std::chrono::steady_clock::now() + budget;
+    auto job = std::make_shared<Job>();
+    job->body = body;
+    std::thread([this, job, end] {
+      HttpReply done = exchange(job->body, end);
+      const std::lock_guard<std::mutex> lock(job->mutex);
+      job->reply = std::move(done);
+      job->done = true;
+      job->ready.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(job->mutex);
+    // WinHTTP's own timeouts end a wait first where they can.
+    if (!job->ready.wait_until(lock, end + std::chrono::seconds(1),
+                               [&job] { return job->done; })) {
+      stuck_ = true;
+      reply.error = "no reply within the time that the Bundle may take";
+      reply.dropped = true;
+      return reply;
+    }
+    return std::move(job->reply);
+  }
+
+ private:
+  struct Job {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    std::string body;
+    HttpReply reply;
+  };
+
+  // One request and its reply. After WinHttpReceiveResponse it touches no
+  // member, so a client that gave up on it may go first.
+  HttpReply exchange(const std::string& body,
+                     std::chrono::steady_clock::time_point end) {
     HttpReply reply;
     Handle request(WinHttpOpenRequest(
         connection_->get(), L"POST", path_.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -165,7 +219,6 @@ class WinHttpClient : public HttpClient {
     return reply;
   }
 
- private:
   // Reads the body as it comes, within the budget and the bound; false
   // when the reply is no longer one to judge (reply says why).
   static bool readBody(HINTERNET request,
@@ -253,6 +306,7 @@ class WinHttpClient : public HttpClient {
   std::wstring path_;
   std::wstring headers_;
   bool secure_ = false;
+  bool stuck_ = false;
 };
 
 #else

@@ -123,6 +123,11 @@ def answer(conn, case, count, entries):
         for _ in range(400):
             conn.sendall(b' ')
             time.sleep(0.5)
+    elif case == 'trickle-headers':
+        conn.sendall(b'HTTP/1.1 200 OK\r\n')
+        for _ in range(400):
+            conn.sendall(b'X')
+            time.sleep(0.5)
     elif case == 'cut-once':
         whole = response('200 OK', ok(entries))
         if count == 1:
