@@ -108,10 +108,13 @@ if [ "$line_end" = LF ] && [ -x /usr/bin/time ]; then
   check "a 300 MB reply: peak memory under 64 MiB (got $kib KiB)" [ "$kib" -lt 65536 ]
 fi
 
-# A server that never answers, one that trickles a byte every half second:
-# the Bundle's deadline holds.
-try silent 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
-  -- "${exporter[@]}" --deadline 3 --send "$base/silent/fhir"
+# A server that never answers, one that trickles its reply or its headers a
+# byte every half second: the Bundle's deadline holds.
+# A wait of more than 10 seconds is told while it lasts.
+try silent 3 25 'Bundle 1 was not sent: no reply: .*; not tried again, as the 12 seconds that one Bundle may take are up' \
+  -- "${exporter[@]}" --deadline 12 --send "$base/silent/fhir"
+check "silent: the wait is told after 10 s" \
+  grep -q "^voruvezirud-export: Bundle 1: waiting for the server's reply, 10 s so far$" "$work/silent.err.lf"
 try trickle 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 3 --send "$base/trickle/fhir"
 try trickle-headers 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \

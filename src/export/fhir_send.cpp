@@ -218,7 +218,9 @@ bool FhirSender::take(const Bundle& bundle) {
   for (int retry = 1;; ++retry) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - Clock::now());
-    const HttpReply reply = client_.post(bundle.text, left);
+    const HttpReply reply = client_.post(
+        bundle.text, left,
+        [this, &bundle](int seconds) { waiting(bundle, seconds); });
     const ReplyVerdict verdict =
         judgeReply(reply, bundle.entries, bundle.repeated);
     if (verdict.sent) {
@@ -242,6 +244,23 @@ bool FhirSender::take(const Bundle& bundle) {
         std::to_string(kMaxRetries) + ")");
     pause_(pause);
   }
+}
+
+void FhirSender::waiting(const Bundle& bundle, int seconds) {
+  const std::string line = std::string(kProgram) + ": Bundle " +
+                           std::to_string(bundle.number) +
+                           ": waiting for the server's reply, " +
+                           std::to_string(seconds) + " s so far";
+  if (terminal_) {
+    const std::size_t pad =
+        shownLength_ > line.size() ? shownLength_ - line.size() : 0;
+    err_ << "\r" << line << std::string(pad, ' ');
+    shownLength_ = line.size();
+    lineOpen_ = true;
+  } else {
+    err_ << line << "\n";
+  }
+  err_.flush();
 }
 
 void FhirSender::say(const std::string& line) const {

@@ -102,6 +102,8 @@ class FhirSender : public BundleSink {
  private:
   void say(const std::string& line) const;
   void progress(const Bundle& bundle, const ReplyVerdict& verdict);
+  // A line while the server's reply is awaited, so that a long wait shows.
+  void waiting(const Bundle& bundle, int seconds);
   void refused(const Bundle& bundle, const std::string& why);
   // The line that a request to end the run writes, kept up to date.
   void noteEndNotice();

@@ -115,8 +115,8 @@ class WinHttpClient : public HttpClient {
   // that trickles its headers is waited on for ever). One that outlasts
   // the deadline is left to the process's end, and the client takes no
   // more requests.
-  HttpReply post(const std::string& body,
-                 std::chrono::milliseconds budget) override {
+  HttpReply post(const std::string& body, std::chrono::milliseconds budget,
+                 const Waiting& waiting) override {
     HttpReply reply;
     if (stuck_) {
       reply.error = "an earlier request to the server still waits";
@@ -133,9 +133,19 @@ class WinHttpClient : public HttpClient {
       job->ready.notify_one();
     }).detach();
     std::unique_lock<std::mutex> lock(job->mutex);
+    const auto start = std::chrono::steady_clock::now();
     // WinHTTP's own timeouts end a wait first where they can.
-    if (!job->ready.wait_until(lock, end + std::chrono::seconds(1),
-                               [&job] { return job->done; })) {
+    const auto last = end + std::chrono::seconds(1);
+    for (int waited = kWaitingSeconds;; waited += kWaitingSeconds) {
+      const auto next = start + std::chrono::seconds(waited);
+      if (job->ready.wait_until(lock, next < last ? next : last,
+                                [&job] { return job->done; }) ||
+          next >= last) {
+        break;
+      }
+      waiting(waited);
+    }
+    if (!job->done) {
       stuck_ = true;
       reply.error = "no reply within the time that the Bundle may take";
       reply.dropped = true;
@@ -351,6 +361,26 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count,
   return size * count;
 }
 
+// Where a request's wait stands, for the lines that tell of it.
+struct Progress {
+  const HttpClient::Waiting* waiting;
+  std::chrono::steady_clock::time_point start;
+  int next;
+};
+
+// libcurl calls it about once a second while a request runs.
+int tellWaiting(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* progress = static_cast<Progress*>(data);
+  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::steady_clock::now() - progress->start)
+                          .count();
+  if (waited >= progress->next) {
+    (*progress->waiting)(progress->next);
+    progress->next += HttpClient::kWaitingSeconds;
+  }
+  return 0;
+}
+
 // The errors after which the request may be tried again: the connection
 // was made and then lost, or stalled.
 bool isDropped(CURLcode code) {
@@ -406,6 +436,9 @@ class CurlClient : public HttpClient {
             CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, readHeader) ==
             CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, tellWaiting) ==
+            CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_) == CURLE_OK &&
         (settings.caFile.empty() ||
          curl_easy_setopt(curl_, CURLOPT_CAINFO, settings.caFile.c_str()) ==
@@ -414,10 +447,13 @@ class CurlClient : public HttpClient {
     return ok;
   }
 
-  HttpReply post(const std::string& body,
-                 std::chrono::milliseconds budget) override {
+  HttpReply post(const std::string& body, std::chrono::milliseconds budget,
+                 const Waiting& waiting) override {
     HttpReply reply;
     error_[0] = '\0';
+    Progress progress{&waiting, std::chrono::steady_clock::now(),
+                      kWaitingSeconds};
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &progress);
     // The whole exchange, whatever the server does, within the budget.
     curl_easy_setopt(
         curl_, CURLOPT_TIMEOUT_MS,

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,10 +46,16 @@ struct HttpReply {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
+  // Called every kWaitingSeconds while a reply is awaited, with the
+  // seconds waited so far.
+  using Waiting = std::function<void(int seconds)>;
+  static constexpr int kWaitingSeconds = 10;
+
   // Posts a FHIR JSON body and waits for the whole reply, at most for the
   // time given: a reply that is not whole by then counts as lost.
   virtual HttpReply post(const std::string& body,
-                         std::chrono::milliseconds budget) = 0;
+                         std::chrono::milliseconds budget,
+                         const Waiting& waiting) = 0;
 };
 
 // The client for the settings, or nullptr with the reason when it cannot be
