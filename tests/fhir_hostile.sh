@@ -154,6 +154,23 @@ if [ "$line_end" = LF ]; then
   check "SIGINT: a closing line says what was sent" \
     grep -q '^voruvezirud-export: stopped while sending: sent 1 Bundle of 1 report; the reports after them were not sent$' "$work/sigint.err"
 fi
+if [ "$line_end" = LF ] && (ulimit -c unlimited) 2>/dev/null; then
+  # SIGQUIT, whose default is a core file, while a Bundle waits: none is
+  # written, as it would hold the token.
+  mkdir "$work/quit" && cp "$work/run/etohdsmv.txt" "$work/quit/"
+  (ulimit -c unlimited && cd "$work/quit" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" \
+    --send "$base/silent-quit/fhir" etohdsmv.txt) 2>"$work/sigquit.err" &
+  pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    grep -q '^server silent-quit 1 ' "$log" && break
+    sleep 0.1
+  done
+  kill -QUIT "$pid"
+  wait "$pid"
+  status=$?
+  check "SIGQUIT: the run ends as the signal (status $status)" [ "$status" -eq 131 ]
+  check "SIGQUIT: no core file holds the token" bash -c "! ls '$work/quit' | grep -q '^core'"
+fi
 
 # Plain HTTP goes direct, whatever the proxy variables say, with the token.
 try no-proxy 0 20 'sent 1 Bundle of 4 reports' \

@@ -21,6 +21,7 @@
 #include "windows_api.h"
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -419,6 +420,11 @@ int sendBundles(const Options& options, InputFile& input,
                 const WordDecoder& decoder, const std::string& fileName,
                 std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
+#ifndef _WIN32
+  // A core file of this run would hold the token.
+  const struct rlimit noCore {};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+#endif
   HttpSettings settings;
   settings.url = options.send;
   settings.caFile = options.caFile;

@@ -110,7 +110,7 @@ def answer(conn, case, count, entries):
     elif case == 'type-list':
         conn.sendall(response('200 OK', json.dumps(
             {'resourceType': 'Bundle', 'type': ['transaction-response'], 'entry': []}).encode()))
-    elif case == 'silent':
+    elif case in ('silent', 'silent-quit'):
         sleep_on(conn, LIFETIME)
     elif case == 'silent-after-1':
         if count > 1:
