@@ -137,6 +137,30 @@ check "refused-after-2: Bundle 3 and its report are named" \
   grep -q 'Bundle 3 was not sent: the server answered HTTP 401: token expired' "$work/refused-after-2.err.lf"
 check "refused-after-2: the report after it is named" \
   grep -qE 'line [0-9]+, byte [0-9]+: report 4 was not sent, as the sending stopped at Bundle 3$' "$work/refused-after-2.err.lf"
+# Past a screenful, the reports not sent are counted, the first and last
+# named: 25 reports, Bundle 3 refused and 22 after it.
+mkdir "$work/many"
+for ((i = 1; i <= 25; i++)); do
+  printf '13/12/2026\nBen%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
+    (cd "$work/many" && "${questionnaire[@]}" >/dev/null 2>&1)
+done
+(cd "$work/many" && "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2-many/fhir" etohdsmv.txt) \
+  >/dev/null 2>"$work/many.err"
+status=$?
+tr -d '\r' <"$work/many.err" >"$work/many.err.lf"
+check "many reports: exit status 3 (got $status)" [ "$status" -eq 3 ]
+check "many reports: those after the stop counted, the first and last named" \
+  grep -qE ': line [0-9]+, byte [0-9]+: report 4 and 21 more up to report 25 \(line [0-9]+, byte [0-9]+\) were not sent, as the sending stopped at Bundle 3$' "$work/many.err.lf"
+check "many reports: a screenful at most" [ "$(wc -l <"$work/many.err.lf")" -le 24 ]
+check "many reports: the account" grep -q "; 23 reports not sent, of the file's 25$" "$work/many.err.lf"
+(cd "$work/many" && "${exporter[@]}" --send "$base/escapes-many/fhir" etohdsmv.txt) >/dev/null 2>"$work/many.err"
+tr -d '\r' <"$work/many.err" >"$work/many.err.lf"
+check "many reports in one Bundle: counted, the first and last named" \
+  grep -qE ': line 1, byte 0: report 1 and 24 more up to report 25 \(line [0-9]+, byte [0-9]+\) are in Bundle 1, which was not sent$' "$work/many.err.lf"
+# A server that cannot be reached is named in the system's words.
+try unreachable 3 20 "Bundle 1 was not sent: no reply: .*[Cc]ould(n't| not) connect to (the )?server" \
+  -- "${exporter[@]}" --send "http://127.0.0.1:1/fhir"
+
 if [ "$line_end" = LF ]; then
   # SIGINT while the second Bundle waits: a closing line, and the run ends
   # as the signal.

@@ -312,21 +312,22 @@ std::string placed(const std::string& fileName, const BundledReport& report) {
 
 // Reports that were not sent: each named, or past a screenful counted with
 // the first and the last named.
+// `one` and `many` say why, after a report and after several.
 std::string notSentLines(const std::string& fileName,
                          const std::vector<BundledReport>& named,
                          const BundledReport& last, std::uint64_t count,
-                         const std::string& why) {
+                         const std::string& one, const std::string& many) {
   std::string text;
   if (count <= kNamedReports) {
     for (const BundledReport& report : named) {
-      text += placed(fileName, report) + " " + why + "\n";
+      text += placed(fileName, report) + " " + one + "\n";
     }
     return text;
   }
   text += placed(fileName, named.front()) + " and " +
           std::to_string(count - 1) + " more up to report " +
           std::to_string(last.number) + " (line " + std::to_string(last.line) +
-          ", byte " + std::to_string(last.offset) + ") " + why + "\n";
+          ", byte " + std::to_string(last.offset) + ") " + many + "\n";
   return text;
 }
 
@@ -338,10 +339,11 @@ void FhirSender::refused(const Bundle& bundle, const std::string& why) {
   text += std::string(kProgram) + ": " + fileName_ + ": Bundle " +
           std::to_string(bundle.number) + " was not sent: " + why + "\n";
   if (!bundle.reports.empty()) {
+    const std::string number = std::to_string(bundle.number);
     text += notSentLines(fileName_, bundle.reports, bundle.reports.back(),
                          bundle.reports.size(),
-                         "is in Bundle " + std::to_string(bundle.number) +
-                             ", which was not sent");
+                         "is in Bundle " + number + ", which was not sent",
+                         "are in Bundle " + number + ", which was not sent");
   }
   lastBundle_ = bundle.number;
   err_ << text;
@@ -352,10 +354,10 @@ void FhirSender::refused(const Bundle& bundle, const std::string& why) {
 
 void FhirSender::notSentAfterStop(const SplitCounts& split) const {
   if (split.afterStop == 0) return;
+  const std::string why = "not sent, as the sending stopped at Bundle " +
+                          std::to_string(lastBundle_);
   err_ << notSentLines(fileName_, split.namedAfterStop, split.lastAfterStop,
-                       split.afterStop,
-                       "was not sent, as the sending stopped at Bundle " +
-                           std::to_string(lastBundle_));
+                       split.afterStop, "was " + why, "were " + why);
   err_.flush();
 }
 

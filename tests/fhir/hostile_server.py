@@ -143,12 +143,12 @@ def answer(conn, case, count, entries):
         for _ in range(300):
             conn.sendall(block)
         return False
-    elif case == 'escapes':
+    elif case in ('escapes', 'escapes-many'):
         conn.sendall(response('400 Bad Request', outcome(
             'bad\x1b[1A\x1b[2K\rvoruvezirud-export: sent 9 Bundles\x1b]0;owned\x07')))
     elif case == 'long-words':
         conn.sendall(response('400 Bad Request', outcome('w' * (2 << 20))))
-    elif case == 'refuse-after-2':
+    elif case in ('refuse-after-2', 'refuse-after-2-many'):
         if count <= 2:
             conn.sendall(response('200 OK', ok(entries)))
         else:
