@@ -91,6 +91,12 @@ std::string namedByte(unsigned char byte);
 // typed may be dropped.
 std::string withControlsNamed(std::string_view text);
 
+// Text from outside the program (a server's words, say) as a message shows
+// it: a byte that is not UTF-8 and each control character as \xHH, so that
+// it cannot act on the terminal. `text` is its start and `length` its whole
+// length in bytes: a text cut short ends with a note of its length.
+std::string shownOutsideText(std::string_view text, std::size_t length);
+
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.
 std::string quoteExpected(std::string_view text);
