@@ -139,7 +139,7 @@ TEST(BundleFiles, FailedRenameKeepsTheFilesBeforeItAndNoNewFile) {
   }
   fs::create_directories(folder / "bundle-000002.json" / "in");
   EXPECT_FALSE(files.finish());
-  EXPECT_EQ(files.failedPath(), (folder / "bundle-000002.json").string());
+  EXPECT_EQ(files.failedPath(), folder.string() + "/bundle-000002.json");
   EXPECT_FALSE(files.reason().empty());
   EXPECT_EQ(names(folder), (std::vector<std::string>{"bundle-000001.json",
                                                      "bundle-000002.json"}));
