@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstddef>
 
-#include "platform/signals.h"
 
 namespace voruvezirud {
 

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "platform/signals-platform.h"
+#include "platform/signals.h"
 
 namespace voruvezirud {
 namespace {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/signals-platform.h"
+#include "platform/signals.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {

@@ -15,7 +15,6 @@
 #include "export/html/caseload.h"
 #include "export/html/chart.h"
 #include "export/html/client_words.h"
-#include "export/html/html.h"
 #include "platform/text.h"
 
 namespace voruvezirud {

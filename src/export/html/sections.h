@@ -10,6 +10,12 @@
 
 namespace voruvezirud {
 
+// The page's Content-Security-Policy: inline styles and nothing else, so a
+// typed word that slipped through the escaping could still run nothing and
+// fetch nothing.
+inline constexpr char kHtmlPolicy[] =
+    "default-src 'none'; style-src 'unsafe-inline'";
+
 // Writes the whole page: its head, the file's counts, the problems (the
 // table rows that `problems` holds, freed once written), the incomplete
 // interviews, the list of clients and a section per client.
