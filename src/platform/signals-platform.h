@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstddef>
 
-
 namespace voruvezirud {
 
 // The files that an end request removes. A slot is filled before it is
