@@ -1,0 +1,43 @@
+// Prints client assertions made by the exporter's own code, for the outside
+// verifier (tests/fhir/client_assertion.mjs) to check:
+//   client_assertion KEY.pem KID CLIENT TOKEN_URL COUNT
+// prints COUNT JWTs, one a line; a key that is refused gives the reason on
+// standard error and status 2.
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "export/fhir/smart_auth.h"
+#include "platform/signing.h"
+
+int main(int argc, char** argv) {
+  using namespace voruvezirud;
+  if (argc != 6) {
+    std::cerr << "usage: client_assertion KEY.pem KID CLIENT TOKEN_URL COUNT\n";
+    return 2;
+  }
+  std::ifstream file(argv[1], std::ios::binary);
+  const std::string pem((std::istreambuf_iterator<char>(file)),
+                        std::istreambuf_iterator<char>());
+  std::string err;
+  const std::unique_ptr<SigningKey> key = loadSigningKey(pem, &err);
+  if (!key) {
+    std::cerr << err << "\n";
+    return 2;
+  }
+  for (int k = 0; k < std::atoi(argv[5]); ++k) {
+    std::string jti, jwt;
+    if (!newTokenId(&jti, &err) ||
+        !clientAssertion(*key, argv[2], argv[3], argv[4],
+                         static_cast<std::int64_t>(std::time(nullptr)), jti,
+                         &jwt, &err)) {
+      std::cerr << err << "\n";
+      return 2;
+    }
+    std::cout << jwt << "\n";
+  }
+  return 0;
+}
