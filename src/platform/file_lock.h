@@ -8,20 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "platform/lock_wait.h"
+#include "platform/system_error.h"
 
 namespace voruvezirud {
-
-#ifdef _WIN32
-// A HANDLE.
-using FileHandle = void*;
-// A DWORD from GetLastError.
-using SystemErrorCode = unsigned long;
-#else
-using FileHandle = int;
-// An errno value.
-using SystemErrorCode = int;
-#endif
 
 // Shared for a reader, exclusive for a writer.
 enum class LockKind { kShared, kExclusive };

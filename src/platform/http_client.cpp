@@ -60,7 +60,7 @@ std::string winHttpError(DWORD code) {
     }
   }
   if (text != nullptr) LocalFree(text);
-  if (message.empty()) message = describeSystemError(code);
+  if (message.empty()) message = systemErrorText(code);
   return message + " (WinHTTP error " + std::to_string(code) + ")";
 }
 

@@ -65,7 +65,7 @@ std::unique_ptr<InputFile> InputFile::open(
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    reason = describeSystemError(GetLastError());
+    reason = systemErrorText(GetLastError());
     return nullptr;
   }
   file->handle_ = handle;
@@ -77,7 +77,7 @@ std::unique_ptr<InputFile> InputFile::open(
       onWait);
   if (locked != LockTry::kTaken) {
     reason =
-        locked == LockTry::kBusy ? lockedTooLong() : describeSystemError(error);
+        locked == LockTry::kBusy ? lockedTooLong() : systemErrorText(error);
     return nullptr;
   }
   LARGE_INTEGER size{};
@@ -85,7 +85,7 @@ std::unique_ptr<InputFile> InputFile::open(
   if (!sized) error = GetLastError();
   unlockWhole(handle);
   if (!sized) {
-    reason = describeSystemError(error);
+    reason = systemErrorText(error);
     return nullptr;
   }
   file->length_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -122,7 +122,7 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
   // A pipe whose writer has finished is the end of the input.
   if (read == LockTry::kFailed && error != ERROR_BROKEN_PIPE &&
       error != ERROR_HANDLE_EOF) {
-    error_ = describeSystemError(error);
+    error_ = systemErrorText(error);
   }
   return read == LockTry::kTaken ? got : 0;
 }

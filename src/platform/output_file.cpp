@@ -24,14 +24,14 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 
 #ifdef _WIN32
-std::string lastError() { return describeSystemError(GetLastError()); }
+std::string lastError() { return systemErrorText(GetLastError()); }
 #else
 std::string lastError() { return std::strerror(errno); }
 #endif
 
 }  // namespace
 
-SystemFileBuffer::SystemFileBuffer(SystemHandle handle)
+SystemFileBuffer::SystemFileBuffer(FileHandle handle)
     : handle_(handle), buffer_(kBufferSize) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -50,7 +50,7 @@ bool SystemFileBuffer::writeOut(const char* data, std::size_t size) {
     }
     // A write that takes nothing would otherwise be retried for ever.
     if (written == 0) {
-      error_ = describeSystemError(ERROR_WRITE_FAULT);
+      error_ = systemErrorText(ERROR_WRITE_FAULT);
       return false;
     }
 #else
@@ -99,7 +99,7 @@ int SystemFileBuffer::sync() {
 }
 
 OutputFile::OutputFile(std::string path, std::string newPath,
-                       SystemHandle handle)
+                       FileHandle handle)
     : path_(std::move(path)),
       newPath_(std::move(newPath)),
       handle_(handle),
@@ -162,7 +162,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
     output->removal_ = std::make_unique<RemovedOnEnd>(newPath, notice);
     return output;
   }
-  reason = describeSystemError(ERROR_FILE_EXISTS);
+  reason = systemErrorText(ERROR_FILE_EXISTS);
   return nullptr;
 }
 

@@ -10,22 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/signals.h"
 
 namespace voruvezirud {
-
-#ifdef _WIN32
-using SystemHandle = void*;
-#else
-using SystemHandle = int;
-#endif
 
 // Writes to a file descriptor (a HANDLE on Windows) a buffer at a time,
 // leaving line ends as they are. After a failed write it takes nothing
 // more, and keeps the system's reason.
 class SystemFileBuffer : public std::streambuf {
  public:
-  explicit SystemFileBuffer(SystemHandle handle);
+  explicit SystemFileBuffer(FileHandle handle);
   // The system's reason for the first failed write; empty while none failed.
   const std::string& error() const { return error_; }
 
@@ -36,7 +31,7 @@ class SystemFileBuffer : public std::streambuf {
 
  private:
   bool writeOut(const char* data, std::size_t size);
-  SystemHandle handle_;
+  FileHandle handle_;
   std::vector<char> buffer_;
   std::string error_;
 };
@@ -79,7 +74,7 @@ class OutputFile {
   void discard();
 
  private:
-  OutputFile(std::string path, std::string newPath, SystemHandle handle);
+  OutputFile(std::string path, std::string newPath, FileHandle handle);
   // Closes the file, keeping the first failure's reason.
   void close(std::string& reason);
 
@@ -87,7 +82,7 @@ class OutputFile {
   // when the name is written in place.
   std::string path_;
   std::string newPath_;
-  SystemHandle handle_;
+  FileHandle handle_;
   bool open_ = true;
   bool done_ = false;
   SystemFileBuffer buffer_;
