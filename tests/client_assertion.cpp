@@ -5,9 +5,7 @@
 // standard error and status 2.
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "export/fhir/smart_auth.h"
@@ -19,11 +17,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: client_assertion KEY.pem KID CLIENT TOKEN_URL COUNT\n";
     return 2;
   }
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::string pem((std::istreambuf_iterator<char>(file)),
-                        std::istreambuf_iterator<char>());
   std::string err;
-  const std::unique_ptr<SigningKey> key = loadSigningKey(pem, &err);
+  const std::unique_ptr<SigningKey> key = readKeyFile(argv[1], &err);
   if (!key) {
     std::cerr << err << "\n";
     return 2;

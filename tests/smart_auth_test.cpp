@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,35 @@ TEST(SmartAuth, ARefusalIsTheEndpointsWordsAndNoToken) {
   EXPECT_FALSE(tokens.current(&token, &err));
   EXPECT_EQ(err, "the token endpoint refused: HTTP 401: invalid_client: who?");
   EXPECT_EQ(token, "stale");
+}
+
+TEST(SmartAuth, SecretFilesGiveTheirFirstLineOrAReasonWithoutIt) {
+  struct Case {
+    std::string bytes;
+    bool taken;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"s3cr:et wörd\r\nsecond line\n", true, "s3cr:et wörd"},
+      {"\xEF\xBB\xBF  tabbed\t\n", true, "tabbed"},
+      {"\n", false, "holds no secret on its first line"},
+      {"", false, "holds no secret on its first line"},
+      {"top\x1B[2Jsecret\n", false,
+       "holds a control character, which no client secret has"},
+      {"caf\xE9\n", false, "holds a secret that is not UTF-8"},
+      {std::string(5000, 'k'), false,
+       "has a first line longer than 4096 bytes, which is no client secret"},
+  };
+  const std::string path = ::testing::TempDir() + "smart-auth-secret";
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    std::string secret, err;
+    EXPECT_EQ(readSecretFile(path, &secret, &err), c.taken) << c.bytes;
+    EXPECT_EQ(c.taken ? secret : err, c.said);
+  }
+  std::string secret, err;
+  EXPECT_FALSE(readSecretFile(path + "-missing", &secret, &err));
+  EXPECT_EQ(err, "cannot be read");
 }
 
 }  // namespace

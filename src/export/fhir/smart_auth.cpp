@@ -1,5 +1,7 @@
 #include "export/fhir/smart_auth.h"
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -226,6 +228,74 @@ bool readTokenReply(const WebReply& reply, TokenGrant* grant,
   grant->token = body["access_token"].get<std::string>();
   grant->lifetime = lifetime;
   return true;
+}
+
+bool readSecretFile(const std::string& path, std::string* secret,
+                    std::string* err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *err = "cannot be read";
+    return false;
+  }
+  // The first line, read no further than any secret could reach.
+  std::string text;
+  char c = 0;
+  while (text.size() <= kMaxSecretBytes && in.get(c) && c != '\n') text += c;
+  if (text.size() > kMaxSecretBytes) {
+    *err = "has a first line longer than " + std::to_string(kMaxSecretBytes) +
+           " bytes, which is no client secret";
+    return false;
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) {
+    text.pop_back();
+  }
+  std::size_t start = 0;
+  while (start < text.size() &&
+         isSpace(static_cast<unsigned char>(text[start]))) {
+    ++start;
+  }
+  text.erase(0, start);
+  if (text.empty()) {
+    *err = "holds no secret on its first line";
+    return false;
+  }
+  for (const char byte : text) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) {
+      *err = "holds a control character, which no client secret has";
+      return false;
+    }
+  }
+  if (!isValidUtf8(text)) {
+    *err = "holds a secret that is not UTF-8";
+    return false;
+  }
+  *secret = std::move(text);
+  return true;
+}
+
+std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
+                                        std::string* err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *err = "cannot be read";
+    return nullptr;
+  }
+  std::string pem(kMaxKeyFileBytes + 1, '\0');
+  in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
+  pem.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    *err = "cannot be read";
+    return nullptr;
+  }
+  if (pem.size() > kMaxKeyFileBytes) {
+    *err = "is longer than " + std::to_string(kMaxKeyFileBytes) +
+           " bytes, which no PEM private key is";
+    return nullptr;
+  }
+  std::unique_ptr<SigningKey> key = loadSigningKey(pem, err);
+  std::fill(pem.begin(), pem.end(), '\0');
+  return key;
 }
 
 TokenSource::TokenSource(ClientCredentials credentials, Fetch fetch, Clock now)

@@ -70,6 +70,22 @@ bool readTokenReply(const WebReply& reply, TokenGrant* grant, std::string* err);
 // characters shown as \xHH, cut after about 300 bytes with "...".
 std::string shownServerText(std::string_view text);
 
+// The most bytes of a client secret.
+constexpr std::size_t kMaxSecretBytes = 4096;
+
+// The secret on the file's first line, without its line end, a UTF-8 byte
+// order mark or the whitespace around it; false with the reason when the
+// file cannot be read or holds no usable secret. The reason never holds the
+// secret.
+bool readSecretFile(const std::string& path, std::string* secret,
+                    std::string* err);
+
+// The signing key in the PEM file; nullptr with the reason when the file
+// cannot be read or holds no key that signs RS384 or ES384. The reason never
+// holds the key.
+std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
+                                        std::string* err);
+
 // How this client proves itself.
 struct ClientCredentials {
   std::string clientId;
