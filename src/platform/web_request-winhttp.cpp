@@ -34,7 +34,7 @@ std::string winHttpError(DWORD code) {
   while (!message.empty() && (message.back() == '\n' ||
                               message.back() == '\r' || message.back() == '.'))
     message.pop_back();
-  if (message.empty()) message = describeSystemError(code);
+  if (message.empty()) message = systemErrorText(code);
   return message + " (WinHTTP error " + std::to_string(code) + ")";
 }
 
