@@ -1,4 +1,4 @@
-#include "export/fhir/fhir.h"
+#include "export/fhir/fhir_values.h"
 
 #include <gtest/gtest.h>
 

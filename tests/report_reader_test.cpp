@@ -642,7 +642,7 @@ TEST(WordDecoder, ConvertsCodePages) {
     SCOPED_TRACE(c.encoding);
     std::string reason;
     const std::unique_ptr<WordDecoder> decoder =
-        makeDecoder(c.encoding, reason);
+        makeDecoder(c.encoding, &reason);
     ASSERT_TRUE(decoder) << reason;
     EXPECT_EQ(decoder->name(), c.encoding);
     std::string shown;
@@ -651,11 +651,11 @@ TEST(WordDecoder, ConvertsCodePages) {
     EXPECT_EQ(shown, c.shown);
   }
   std::string reason;
-  EXPECT_FALSE(makeDecoder("NO-SUCH-ENCODING", reason));
+  EXPECT_FALSE(makeDecoder("NO-SUCH-ENCODING", &reason));
   EXPECT_NE(reason.find("NO-SUCH-ENCODING"), std::string::npos);
   // iconv takes an empty name for the locale's encoding, which no message
   // could then name.
-  EXPECT_FALSE(makeDecoder("", reason));
+  EXPECT_FALSE(makeDecoder("", &reason));
   EXPECT_EQ(reason, "unknown encoding \"\"");
 }
 

@@ -1,11 +1,10 @@
 #include "export/report_fields.h"
 
 #include "platform/sha256.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int twoDigits(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
@@ -27,7 +26,7 @@ std::optional<std::string> fhirDate(std::string_view typed) {
     return std::nullopt;
   }
   for (std::size_t k : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    if (!isDigit(typed[k])) return std::nullopt;
+    if (!isAsciiDigit(typed[k])) return std::nullopt;
   }
   const int day = twoDigits(typed, 0);
   const int month = twoDigits(typed, 3);

@@ -397,7 +397,7 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
 
   std::string reason;
   const std::unique_ptr<WordDecoder> decoder =
-      makeDecoder(options.encoding, reason);
+      makeDecoder(options.encoding, &reason);
   if (!decoder) {
     err << kProgram << ": " << shownFileName(reason) << "\n" << std::flush;
     return 2;
@@ -406,7 +406,7 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
       options.file == "-" ? "standard input" : options.file;
   const std::string shownName = shownFileName(fileName);
   const std::unique_ptr<InputFile> input =
-      InputFile::open(options.file, reason, [&] {
+      InputFile::open(options.file, &reason, [&] {
         err << kProgram << ": waiting for a save to " << shownName
             << " to finish\n"
             << std::flush;

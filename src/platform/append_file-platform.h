@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/append_file.h"
 #include "platform/file_handle.h"
+#include "platform/save_outcome.h"
 #include "platform/system_error.h"
 
 namespace voruvezirud {

@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "platform/lock_wait.h"
+#include "platform/save_outcome.h"
 
 namespace voruvezirud {
-
-struct SaveOutcome {
-  bool saved = false;
-  // The system's reason when the text was not saved.
-  std::string reason;
-  // Set when a failed save could not be cut back: the file then ends with
-  // part of the text, and cutBackReason says why.
-  bool partLeft = false;
-  std::string cutBackReason;
-};
 
 // Creates the file when missing (readable and writable by its owner alone
 // on POSIX), takes an exclusive lock on it, appends the pieces one after

@@ -17,7 +17,7 @@ std::string defaultEncoding();
 // A decoder for the encoding as iconv spells its name, or nullptr with the
 // reason when this platform does not know it.
 std::unique_ptr<WordDecoder> makeDecoder(const std::string& name,
-                                         std::string& reason);
+                                         std::string* err);
 
 }  // namespace voruvezirud
 

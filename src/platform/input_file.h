@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/byte_source.h"
+#include "platform/file_lock.h"
 
 namespace voruvezirud {
 
@@ -23,7 +24,7 @@ class InputFile : public ByteSource {
   // and the open waits for at most kLockWaitLimit. nullptr with the reason
   // when it cannot.
   static std::unique_ptr<InputFile> open(const std::string& path,
-                                         std::string& reason,
+                                         std::string* err,
                                          const std::function<void()>& onWait);
   ~InputFile() override;
   InputFile(const InputFile&) = delete;
@@ -47,13 +48,16 @@ class InputFile : public ByteSource {
 
  private:
   InputFile() = default;
+  static std::string lockedTooLong();
+  static LockTry waitForLock(FileHandle file,
+                             const std::function<LockTry()>& attempt,
+                             const std::function<void()>& onWait);
+  // The platform's open of the path ("-": standard input), and whether the
+  // file takes the shared lock; false with the reason when it cannot.
+  bool openHere(const std::string& path, bool& lockable, std::string* err);
   // One read of the platform's, up to size bytes.
   std::size_t readSome(char* data, std::size_t size);
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  FileHandle handle_{};
   bool owned_ = false;
   std::string error_;
   // Standard input and pipes are read to their end.

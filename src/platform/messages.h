@@ -10,6 +10,16 @@
 
 namespace voruvezirud {
 
+// The programs' names, as every message begins.
+inline constexpr char kQuestionnaireProgram[] = "voruvezirud";
+inline constexpr char kExporterProgram[] = "voruvezirud-export";
+
+// One message line, the one form of them all: "program: subject: reason\n",
+// or "program: reason\n" without a subject. The subject (a file's name) is
+// given as shown, by shownFileName.
+std::string messageLine(std::string_view program, std::string_view subject,
+                        std::string_view reason);
+
 // The text as it goes to standard error: on Windows every "\n" as CR LF,
 // as text mode would write it.
 std::string asStandardErrorText(std::string_view text);

@@ -14,6 +14,14 @@ constexpr bool isSpace(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// An ASCII digit, whatever the locale.
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text with ASCII letters in upper or lower case and every other byte
+// as it is: for names and schemes that are ASCII by rule.
+std::string asciiUpper(std::string_view text);
+std::string asciiLower(std::string_view text);
+
 // A hex digit of the low four bits of value, in lower or upper case: the
 // one table of them.
 constexpr char hexDigit(unsigned value, bool upper = false) {

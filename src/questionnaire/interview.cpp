@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/append_file.h"
+#include "platform/messages.h"
 #include "questionnaire/read_word.h"
 #include "report/criteria.h"
 #include "report/report.h"
@@ -11,6 +12,12 @@
 
 namespace voruvezirud {
 namespace {
+
+// One message line, flushed whole so that it goes out in one write.
+void say(std::ostream& err, const std::string& subject,
+         const std::string& reason) {
+  err << messageLine(kQuestionnaireProgram, subject, reason) << std::flush;
+}
 
 // Shows the prompt, then takes the next whitespace-free word as typed.
 void askWord(std::istream& in, std::ostream& out, const char* prompt,
@@ -39,17 +46,19 @@ bool saveReport(const AssessmentRecord& record, std::ostream& err) {
   const ReportPieces report(record);
   const SaveOutcome outcome =
       appendWhole(kReportFileName, report.views(), [&err] {
-        err << "voruvezirud: waiting for another save to " << kReportFileName
-            << " to finish\n";
-        err.flush();
+        say(err, "", std::string("waiting for another save to ") +
+                         kReportFileName + " to finish");
       });
   if (outcome.saved) return true;
-  err << "voruvezirud: could not save the report to " << kReportFileName << ": "
-      << outcome.reason << "\n";
+  err << messageLine(kQuestionnaireProgram,
+                     std::string("could not save the report to ") +
+                         kReportFileName,
+                     outcome.reason);
   if (outcome.partLeft) {
-    err << "voruvezirud: " << kReportFileName
-        << " now ends with an incomplete copy of this report: "
-        << outcome.cutBackReason << "\n";
+    err << messageLine(kQuestionnaireProgram,
+                       std::string(kReportFileName) +
+                           " now ends with an incomplete copy of this report",
+                       outcome.cutBackReason);
   }
   for (std::string_view piece : report.views()) err << piece;
   err << "\n";
@@ -70,18 +79,15 @@ void closingPause(std::istream& in, std::ostream& out) {
 // The dialogue and the report stay the same for input that ends early,
 // but the run must not pass for a complete one.
 void tellIncomplete(std::size_t unanswered, std::ostream& err) {
-  err << "voruvezirud: the interview is incomplete: the input ended with "
-      << unanswered << " of the " << kCriterionCount
-      << " criteria unanswered\n";
-  err.flush();
+  say(err, "the interview is incomplete",
+      "the input ended with " + std::to_string(unanswered) + " of the " +
+          std::to_string(kCriterionCount) + " criteria unanswered");
 }
 
 // A run whose input ended before its first word is no interview: a report of
 // empty words would reach every export as a nameless client with no disorder.
 void tellNothingTyped(std::ostream& err) {
-  err << "voruvezirud: the input ended before anything was typed: no report "
-         "was saved\n";
-  err.flush();
+  say(err, "the input ended before anything was typed", "no report was saved");
 }
 
 }  // namespace

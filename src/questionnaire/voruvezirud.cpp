@@ -41,9 +41,9 @@ int answerArguments(int argc, char** argv, std::ostream& out,
     out << "voruvezirud " << VORUVEZIRUD_VERSION << "\n" << std::flush;
     return 0;
   }
-  err << "voruvezirud: " << shownFileName(first)
-      << ": no such option; it takes none but --help and --version\n";
-  err.flush();
+  err << messageLine(kQuestionnaireProgram, shownFileName(first),
+                     "no such option; it takes none but --help and --version")
+      << std::flush;
   return 2;
 }
 
@@ -65,11 +65,14 @@ int main(int argc, char** argv) {
     std::cin.imbue(std::locale::classic());
     return voruvezirud::runAssessment(std::cin, std::cout, err);
   } catch (const std::exception& e) {
-    err << "voruvezirud: the run failed: " << voruvezirud::shownFileName(e.what())
-        << "\n"
+    err << voruvezirud::messageLine(voruvezirud::kQuestionnaireProgram,
+                                    "the run failed",
+                                    voruvezirud::shownFileName(e.what()))
         << std::flush;
   } catch (...) {
-    err << "voruvezirud: the run failed\n" << std::flush;
+    err << voruvezirud::messageLine(voruvezirud::kQuestionnaireProgram, "",
+                                    "the run failed")
+        << std::flush;
   }
   return 2;
 }

@@ -1,10 +1,8 @@
-// The FHIR R4 export: transaction Bundles with the Questionnaire of the
-// eleven criteria, a Patient per client and a QuestionnaireResponse and an
-// Observation per report. makeFhirFormat() is declared with the other formats
-// in format.h; this header holds the pieces of it that are worth checking on
-// their own.
-#ifndef VORUVEZIRUD_EXPORT_FHIR_FHIR_H_
-#define VORUVEZIRUD_EXPORT_FHIR_FHIR_H_
+// What the FHIR R4 export's values are made of: the identifier systems, the
+// Questionnaire's canonical name, and the rules for FHIR strings and search
+// values, which are worth checking on their own.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_FHIR_VALUES_H_
+#define VORUVEZIRUD_EXPORT_FHIR_FHIR_VALUES_H_
 
 #include <cstddef>
 #include <string>
@@ -31,8 +29,8 @@ inline constexpr char kFhirQuestionnaireVersion[] = "1.0";
 inline constexpr std::size_t kFhirStringLimit = 1024 * 1024;
 
 // Why FHIR cannot carry the text as a string (it holds nothing but
-// whitespace, is not UTF-8, or more than 1 MB), or nullptr when it can. An empty text is
-// no string at all and is left out without remark.
+// whitespace, is not UTF-8, or more than 1 MB), or nullptr when it can. An
+// empty text is no string at all and is left out without remark.
 const char* fhirStringFault(std::string_view text);
 
 // A search value with FHIR's escapes: '\', ',', '$' and '|' each preceded by
@@ -45,4 +43,4 @@ std::string queryEncoded(std::string_view value);
 
 }  // namespace voruvezirud
 
-#endif  // VORUVEZIRUD_EXPORT_FHIR_FHIR_H_
+#endif  // VORUVEZIRUD_EXPORT_FHIR_FHIR_VALUES_H_
