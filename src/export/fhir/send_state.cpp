@@ -96,7 +96,7 @@ bool readState(const std::string& path, SendState* state, bool* found,
       std::filesystem::file_type::not_found;
   if (!*found) return true;
   std::string reason;
-  const std::unique_ptr<InputFile> file = InputFile::open(path, reason, [] {});
+  const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
   if (!file) {
     *err = reason;
     return false;
@@ -143,7 +143,7 @@ bool writeState(const std::string& path, const SendState& state,
 bool digestOfStart(const std::string& path, std::uint64_t bytes,
                    Sha256Digest* digest, std::string* err) {
   std::string reason;
-  const std::unique_ptr<InputFile> file = InputFile::open(path, reason, [] {});
+  const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
   if (!file) {
     *err = reason;
     return false;
