@@ -37,7 +37,12 @@
 //                       minutes ahead, a jti never seen before), and
 //   --secret-env NAME   client_secret_basic with the secret in the
 //                       environment variable NAME;
-//   --token-life S      the seconds an access token lives (default 300)
+//   --token-life S      the seconds an access token lives (default 300),
+//   --expires-in S      and the seconds that the token endpoint says it
+//                       lives (default the same; more makes a server that
+//                       ends tokens early, which only a 401 tells);
+//                       --token-env's token is then also taken, as an
+//                       administrator's that never expires
 // It notes on standard error each transaction (its entries and reports),
 // each busy answer, and each token issued, refused or expired.
 import fs from 'node:fs';
@@ -77,6 +82,7 @@ const jwksFile = option('--jwks', '');
 const secretEnv = option('--secret-env', '');
 const clientSecret = secretEnv ? process.env[secretEnv] : undefined;
 const tokenLife = Number(option('--token-life', 300));
+const expiresIn = Number(option('--expires-in', tokenLife));
 const jwks = jwksFile ? JSON.parse(fs.readFileSync(jwksFile, 'utf8')) : { keys: [] };
 if (secretEnv && !clientSecret) {
   console.error(`--secret-env: ${secretEnv} is not set`);
@@ -128,7 +134,9 @@ function admitted(req, res) {
   if (req.method === 'POST') ++posts;
   if (clientId) {
     const auth = req.headers.authorization ?? '';
-    const issued = auth.startsWith('Bearer ') ? accessTokens.get(auth.slice('Bearer '.length)) : undefined;
+    const bearer = auth.startsWith('Bearer ') ? auth.slice('Bearer '.length) : undefined;
+    // With --token-env too, that token is an administrator's, taken as well.
+    const issued = bearer !== undefined && bearer === token ? Infinity : accessTokens.get(bearer);
     if (issued === undefined) {
       console.error('401: no access token that this server issued');
       reply(res, 401, unauthorized('no access token that this server issued'));
@@ -141,7 +149,7 @@ function admitted(req, res) {
       return false;
     }
   }
-  if (token !== undefined) {
+  if (token !== undefined && !clientId) {
     const auth = req.headers.authorization ?? '';
     if (!auth.startsWith('Bearer ')) {
       reply(res, 401, unauthorized('no bearer token'));
@@ -243,7 +251,7 @@ async function tokenEndpoint(req, res, origin) {
   ++tokensIssued;
   console.error(`token ${tokensIssued} issued (${how})`);
   res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
-  res.end(JSON.stringify({ access_token: issued, token_type: 'Bearer', expires_in: tokenLife, scope: scopes.join(' ') }));
+  res.end(JSON.stringify({ access_token: issued, token_type: 'Bearer', expires_in: expiresIn, scope: scopes.join(' ') }));
 }
 
 function unauthorized(text) {
