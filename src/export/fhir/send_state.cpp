@@ -140,35 +140,33 @@ bool writeState(const std::string& path, const SendState& state,
   return true;
 }
 
-bool digestOfStart(const std::string& path, std::uint64_t bytes,
-                   Sha256Digest* digest, std::string* err) {
+bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,
+                  Sha256Stream* stream, std::string* err) {
   std::string reason;
   const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
   if (!file) {
     *err = reason;
     return false;
   }
-  Sha256Stream stream;
   std::vector<char> block(1 << 20);
   std::uint64_t done = 0;
-  while (done < bytes) {
-    const std::uint64_t left = bytes - done;
+  while (done < to) {
+    const std::uint64_t left = (done < from ? from : to) - done;
     const std::size_t want =
         left < block.size() ? static_cast<std::size_t>(left) : block.size();
     const std::size_t read = file->read(block.data(), want);
     if (read == 0) break;
-    stream.add(std::string_view(block.data(), read));
+    if (done >= from) stream->add(std::string_view(block.data(), read));
     done += read;
   }
   if (!file->error().empty()) {
     *err = file->error();
     return false;
   }
-  if (done < bytes) {
+  if (done < to) {
     *err = "is shorter than the part that was sent";
     return false;
   }
-  *digest = stream.digest();
   return true;
 }
 
@@ -179,26 +177,49 @@ SendStart startOfSend(const std::string& path, const std::string& server,
   bool found = false;
   std::string reason;
   if (!readState(statePath, &state, &found, &reason)) {
-    return {0, shownState + " " + reason + ": sending the whole file"};
+    return {0, shownState + " " + reason + ": sending the whole file", nullptr};
   }
   if (!found) {
-    return {0, shownState + " does not exist yet: sending the whole file"};
+    return {0, shownState + " does not exist yet: sending the whole file",
+            nullptr};
   }
   if (state.server != server) {
-    return {0, shownState + " is for another server (" +
-                   shownFileName(state.server) + "): sending the whole file"};
+    return {0,
+            shownState + " is for another server (" +
+                shownFileName(state.server) + "): sending the whole file",
+            nullptr};
   }
-  Sha256Digest digest{};
+  auto sent = std::make_unique<Sha256Stream>();
   const std::string sentPart =
       "the first " + std::to_string(state.sentBytes) + " bytes";
-  if (!digestOfStart(path, state.sentBytes, &digest, &reason) ||
-      digest != state.sentDigest) {
-    return {0, sentPart + ", which " + shownState +
-                   " says were sent, have changed (the file was replaced, "
-                   "edited or rotated): sending the whole file"};
+  if (!hashFilePart(path, 0, state.sentBytes, sent.get(), &reason) ||
+      sent->digest() != state.sentDigest) {
+    return {0,
+            sentPart + ", which " + shownState +
+                " says were sent, have changed (the file was replaced, "
+                "edited or rotated): sending the whole file",
+            nullptr};
   }
-  return {state.sentBytes, sentPart + " were sent before, as " + shownState +
-                               " says: sending only the reports after them"};
+  return {state.sentBytes,
+          sentPart + " were sent before, as " + shownState +
+              " says: sending only the reports after them",
+          std::move(sent)};
+}
+
+bool stateAfter(const std::string& path, const std::string& server,
+                SendStart& start, std::uint64_t end, SendState* state,
+                std::string* err) {
+  if (!start.sent) {
+    start.sent = std::make_unique<Sha256Stream>();
+    start.from = 0;
+  }
+  if (!hashFilePart(path, start.from, end, start.sent.get(), err)) {
+    return false;
+  }
+  state->server = server;
+  state->sentBytes = end;
+  state->sentDigest = start.sent->digest();
+  return true;
 }
 
 SentPart::SentPart(std::uint64_t from, const SplitCounts& counts,

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "export/fhir/fhir_bundles.h"
 #include "export/format.h"
 #include "platform/sha256.h"
+#include "platform/sha256_stream.h"
 
 namespace voruvezirud {
 
@@ -43,20 +45,30 @@ bool readState(const std::string& path, SendState* state, bool* found,
 bool writeState(const std::string& path, const SendState& state,
                 std::string* err);
 
-// The SHA-256 of the file's first `bytes` bytes; false with the reason when
-// it cannot be read or is shorter.
-bool digestOfStart(const std::string& path, std::uint64_t bytes,
-                   Sha256Digest* digest, std::string* err);
+// Adds the file's bytes from `from` up to `to` to the stream (those before
+// `from` are read past); false with the reason when the file cannot be read
+// or ends before `to`.
+bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,
+                  Sha256Stream* stream, std::string* err);
 
 // Where this send starts, and the sentence that says why: at the end of
 // the part that the state names when the file still starts with it, else at
-// the file's start.
+// the file's start. `sent` holds the hash of the bytes before `from`, to go
+// on with.
 struct SendStart {
   std::uint64_t from = 0;
   std::string said;
+  std::unique_ptr<Sha256Stream> sent;
 };
 SendStart startOfSend(const std::string& path, const std::string& server,
                       const std::string& statePath);
+
+// The state after this send, whose confirmed part ends at `end`: the part
+// before the start is hashed already; false with the reason when the file
+// cannot be read.
+bool stateAfter(const std::string& path, const std::string& server,
+                SendStart& start, std::uint64_t end, SendState* state,
+                std::string* err);
 
 // Between the reader and the split FHIR format, and between that format and
 // the sender: leaves out the reports before the start, and notes where the
