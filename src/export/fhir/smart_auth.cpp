@@ -306,6 +306,8 @@ TokenSource::TokenSource(ClientCredentials credentials, Fetch fetch, Clock now)
 bool TokenSource::current(std::string* token, std::string* err) {
   std::int64_t margin = lifetime_ / 4;
   if (margin > kRenewSeconds) margin = kRenewSeconds;
+  // The clock counts whole seconds: a second more for its rounding.
+  if (margin < 1 && lifetime_ > 1) margin = 1;
   if (token_.empty() || now_() >= expiresAt_ - margin) {
     if (!ask(err)) return false;
   }
