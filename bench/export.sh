@@ -15,6 +15,9 @@ build=$(realpath "${1:-$here/../build/default}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The HTML page's date: after every report's date (up to 2029), so that the
+# page names none of them on standard error as implausible.
+export VORUVEZIRUD_PAGE_DATE=01/01/2030
 
 "$here/make_reports.sh" "$build"
 cat reports.txt >/dev/null

@@ -6,9 +6,11 @@
 // is written through a handle opened meanwhile goes with the file. A save
 // that removed its new file this way lost the report of another run that
 // opened it meanwhile.
-// Not part of the build or the tests:
+// Not part of the build or the tests (the command is one line):
+// clang-format off
 //   x86_64-w64-mingw32-g++-posix -static -o removal.exe bench/wine_removal_pending.cpp
 //   wine64 removal.exe   (in a scratch folder)
+// clang-format on
 #include <windows.h>
 
 #include <cstdio>

@@ -25,8 +25,12 @@ function(add_gzipped output input)
 endfunction()
 
 # The manual pages, from their scdoc sources in docs/. Without scdoc they
-# are left out, and the package test fails.
+# are left out, and the package test fails. Names that readers copy
+# (VORUVEZIRUD_FHIR_TOKEN, --ca-file, bundle-000001.json) must not break
+# across lines: after scdoc's .TH line, groff is told neither to hyphenate
+# (.nh) nor to break a line after a hyphen (.cflags 0 -).
 find_program(SCDOC scdoc)
+find_program(SED sed REQUIRED)
 set(man_pages voruvezirud.1 voruvezirud-export.1)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
 set(VORUVEZIRUD_MAN_PAGES)
@@ -35,7 +39,9 @@ if(SCDOC)
     set(source ${PROJECT_SOURCE_DIR}/docs/${page}.scd)
     set(roff ${PROJECT_BINARY_DIR}/man/${page})
     add_custom_command(OUTPUT ${roff}
-      COMMAND ${SCDOC} < ${source} > ${roff}
+      COMMAND ${SCDOC} < ${source} > ${roff}.scdoc
+      COMMAND ${SED} -e "/^\\.TH /a .nh" -e "/^\\.TH /a .cflags 0 -"
+              ${roff}.scdoc > ${roff}
       DEPENDS ${source}
       VERBATIM)
     add_gzipped(${roff}.gz ${roff})
@@ -51,8 +57,12 @@ add_custom_target(docs ALL DEPENDS ${VORUVEZIRUD_MAN_PAGES} ${PROJECT_BINARY_DIR
 
 install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+# Only what a user reads: the guides the README links for them, and its
+# picture of the page; not the developers' guide, the page's design notes or
+# their screenshots.
+install(FILES docs/interviewing.md docs/exporting.md docs/fhir.md
+              docs/sample-page.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The nightly send as a systemd service and timer, to copy and adapt.
 install(FILES packaging/nightly/voruvezirud-send.service
               packaging/nightly/voruvezirud-send.timer

@@ -1,59 +1,57 @@
 #!/usr/bin/env bash
-# Remakes the pictures of the HTML page in hard cases, in docs/page-cases/:
-# a crowded history (one assessment two years before eight weekly ones and
-# two on one day, the last edited to state a score of 99), a one-word first name of 2,000 letters, and a first name
-# that ends in a right-to-left override. The questionnaire writes the
-# reports, the exporter makes a page of each, and the installed Chromium
-# takes a picture of each client's section at 360 and 1280 pixels.
-#   docs/page_cases.sh [BUILD_DIR] [NAME_SUFFIX]   (default: build/default)
-# Needs `npm ci` in tests/browser (puppeteer-core).
+# Remakes the pictures of the HTML page in docs/page-cases/: the caseload of
+# a small clinic (clients worse, not improving, overdue, typed twice, with an
+# implausible date, cut short), a history of 40 weekly assessments, two
+# assessments five years apart, and a printed sheet of the long history. The
+# questionnaire writes the reports, the exporter makes the page with the
+# page's date fixed, and the installed Chromium takes the pictures at 360
+# and 1280 pixels (and prints the page, which pdftoppm turns into a PNG).
+#   docs/page_cases.sh [BUILD_DIR] [OUT_DIR]
+# (defaults: build/default and docs/page-cases). Needs `npm ci` in
+# tests/browser (puppeteer-core) and poppler-utils.
 set -euo pipefail
 docs=$(realpath "$(dirname "$0")")
 build=$(realpath "${1:-$docs/../build/default}")
-suffix=${2:-}
+out=$(realpath -m "${2:-$docs/page-cases}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$docs/page-cases"
+mkdir -p "$out"
 
-# interview DIR DATE FIRST LAST BORN YES: one report with YES answers 'y'.
+# interview DATE FIRST LAST BORN YES: one report with YES answers 'y'.
 interview() {
-  local dir=$1 date=$2 first=$3 last=$4 born=$5 yes=$6
-  mkdir -p "$dir"
   {
-    printf '%s\n' "$date" "$first" "$last" "$born"
+    printf '%s\n' "$1" "$2" "$3" "$4"
     for k in $(seq 11); do
-      if [ "$k" -le "$yes" ]; then echo y; else echo n; fi
+      if [ "$k" -le "$5" ]; then echo y; else echo n; fi
     done
-  } | (cd "$dir" && "$build/voruvezirud" >/dev/null)
+  } | (cd "$work" && "$build/voruvezirud" >/dev/null)
 }
 
-interview "$work/crowded" 12/03/2024 Maria Lind 14/07/1975 9
-day=0
-for yes in 8 8 7 6 6 5 4 3; do
-  interview "$work/crowded" "$(date -d "2026-01-05 + $day days" +%d/%m/%Y)" \
-    Maria Lind 14/07/1975 "$yes"
-  day=$((day + 7))
+# A clinic's few clients, each a case of the caseload.
+interview 08/01/2026 Maria Lind 14/07/1975 3
+interview 05/02/2026 Maria Lind 14/07/1975 7
+interview 12/01/2026 Jonas Keller 03/11/1988 7
+interview 26/02/2026 Jonas Keller 03/11/1988 3
+interview 19/09/2025 Aino Virtanen 22/09/1990 5
+interview 15/11/2025 Aino Virtanen 22/09/1990 5
+interview 04/03/2026 Anna Berg 02/05/1980 4
+interview 11/03/2026 anna berg 02/05/1980 5
+interview 05/07/2099 Kai Olsen 05/05/1960 2
+interview 10/03/2021 Ida Quist 04/04/1964 6
+interview 12/03/2026 Ida Quist 04/04/1964 3
+printf '%s\n' 14/03/2026 Selin Öztürk 03/03/1985 y y n |
+  (cd "$work" && "$build/voruvezirud" >/dev/null 2>&1) || true
+# Forty weekly assessments, 22 of them severe, the last 18 none or mild.
+week=0
+for yes in 8 7 9 6 7 8 10 6 7 9 8 6 7 11 6 8 7 9 6 7 8 6 1 0 2 1 0 3 1 0 2 1 0 1 0 2 1 0 1 0; do
+  interview "$(date -d "2025-03-03 + $week weeks" +%d/%m/%Y)" Weekly Forty 10/10/1970 "$yes"
+  week=$((week + 1))
 done
-interview "$work/crowded" 02/03/2026 Maria Lind 14/07/1975 5
-interview "$work/crowded" 02/03/2026 Maria Lind 14/07/1975 2
-# The last report states 99 for its two 'y' answers: an inconsistent one.
-python3 - "$work/crowded/etohdsmv.txt" <<'EOF'
-import sys
-path = sys.argv[1]
-data = open(path, "rb").read()
-at = data.rindex(b"score is:  2 ")
-open(path, "wb").write(data[:at] + b"score is:  99 " + data[at + 13:])
-EOF
 
-long=$(printf 'a%.0s' $(seq 2000))
-interview "$work/long" 08/01/2026 "$long" Lind 14/07/1975 7
-interview "$work/long" 05/02/2026 "$long" Lind 14/07/1975 4
-
-interview "$work/bidi" 20/02/2026 "$(printf 'Anna\u202e')" Berg 02/05/1980 3
-interview "$work/bidi" 14/03/2026 "$(printf 'Anna\u202e')" Berg 02/05/1980 1
-
-for case in crowded long bidi; do
-  (cd "$work/$case" &&
-   "$build/voruvezirud-export" --format html --output page.html etohdsmv.txt) || true
-done
-node "$docs/page_cases.mjs" "$work" "$docs/page-cases" "$suffix"
+(cd "$work" && VORUVEZIRUD_PAGE_DATE=20/03/2026 "$build/voruvezirud-export" --format html \
+  --output page.html etohdsmv.txt 2>/dev/null) || true
+node "$docs/page_cases.mjs" "$work/page.html" "$out" "$work/page.pdf"
+# The long history's first sheet, as print makes it.
+sheet=$(pdftotext -layout "$work/page.pdf" - | awk -v RS='\f' '/Forty, Weekly. Born/ && !found { print NR; found = 1 }')
+pdftoppm -png -r 60 -f "$sheet" -l "$sheet" -singlefile "$work/page.pdf" "$out/print-long"
+echo "wrote the pictures in $out"

@@ -30,7 +30,7 @@ done <<'EOF'
 02-04-2026 Jonas Keller 03/11/1988 4
 EOF
 
-"$build/voruvezirud-export" --format html --output page.html etohdsmv.txt
+VORUVEZIRUD_PAGE_DATE=15/04/2026 "$build/voruvezirud-export" --format html --output page.html etohdsmv.txt 2>/dev/null || true
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync \
   --user-data-dir="$work/profile" --hide-scrollbars --window-size=1100,1950 \

@@ -28,7 +28,7 @@ run=$work/run
 # Each interview's input in a file of its own, in the order they run, and
 # what the page should show of each client, in JSON.
 python3 - "$work" <<'EOF'
-import json, sys
+import datetime, json, sys
 work = sys.argv[1]
 Y, N = "y", "n"
 def answers(score, other="n"):
@@ -89,6 +89,34 @@ interviews = [
     ("12/02/2026", "Selin", "Öztürk", "03/03/1985", [Y] * 7),
     ("05/03/2026", "Ines", "Haddad", "09/09/1999", []),
     ("06/03/2026", "Kim", "Park", None, []),
+    # Implausible dates: an assessment after the page's date (Kai Olsen's
+    # latest stays the one of 12/02/2026), a birth date after the
+    # assessment, and an age over 120.
+    ("05/07/2099", "Kai", "Olsen", "05/05/1960", answers(2)),
+    ("01/03/2026", "Lea", "Vogel", "01/01/2027", answers(3)),
+    ("02/03/2026", "Otto", "Alt", "01/01/1890", answers(1)),
+    # Two assessments five years apart.
+    ("10/03/2021", "Ida", "Quist", "04/04/1964", answers(6)),
+    ("12/03/2026", "Ida", "Quist", "04/04/1964", answers(3)),
+    # The same person as Anna Berg born 02/05/1980, typed in other cases,
+    # with a soft hyphen, and Zoë typed with a combining diaeresis: possible
+    # duplicates, each still a client of its own.
+    ("01/02/2026", "anna", "berg", "02/05/1980", answers(4)),
+    ("15/02/2026", "ANNA", "BERG", "02/05/1980", answers(8)),
+    ("01/03/2026", "An\u00adna", "Berg", "02/05/1980", answers(9)),
+    ("19/03/2026", "Zoe\u0308", "Ødegård", "29/02/1984", answers(5)),
+    # A byte that is not UTF-8 (written as the byte itself), boxed, beside
+    # the same four characters typed.
+    ("17/03/2026", "Jo\udcffe", "Roth", "07/07/1977", answers(2)),
+    ("17/03/2026", "Jo\\xFFe", "Roth", "07/07/1977", answers(2)),
+] + [
+    # Forty weekly assessments, 22 of them severe and the last 18 none or
+    # mild: a long history that spans printed sheets.
+    (f"{(datetime.date(2023, 3, 6) + datetime.timedelta(weeks=k)):%d/%m/%Y}",
+     "Weekly", "Forty", "10/10/1970", answers(score))
+    for k, score in enumerate([8, 7, 9, 6, 7, 8, 10, 6, 7, 9, 8, 6, 7, 11, 6, 8, 7,
+                               9, 6, 7, 8, 6, 1, 0, 2, 1, 0, 3, 1, 0, 2, 1, 0, 1,
+                               0, 2, 1, 0, 1, 0])
 ]
 # Edits of reports after the interviews, by interview number: the score the
 # report states, and whether its verdict line is taken out, which leaves it
@@ -96,7 +124,8 @@ interviews = [
 edits = {14: (5, False), 27: (99, False), 35: (12, True)}
 for i, (date, first, last, born, typed) in enumerate(interviews):
     intake = [date, first, last] + ([] if born is None else [born])
-    with open(f"{work}/input{i}", "w", encoding="utf-8", newline="\n") as f:
+    with open(f"{work}/input{i}", "w", encoding="utf-8", errors="surrogateescape",
+              newline="\n") as f:
         f.write("".join(t + "\n" for t in intake + typed))
     # 2 for a saved report of an interview that ended early.
     with open(f"{work}/status{i}", "w") as f:
@@ -110,6 +139,8 @@ def is_noncharacter(c):
 
 def named(c):
     """What the page says a character is that it names, or None."""
+    if 0xDC80 <= ord(c) <= 0xDCFF:
+        return f"byte 0x{ord(c) - 0xDC00:02X}, not a character"
     if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F:
         return f"control character U+{ord(c):04X}"
     if is_noncharacter(c):
@@ -139,7 +170,8 @@ def balanced(word):
 def shown(word):
     """A word as the page shows it: control characters named by value,
     noncharacters by code point, direction controls balanced."""
-    return "".join("\\x%02X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
+    return "".join("\\x%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF
+                   else "\\x%02X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
                    else "\\u%04X" % ord(c) if is_noncharacter(c) else c
                    for c in balanced(word))
 
@@ -157,27 +189,49 @@ BANDS = [(0, 1, "none"), (2, 3, "mild"), (4, 5, "moderate"), (6, 11, "severe")]
 def severity(score):
     return next(name for low, high, name in BANDS if low <= score <= high)
 
+def as_read(word):
+    """A word as the exporter reads it: a byte that is not UTF-8 named."""
+    return "".join("\\x%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c
+                   for c in word)
+PAGE_DATE = datetime.date(2026, 3, 20)
+OVERDUE_DAYS = 90
 # Per client: (date or None, number, stated score, verdict or None,
-# inconsistent, criteria answered), in file order; and the reports per
-# verdict, an incomplete interview under none of them.
+# inconsistent, criteria answered, answers), in file order; and the reports
+# per verdict, an incomplete interview under none of them.
 INCOMPLETE = "incomplete"
 clients = {}
 per_verdict = {name: 0 for _, _, name in BANDS}
 per_verdict[None] = 0
 per_verdict[INCOMPLETE] = 0
 incomplete = []
+warnings = []
+def band_of(score):
+    return next((k for k, (low, high, _) in enumerate(BANDS) if low <= score <= high), -1)
 for number, (date, first, last, born, typed) in enumerate(interviews, 1):
     yes = typed.count("y")
     stated, emptied = edits.get(number, (yes, False))
     verdict = None if emptied else severity(yes)
     per_verdict[verdict if len(typed) == 11 else INCOMPLETE] += 1
     born = born or ""
+    # The cut copy after the eighth interview is numbered too.
+    shown_number = number + (number > 8)
     if len(typed) < 11:
-        # The cut copy after the eighth interview is numbered too.
-        incomplete.append({"number": str(number + (number > 8)),
+        incomplete.append({"number": str(shown_number),
                            "client": f"{shown(last)}, {shown(first)}"})
+    day, birth = valid(date), valid(born)
+    doubts = []
+    if day and day > PAGE_DATE:
+        doubts.append(f"its assessment date {date} is after the page's date 20/03/2026")
+    if day and birth and birth > day:
+        doubts.append(f"its birth date {born} is after its assessment date {date}")
+    if day and birth and birth <= day and (day.year - birth.year - ((day.month, day.day) < (birth.month, birth.day))) > 120:
+        doubts.append(f"its birth date {born} makes the client over 120 years old on {date}")
+    warnings += [f"report {shown_number}: {d}" for d in doubts]
     clients.setdefault((first, last, born), []).append(
-        (valid(date), number, stated, verdict, stated != yes, len(typed)))
+        {"day": day, "number": shown_number, "stated": stated, "verdict": verdict,
+         # A byte that is not UTF-8 makes the report inconsistent too.
+         "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed), "doubts": doubts,
+         "answers": " ".join((typed + ["-"] * 11)[:11])})
 
 import unicodedata
 def letters(word):
@@ -186,81 +240,168 @@ def letters(word):
     other characters."""
     base = unicodedata.normalize("NFD", word.casefold().replace("ø", "o"))
     return [c for c in base if c.isalnum()]
-# Last name, first name, birth date (dates as dates, before the rest); the
-# bytes decide ties.
+# Last name, first name, birth date (dates as dates, before the rest); then
+# each word whole: its letters, diacritics and case (lower before upper), and
+# the bytes last.
+def whole(word):
+    nfd = unicodedata.normalize("NFD", word)
+    return (letters(word), [c for c in nfd if unicodedata.combining(c)],
+            [c.isupper() for c in nfd if c.isalnum()], word.encode())
+import hashlib
+def anchor(identity):
+    raw = [w.encode("utf-8", "surrogateescape") for w in identity]
+    return hashlib.sha256(b"".join(b"%d:%s," % (len(w), w) for w in raw)).hexdigest()[:12]
 def order(identity):
-    first, last, born = identity
+    first, last, born = map(as_read, identity)
     date = valid(born)
     return (letters(last), letters(first), (0, date, []) if date else (1, None, letters(born)),
-            last.encode(), first.encode(), born.encode())
-def words(report):
-    _, _, stated, verdict, inconsistent, _ = report
-    return (f"{stated} ({verdict or 'no valid verdict'}"
-            + (", an inconsistent report)" if inconsistent else ")"))
-CHART_POINTS = 8
-expected = {"reports": len(interviews), "clients": [],
+            whole(last), whole(first), whole(born), anchor(identity))
+def words(r):
+    return (f"{r['stated']} ({r['verdict'] or 'no valid verdict'}"
+            + (", an inconsistent report)" if r["inconsistent"] else ")"))
+def signed(n):
+    return f"+{n}" if n > 0 else f"\u2212{-n}" if n < 0 else "0"
+
+# Unicode's default-ignorable characters, from the data the build reads
+# too, so that a duplicate's key is the same text as the program's.
+ignorable = set()
+for line in open("/usr/share/unicode/DerivedCoreProperties.txt", encoding="utf-8"):
+    fields = [f.strip() for f in line.split("#")[0].split(";")]
+    if len(fields) == 2 and fields[1] == "Default_Ignorable_Code_Point":
+        low, _, high = fields[0].partition("..")
+        ignorable.update(range(int(low, 16), int(high or low, 16) + 1))
+def matched(word):
+    kept = "".join(c for c in word if ord(c) not in ignorable)
+    return unicodedata.normalize("NFD", unicodedata.normalize("NFD", kept).casefold())
+keys = {}
+for identity in clients:
+    keys.setdefault(tuple(map(matched, identity)), []).append(identity)
+
+FLAGS = ["worse", "not improving", "overdue", "possible duplicate", "implausible date", "incomplete"]
+expected = {"reports": len(interviews), "clients": [], "caseload": [],
             "severities": [per_verdict[name] for _, _, name in BANDS]
                           + [per_verdict[None], per_verdict[INCOMPLETE]],
-            "inconsistent": len(edits), "incomplete": incomplete}
-for identity in sorted(clients, key=order):
+            "clientSeverities": [0] * 6, "index": {},
+            # The edited reports, and the one whose name is not UTF-8.
+            "inconsistent": len(edits) + 1, "incomplete": incomplete, "warnings": warnings,
+            "heading": f"Assessments in etohdsmv.txt on 20/03/2026: {len(clients)} clients"}
+for rank, identity in enumerate(sorted(clients, key=order)):
     first, last, born = identity
     seen = clients[identity]
+    heading = f"{shown(last)}, {shown(first)}"
+    initial = letters(last)[:1]
+    if initial and "a" <= initial[0] <= "z":
+        expected["index"].setdefault(initial[0].upper(), heading)
     # Dated ones by date, same-day ones in the file's order; then the rest.
-    rows = sorted((r for r in seen if r[0]), key=lambda r: (r[0], r[1])) + \
-        [r for r in seen if not r[0]]
-    # The chart and the change hold complete assessments only.
-    dated = [r for r in rows if r[0] and r[5] == 11]
-    left_out = [r for r in rows if r[0] and r[5] < 11]
-    chart = dated[-CHART_POINTS:]
-    days = [r[0] for r in chart]
-    client = {"heading": f"{shown(last)}, {shown(first)}",
+    rows = sorted((r for r in seen if r["day"]), key=lambda r: (r["day"], r["number"])) + \
+        [r for r in seen if not r["day"]]
+    current = [r for r in rows if r["day"] and r["day"] <= PAGE_DATE]
+    # The course: complete assessments up to the page's date.
+    scored = [r for r in current if r["answered"] == 11]
+    left_out = [r for r in current if r["answered"] < 11]
+    latest = current[-1] if current else rows[-1]
+    flags = set()
+    if len(scored) >= 2:
+        a, p, b = scored[0], scored[-2], scored[-1]
+        if band_of(b["stated"]) > band_of(p["stated"]):
+            flags.add("worse")
+        if a["stated"] - b["stated"] < 2 and band_of(b["stated"]) >= band_of(a["stated"]):
+            flags.add("not improving")
+    if current and (PAGE_DATE - latest["day"]).days > OVERDUE_DAYS:
+        flags.add("overdue")
+    if len(keys[tuple(map(matched, identity))]) > 1:
+        flags.add("possible duplicate")
+    if any(r["doubts"] for r in rows):
+        flags.add("implausible date")
+    if latest["answered"] < 11:
+        flags.add("incomplete")
+    flag_list = [f for f in FLAGS if f in flags]
+    latest_cells = ([f"{latest['stated']}", latest["verdict"] or "no valid verdict"]
+                    if latest["answered"] == 11 else
+                    [f"{latest['stated']} (partial count)",
+                     f"incomplete: {latest['answered']} of 11 answered"])
+    expected["clientSeverities"][
+        5 if latest["answered"] < 11 else 4 if latest["verdict"] is None
+        else [n for _, _, n in BANDS].index(latest["verdict"])] += 1
+    expected["caseload"].append({
+        "urgency": FLAGS.index(flag_list[0]) if flag_list else len(FLAGS), "rank": rank,
+        "heading": heading, "flags": ", ".join(flag_list),
+        "latest": f"{latest['day']:%d/%m/%Y}" if latest["day"] else None,
+        "cells": latest_cells,
+        "previous": signed(scored[-1]["stated"] - scored[-2]["stated"]) if len(scored) >= 2 else "",
+        "first": signed(scored[-1]["stated"] - scored[0]["stated"]) if len(scored) >= 2 else ""})
+    client = {"heading": heading,
               "named": [n for n in map(named, last + first) if n],
-              "born": f"Born {shown(born)}." if born else "Birth date not given.",
-              # The cut copy after the eighth interview is numbered too.
-              "numbers": [str(r[1] + (r[1] > 8)) for r in rows],
+              "born": (f"Born {shown(born)}." if born else "Birth date not given.")
+                      + (f" Flags: {', '.join(flag_list)}." if flag_list else ""),
+              "numbers": [str(r["number"]) for r in rows],
+              "answers": [r["answers"] for r in rows],
+              "doubts": {str(r["number"]): r["doubts"] for r in rows if r["doubts"]},
               # The score and severity cells of the incomplete rows, by number.
-              "incomplete": {str(r[1] + (r[1] > 8)):
-                             [f"{r[2]} (partial count)", f"incomplete: {r[5]} of 11 answered"]
-                             for r in rows if r[5] < 11},
+              "incomplete": {str(r["number"]):
+                             [f"{r['stated']} (partial count)",
+                              f"incomplete: {r['answered']} of 11 answered"]
+                             for r in rows if r["answered"] < 11},
               "left_out": None,
-              "scores": [min(max(r[2], 0), 11) for r in chart],
-              "labels": [str(r[2]) if 0 <= r[2] <= 11 else ">11" if r[2] > 11 else "<0"
-                         for r in chart],
-              "marked": [r[4] for r in chart],
-              # Days with more than one assessment on the chart.
-              "same_days": len({d for d in days if days.count(d) > 1}),
-              "earlier": None,
+              "scores": [min(max(r["stated"], 0), 11) for r in scored],
+              "days": [r["day"].toordinal() for r in scored],
+              "labels": [str(r["stated"]) if 0 <= r["stated"] <= 11 else ">11" if r["stated"] > 11 else "<0"
+                         for r in scored],
+              "marked": [r["inconsistent"] for r in scored],
+              # Days with more than one assessment on the chart, and the
+              # gaps of more than 180 days, which the chart shortens.
+              "same_days": len({r["day"] for r in scored
+                                if sum(1 for s in scored if s["day"] == r["day"]) > 1}),
+              "gaps": sum(1 for x, y in zip(scored, scored[1:]) if (y["day"] - x["day"]).days > 180),
+              "caption": None,
+              # The other clients it may be, in the page's order.
+              "duplicates": [f"{shown(o[1])}, {shown(o[0])}" for o in sorted(
+                  keys[tuple(map(matched, identity))], key=order) if o != identity],
+              # How it prints: a client of a few rows on one sheet, the long
+              # history on several, each headed by the client.
+              "print": "one sheet" if len(rows) <= 4 else
+                       "Forty, Weekly. Born 10/10/1970." if heading == "Forty, Weekly" else None,
+              "rowKeys": [[f"{r['day']:%d/%m/%Y}", r["answers"], str(r["number"])] for r in rows if r["day"]],
               "change": None,
-              "inconsistent": sum(1 for r in seen if r[4])}
-    if len(dated) > CHART_POINTS:
-        earlier = dated[:-CHART_POINTS]
-        client["earlier"] = (f"The last {CHART_POINTS} of the {len(dated)} dated scores "
-                             f"of the table of assessments; the {len(earlier)} earlier ones, "
-                             f"from {earlier[0][0]:%d/%m/%Y} to {earlier[-1][0]:%d/%m/%Y}, "
-                             "are in the table only")
+              "inconsistent": sum(1 for r in seen if r["inconsistent"])}
     if left_out:
         one = len(left_out) == 1
         client["left_out"] = (
             f"Left out: the incomplete interview{'' if one else 's'} of "
-            + ", ".join(f"{r[0]:%d/%m/%Y}" for r in left_out)
+            + ", ".join(f"{r['day']:%d/%m/%Y}" for r in left_out)
             + (", whose count of 'y' answers is partial, not a score." if one
                else ", whose counts of 'y' answers are partial, not scores."))
-    if len(dated) >= 2:
-        a, b = dated[0], dated[-1]
-        on_first = sum(1 for r in dated if r[0] == a[0])
-        on_last = sum(1 for r in dated if r[0] == b[0])
-        if a[0] == b[0]:
-            change = (f"All {len(dated)} dated assessments were on {a[0]:%d/%m/%Y}; in the "
+    if len(scored) >= 2:
+        a, b = scored[0], scored[-1]
+        client["caption"] = (f"All {len(scored)} scored assessments of the table, from "
+                             f"{a['day']:%d/%m/%Y} to {b['day']:%d/%m/%Y}, to scale in time"
+                             + ("; each gap of more than 180 days is shortened, marked // on "
+                                "the axis and left as a break in the line" if client["gaps"] else ""))
+        on_first = sum(1 for r in scored if r["day"] == a["day"])
+        on_last = sum(1 for r in scored if r["day"] == b["day"])
+        if a["day"] == b["day"]:
+            change = (f"All {len(scored)} dated assessments were on {a['day']:%d/%m/%Y}; in the "
                       f"file's order the score went from {words(a)} to {words(b)}.")
         else:
-            change = (f"The score went from {words(a)} on {a[0]:%d/%m/%Y}"
+            change = (f"The score went from {words(a)} on {a['day']:%d/%m/%Y}"
                       + (f" (the first of {on_first} that day in the file's order)"
                          if on_first > 1 else "")
-                      + f" to {words(b)} on {b[0]:%d/%m/%Y}"
+                      + f" to {words(b)} on {b['day']:%d/%m/%Y}"
                       + (f" (the last of {on_last} that day in the file's order)"
                          if on_last > 1 else "") + ".")
+            if len(scored) >= 3:
+                # The latest of the lowest and of the highest.
+                low = max((r for r in scored if r["stated"] == min(s["stated"] for s in scored)),
+                          key=lambda r: (r["day"], r["number"]))
+                high = max((r for r in scored if r["stated"] == max(s["stated"] for s in scored)),
+                           key=lambda r: (r["day"], r["number"]))
+                p = scored[-2]
+                change += (f" Lowest {words(low)}, last on {low['day']:%d/%m/%Y}; highest "
+                           f"{words(high)}, last on {high['day']:%d/%m/%Y}. The last change: "
+                           f"from {words(p)} on {p['day']:%d/%m/%Y} to {words(b)}.")
         client["change"] = change
     expected["clients"].append(client)
+expected["caseload"].sort(key=lambda c: (c["urgency"], c["rank"]))
 with open(f"{work}/expected.json", "w", encoding="utf-8") as f:
     json.dump(expected, f, ensure_ascii=False)
 EOF
@@ -293,11 +434,16 @@ for first, last, date, score, emptied in json.load(open(edits, encoding="utf-8")
     if emptied:
         report = re.sub(rb"\t  DSM [^\r\n]*Severity", b"", report, count=1)
     data = data[:start] + report + data[end:]
-open(path, "wb").write(data)
+# Stray bytes after the last report: no report's, and counted apart.
+open(path, "wb").write(data + b"\xff stray bytes!")
 EOF
 
 mkdir -p "$out"
-rm -f "$out/page.html" "$out/page.png"
+rm -f "$out/page.html" "$out/page.png" "$out/page.pdf"
+# The page's date is fixed, so that the page is the same on every run and
+# platform; it comes from the environment variable here and from
+# --page-date below.
+export VORUVEZIRUD_PAGE_DATE=20/03/2026
 (cd "$run" && "${program[@]}" "${encoding[@]}" --format html --output "$out/page.html" etohdsmv.txt) \
   2>"$work/stderr"
 status=$?
@@ -312,15 +458,28 @@ check "standard error names the report without a verdict" \
   grep -q ": it has no verdict line for the score 12" "$work/stderr"
 python3 - "$work/stderr" "$work/expected.json" <<'EOF'
 import json, re, sys
-problems = []
+problems, warnings = [], []
 for line in open(sys.argv[1], encoding="utf-8"):
     m = re.fullmatch(r"voruvezirud-export: etohdsmv\.txt: line (\d+), byte (\d+): (.*)\n", line)
-    problems.append({"line": m[1], "byte": m[2], "sentence": m[3]} if m else {"unparsed": line})
+    if m and m[3].startswith("warning: "):
+        warnings.append(m[3][len("warning: "):])
+    elif not m:
+        problems.append({"unparsed": line})
+    else:
+        # Whose it is: the cut copy of the first report keeps its first line.
+        client = ("no report: stray bytes" if "belong to no report" in m[3]
+                  else "Berg, Anna, born 02/05/1980" if " is damaged: " in m[3] else "")
+        problems.append({"line": m[1], "byte": m[2], "sentence": m[3], "client": client})
 expected = json.load(open(sys.argv[2], encoding="utf-8"))
+if warnings != expected["warnings"]:
+    print(f"FAIL: the warnings on standard error: {warnings} vs {expected['warnings']}")
+    sys.exit(1)
 expected["problems"] = problems
 expected["damaged"] = sum(1 for p in problems if " is damaged: " in p.get("sentence", ""))
+expected["stray"] = sum(1 for p in problems if "belong to no report" in p.get("sentence", ""))
 json.dump(expected, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 EOF
+check "standard error names each implausible date as a warning" [ $? -eq 0 ]
 
 if [ "$reference" != - ]; then
   (cd "$run" && "$reference" --encoding UTF-8 --format html --output "$work/reference.html" etohdsmv.txt) \
@@ -329,7 +488,52 @@ if [ "$reference" != - ]; then
     "$work/reference.html" "$out/page.html"
 fi
 
-check "the page, as Chromium renders it" \
-  node "$here/browser/check_page.mjs" "$out/page.html" "$work/expected.json" "$out/page.png"
-echo "page: $out/page.html, screenshot: $out/page.png"
+cp "$work/expected.json" "$out/expected.json"
+check "the page, as Chromium renders it and prints it" \
+  node "$here/browser/check_page.mjs" "$out/page.html" "$work/expected.json" "$out/page.png" \
+    "$work/anchors.json" "$out/page.pdf"
+
+# A warning alone leaves the status at 0: a file of one client whose only
+# report is dated after the page's date, given with --page-date, which
+# wins over the environment.
+mkdir "$work/future"
+printf '%s\n' 05/07/2030 Kai Olsen 05/05/1960 n n n n n n n n n n n |
+  (cd "$work/future" && "${questionnaire[@]}" >/dev/null 2>&1)
+(cd "$work/future" && "${program[@]}" "${encoding[@]}" --format html --page-date 01/08/2030 \
+  --output page.html etohdsmv.txt) 2>"$work/future-stderr"
+status=$?
+check "a page whose date is after the assessment gives status 0 (got $status) and no warning" \
+  test "$status" -eq 0 -a ! -s "$work/future-stderr"
+(cd "$work/future" && "${program[@]}" "${encoding[@]}" --format html --output page.html etohdsmv.txt) \
+  2>"$work/future-stderr"
+status=$?
+check "an assessment after the page's date gives status 0 (got $status)" [ "$status" -eq 0 ]
+# (Its line ends are the program's, CR LF on Windows.)
+check "and is named as a warning" grep -qx \
+  "voruvezirud-export: etohdsmv.txt: line 1, byte 0: warning: report 1: its assessment date 05/07/2030 is after the page's date 20/03/2026"$'\r'"\\?" \
+  "$work/future-stderr"
+(cd "$work/future" && "${program[@]}" --format html --page-date 31/02/2026 etohdsmv.txt) \
+  >/dev/null 2>"$work/future-stderr"
+status=$?
+check "a page date that is no date is a usage error (got $status)" [ "$status" -eq 2 ]
+check "which names the option" \
+  grep -q "^voruvezirud-export: --page-date: '31/02/2026' is not a date DD/MM/YYYY" "$work/future-stderr"
+
+(cd "$work/future" && "${program[@]}" --format csv --overdue-days 30 etohdsmv.txt) \
+  >/dev/null 2>"$work/future-stderr"
+status=$?
+check "--overdue-days without --format html is a usage error (got $status)" [ "$status" -eq 2 ]
+
+# The file grows by a client whose name sorts first and by another report of
+# a client already there: every anchor of the first page still leads to the
+# same person (check_page.mjs compares with the anchors it kept).
+printf '%s\n' 19/03/2026 Aaron Aalto 01/01/1970 y n n n n n n n n n n |
+  (cd "$run" && "${questionnaire[@]}" >/dev/null 2>&1)
+printf '%s\n' 19/03/2026 Ida Quist 04/04/1964 y n n n n n n n n n n |
+  (cd "$run" && "${questionnaire[@]}" >/dev/null 2>&1)
+(cd "$run" && "${program[@]}" "${encoding[@]}" --format html --output "$work/grown.html" etohdsmv.txt) \
+  2>/dev/null
+check "the grown file's page keeps every anchor with its person" \
+  node "$here/browser/check_anchors.mjs" "$work/grown.html" "$work/anchors.json"
+echo "page: $out/page.html, screenshot: $out/page.png, print: $out/page.pdf"
 finish

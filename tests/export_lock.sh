@@ -3,9 +3,10 @@
 # length: an export stalled by a consumer that does not read costs no
 # interview its save, and reads only what the file held when it began; a
 # file cut shorter meanwhile is named. A save that holds the lock when an
-# export starts is waited for, with a notice, for at most 30 seconds with
-# the file unchanged: as for a save, each change of its size starts the 30
-# seconds again.
+# export starts is waited for, with a notice. The 30-second limit, and the
+# saves that keep the file moving past it, are tested on a clock of the
+# tests' own, with the real limit and message, in
+# tests/locked_file_test.cpp and tests/lock_wait_test.cpp.
 #   export_lock.sh LF|CRLF TESTS_DIR QUESTIONNAIRE LOCK_HOLDER -- EXPORTER...
 # The questionnaire and LOCK_HOLDER run behind the exporter's emulator.
 here=$(dirname "$0")
@@ -16,7 +17,6 @@ emulator=("${program[@]:0:${#program[@]}-1}")
 questionnaire=("${emulator[@]}" "$3")
 holder=("${emulator[@]}" "$4")
 me=voruvezirud-export
-limit=30
 waiting="$me: waiting for a save to etohdsmv.txt to finish"
 # What "at once" allows: a Wine process alone takes a while to start.
 at_once_ms=5000
@@ -31,7 +31,7 @@ start_export() {
     cd "$1/run" || exit
     "${program[@]}" "${@:2}" >"$1/out" 2>"$1/err-raw"
     echo "$? $(now_ms)" >"$1/ended"
-  ) 4>&- 5>&- 6>&- &
+  ) 4>&- &
   export_pid=$!
 }
 
@@ -69,30 +69,6 @@ new_workdir
 with_line_ends "$typical/report" >"$work/one"
 many=$work/many
 perl -0777 -ne 'print $_ x 2000' "$work/one" >"$many"
-
-# The lock that is never let go runs alongside the other cases, so that the
-# script takes the 30 seconds once.
-new_workdir
-stuck=$work
-with_line_ends "$typical/report" >"$stuck/run/etohdsmv.txt"
-hold_lock "$stuck/run" etohdsmv.txt || exit 1
-stuck_holder=$holder_pid
-exec 5>&4 4>&-
-stuck_start=$(now_ms)
-start_export "$stuck" --format csv
-stuck_export=$export_pid
-
-# A lock held for longer than the limit by saves that keep the file moving:
-# one appends 20 seconds in, still holding the lock, which goes at 36.
-new_workdir
-paced=$work
-with_line_ends "$typical/report" >"$paced/run/etohdsmv.txt"
-hold_lock "$paced/run" etohdsmv.txt || exit 1
-paced_holder=$holder_pid
-exec 6>&4 4>&-
-paced_start=$(now_ms)
-start_export "$paced" --format csv
-paced_export=$export_pid
 
 # Interviews finish while an export is stalled: each saves at once, and the
 # export holds the reports the file had when it began, no more.
@@ -159,46 +135,4 @@ printf '%s\n' "$waiting" >"$let_go/expected-err"
 same_bytes "lock let go: standard error" "$let_go/expected-err" "$let_go/err"
 same_bytes "lock let go: the reports" "$let_go/expected-out" "$let_go/out"
 
-# The paced wait: the export waits on past the limit and then reads the
-# file with the appended line, which belongs to no report.
-sleep_until() { while [ "$(now_ms)" -lt "$1" ]; do sleep 0.05; done; }
-sleep_until $((paced_start + 20000))
-before_append=$(wc -c <"$paced/run/etohdsmv.txt")
-echo x >&6
-sleep_until $((paced_start + 36000))
-exec 6>&-
-wait "$paced_export"
-wait "$paced_holder"
-read -r status ended <"$paced/ended"
-took=$((ended - paced_start))
-echo "--- a save appended at 20 s: status $status, ended after $took ms"
-tr -d '\r' <"$paced/err-raw" >"$paced/err"
-check "a save appended at 20 s: exit status is 1 (got $status)" [ "$status" -eq 1 ]
-check "a save appended at 20 s: waited until the lock went at 36 s (took $took ms)" \
-  [ "$took" -ge 36000 -a "$took" -lt $((36000 + at_once_ms)) ]
-{ printf '%s\n' "$waiting"
-  printf '%s: etohdsmv.txt: line %d, byte %d: 2 bytes that belong to no report\n' "$me" \
-    $(($(tr -cd '\n' <"$paced/run/etohdsmv.txt" | wc -c))) "$before_append"; } >"$paced/expected-err"
-same_bytes "a save appended at 20 s: standard error" "$paced/expected-err" "$paced/err"
-check "a save appended at 20 s: the report is exported" grep -q '^1,1,0,' "$paced/out"
-
-# The lock that is never let go: the notice, then status 2 at the limit,
-# with nothing written.
-deadline=$((stuck_start + (limit + 10) * 1000))
-while [ ! -s "$stuck/ended" ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.1; done
-[ -s "$stuck/ended" ] || kill "$stuck_export"
-wait "$stuck_export"
-exec 5>&-
-wait "$stuck_holder"
-read -r status ended <"$stuck/ended"
-took=$((ended - stuck_start))
-echo "--- lock never let go: status $status, ended after $took ms"
-tr -d '\r' <"$stuck/err-raw" >"$stuck/err"
-check "lock never let go: exit status is 2 (got $status)" [ "$status" -eq 2 ]
-check "lock never let go: gave up after ${limit} to $((limit + 5)) seconds (took $took ms)" \
-  [ "$took" -ge $((limit * 1000)) -a "$took" -lt $(((limit + 5) * 1000)) ]
-{ printf '%s\n' "$waiting"
-  printf '%s: etohdsmv.txt: the file stayed locked by a save for %d seconds\n' "$me" "$limit"; } >"$stuck/expected-err"
-same_bytes "lock never let go: standard error" "$stuck/expected-err" "$stuck/err"
-check "lock never let go: writes no output" [ ! -s "$stuck/out" ]
 finish

@@ -220,4 +220,32 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k voruvezirud-test "$work/r
 else
   echo "skipped: a read-only file system (mounting a tmpfs needs root)"
 fi
+
+# --- --output-dir and the Bundles of an earlier export -----------------------
+# What the folder holds before | whether the export writes into it. Any
+# bundle-*.json is refused, as the curl loop would send it with the new ones.
+dir_cases=(
+"bundle-000002.json bundle-000003.json|refused"
+"bundle-000001.json|refused"
+"bundle-old.json|refused"
+"notes.txt bundle.json bundle-000001.json.reply|written"
+)
+mkdir -p "$work/dirs"
+reports 3 >"$work/dirs/reports.txt"
+for row in "${dir_cases[@]}"; do
+  files=${row%%|*}
+  want=${row##*|}
+  rm -rf "$work/dirs/out" && mkdir "$work/dirs/out"
+  for f in $files; do printf 'stale\n' >"$work/dirs/out/$f"; done
+  export_in "$work/dirs" --format fhir --output-dir out reports.txt
+  if [ "$want" = refused ]; then
+    check "--output-dir holding $files: exit status is 2 (got $status)" [ "$status" -eq 2 ]
+    check "--output-dir holding $files: says why" \
+      grep -q "^$me: out: already holds the Bundles of an earlier export (bundle-.*\.json \.\.\.): remove them, or name another folder$" "$work/err"
+    only_files "--output-dir holding $files" "$work/dirs/out" $files
+  else
+    check "--output-dir holding $files: exit status is 0 (got $status)" [ "$status" -eq 0 ] || cat "$work/err"
+    only_files "--output-dir holding $files" "$work/dirs/out" $files bundle-000001.json
+  fi
+done
 finish

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "export/fhir/fhir_reply.h"
+
 namespace voruvezirud {
 namespace {
 
@@ -68,6 +70,44 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
       {replyOf(413, outcome), 3, false, 0, 0, "HTTP 413: body over 1 MiB"},
       {replyOf(401, ""), 3, false, 0, 0, "VORUVEZIRUD_FHIR_TOKEN"},
       {dropped, 3, false, 0, 0, "no reply: Connection reset by peer"},
+      // Values of another type than FHIR's are a refusal, never a crash.
+      {replyOf(200, R"({"resourceType":1,"type":"transaction-response",)"
+                    R"("entry":[]})"),
+       0, false, 0, 0,
+       "not with a transaction-response: its resourceType "
+       "is not a text"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":["x"],"entry":[]})"), 0,
+       false, 0, 0, "its type is not a text"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":{"response":{"status":"201"}}})"),
+       1, false, 0, 0, "its entry is not a list"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":[{"response":{"status":"201"}},7]})"),
+       2, false, 0, 0, "its entry 2 is not an object"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":[{"response":"201 Created"}]})"),
+       1, false, 0, 0, "its entry 1's response is not an object"},
+      {replyOf(200, R"({"resourceType":"Bundle","type":"transaction-response",)"
+                    R"("entry":[{"response":{"status":201}}]})"),
+       1, false, 0, 0, "its entry 1's response.status is not a text"},
+      {replyOf(200, "[1,2]"), 1, false, 0, 0,
+       "not with a transaction-response"},
+      {replyOf(200, "\"Bundle\""), 1, false, 0, 0,
+       "not with a transaction-response"},
+      {replyOf(200, std::string(100000, '[') + std::string(100000, ']')), 1,
+       false, 0, 0, "not with a transaction-response"},
+      {replyOf(200, transactionResponse({"201 Created"}).substr(0, 40)), 1,
+       false, 0, 0, "not with a transaction-response"},
+      // Texts that are not texts are left out of the words, not trusted.
+      {replyOf(400, R"({"resourceType":"OperationOutcome","issue":[)"
+                    R"({"details":{"text":5},"diagnostics":"said"},7]})"),
+       1, false, 0, 0, "HTTP 400: said"},
+      // Unknown parts and a status that only starts like a success.
+      {replyOf(200, R"({"meta":{"x":[1,{"y":null}]},"resourceType":"Bundle",)"
+                    R"("type":"transaction-response","entry":[)"
+                    R"({"response":{"status":"201 Created","x":[]}},)"
+                    R"({"response":{"status":"2xx"}}]})"),
+       2, false, 0, 0, "its entry 2 failed (2xx)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.reply.status) + " " + c.reply.body);
@@ -81,6 +121,47 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
           << verdict.problem;
     }
   }
+}
+
+TEST(FhirSend, WhatThisSendMadeBeforeIsNotWhatTheServerAlreadyHad) {
+  // The Questionnaire and a Patient that an earlier Bundle created, found
+  // again; a Patient the server had before; two new entries.
+  const ReplyVerdict verdict = judgeReply(
+      replyOf(200, transactionResponse({"200 OK", "200 OK", "200 OK",
+                                        "201 Created", "201 Created"})),
+      5, {true, true, false, false, false});
+  EXPECT_TRUE(verdict.sent) << verdict.problem;
+  EXPECT_EQ(verdict.created, 2u);
+  EXPECT_EQ(verdict.existing, 1u);
+}
+
+TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
+  const std::string outcome =
+      R"({"resourceType":"OperationOutcome","issue":[{"diagnostics":)"
+      R"("a\u001b[1A\u001b[2K\r\u001b]0;title\u0007\u009b b"}]})";
+  EXPECT_EQ(judgeReply(replyOf(400, outcome), 1).problem,
+            "the server answered HTTP 400: "
+            "a\\x1B[1A\\x1B[2K\\x0D\\x1B]0;title\\x07\\x9B b");
+  // 20 MB of words is cut to the first few hundred bytes, not cut inside a
+  // character, and its length is told.
+  const std::string words(kHeldTextBytes - 1, 'w');
+  const std::string many = words + "\u00e9" + std::string(20000000, 'x');
+  const ReplyVerdict verdict =
+      judgeReply(replyOf(422, R"({"resourceType":"OperationOutcome","issue":[)"
+                              R"({"details":{"text":")" +
+                                  many + R"("}}]})"),
+                 1);
+  EXPECT_EQ(verdict.problem, "the server answered HTTP 422: " + words +
+                                 " [... " + std::to_string(many.size()) +
+                                 " bytes in all]");
+  HttpReply huge = replyOf(200, "");
+  huge.tooLarge = true;
+  EXPECT_EQ(judgeReply(huge, 1).problem,
+            "the server answered HTTP 200 with a reply larger than 4 MiB, "
+            "which is not read");
+  HttpReply lost;
+  lost.error = "reset\r\x1B[2K";
+  EXPECT_EQ(judgeReply(lost, 1).problem, "no reply: reset\\x0D\\x1B[2K");
 }
 
 TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
@@ -99,8 +180,13 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
       {504, false, "", 5, 16},
       {503, false, "", 6, -1},
       {503, false, "86400", 1, 60},
-      // The date form of Retry-After gets the growing pause.
-      {503, false, "Wed, 21 Oct 2026 07:28:00 GMT", 2, 2},
+      // Retry-After as an HTTP date: the seconds until then, none once past,
+      // and the growing pause for a text that is no date.
+      {503, false, "Wed, 21 Oct 2026 07:28:07 GMT", 2, 7},
+      {503, false, "Wed, 21 Oct 2026 07:27:00 GMT", 2, 0},
+      {503, false, "Sat, 21 Nov 2026 07:28:00 GMT", 1, 60},
+      {503, false, "Wed, 21 Oct 2026 07:28:00 CET", 2, 2},
+      {503, false, "Wed, 21 Xyz 2026 07:28:00 GMT", 3, 4},
       {0, true, "", 1, 1},
       {0, false, "", 1, -1},
       {500, false, "1", 1, -1},
@@ -113,7 +199,8 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
     reply.status = c.status;
     reply.dropped = c.dropped;
     reply.retryAfter = c.retryAfter;
-    EXPECT_EQ(retryPause(reply, c.retry), c.pause)
+    // Wed, 21 Oct 2026 07:28:00 GMT.
+    EXPECT_EQ(retryPause(reply, c.retry, 1792567680), c.pause)
         << c.status << " Retry-After " << c.retryAfter << ", retry " << c.retry;
   }
 }
@@ -135,6 +222,9 @@ TEST(FhirSend, TokenGoesOnlyOverHttpsOrToThisComputer) {
       {"http://localhost.example.org/", false},
       {"http://127.0.0.1@example.org/", false},
       {"ftp://127.0.0.1/", false},
+      {"http://127.0.0.1:99999/", false},
+      {"http://127.0.0.1/a b", false},
+      {"HTTP://127.0.0.1:8080/fhir", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
@@ -154,6 +244,11 @@ TEST(FhirSend, TokenFileGivesItsFirstLineAndNeverShowsIt) {
       {"\n\n", nullptr},
       {"secret words\n", nullptr},
       {"secret\xC3\xB6\n", nullptr},
+      // A byte order mark, as Windows editors write one, is no part of it.
+      {"\xEF\xBB\xBF"
+       "abc\r\n",
+       "abc"},
+      {"secret\x1B[2Kx\n", nullptr},
   };
   const std::string path = ::testing::TempDir() + "voruvezirud-token";
   for (const Case& c : cases) {
@@ -172,9 +267,17 @@ TEST(FhirSend, TokenFileGivesItsFirstLineAndNeverShowsIt) {
       EXPECT_EQ(reason.find("secret"), std::string::npos) << reason;
     }
   }
-  std::remove(path.c_str());
+  // A file of 10 MB on one line is refused without being read whole.
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << std::string(10000000, 'a');
+  }
   std::string token;
   std::string reason;
+  EXPECT_FALSE(readTokenFile(path, token, reason));
+  EXPECT_NE(reason.find("longer than 16384 bytes"), std::string::npos)
+      << reason;
+  std::remove(path.c_str());
   EXPECT_FALSE(readTokenFile(path, token, reason));
 }
 

@@ -1,5 +1,3 @@
-#include "export/fhir/fhir_values.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "report/criteria.h"
 #include "export/fhir/fhir_bundles.h"
+#include "export/fhir/fhir_values.h"
 #include "export/format.h"
 #include "export/report_fields.h"
 #include "platform/sha256.h"
+#include "report/criteria.h"
 #include "report/report.h"
 #include "report/scoring.h"
 
@@ -141,9 +140,16 @@ std::string conditionOf(const json& entry) {
   return entry.at("request").at("ifNoneExist");
 }
 
+// The conditions as a server gets them: the systems need no escape, and the
+// '|' between system and value is percent-encoded.
 std::string identifierCondition(const std::string& system,
                                 const std::string& value) {
-  return "identifier=" + queryEncoded(system) + "%7C" + value;
+  const std::map<std::string, std::string> encoded = {
+      {kFhirClientSystem, "urn:voruvezirud:client-sha256"},
+      {kFhirReportSystem, "urn:voruvezirud:report-sha256"},
+      {kFhirScoreSystem, "urn:voruvezirud:report-score-sha256"},
+  };
+  return "identifier=" + encoded.at(system) + "%7C" + value;
 }
 
 TEST(FhirFormat, NoReportsGiveAnEmptyTransactionBundle) {
@@ -244,8 +250,8 @@ TEST(FhirFormat, QuestionnaireHoldsTheCriteriaAndEveryResponseNamesIt) {
   EXPECT_FALSE(std::string(questionnaire.at("name")).empty());
   EXPECT_FALSE(std::string(questionnaire.at("title")).empty());
   EXPECT_EQ(conditionOf(entry),
-            "url=" + queryEncoded(kFhirQuestionnaireUrl) +
-                "&version=" + queryEncoded(kFhirQuestionnaireVersion));
+            "url=urn:voruvezirud:questionnaire:alcohol-use-disorder-criteria"
+            "&version=1.0");
   const json options = {
       {{"valueCoding",
         {{"system", kLoinc}, {"code", "LA33-6"}, {"display", "Yes"}}}},
@@ -357,8 +363,10 @@ TEST(FhirFormat, OnePatientPerClientFoundAgainByTheIdentityAsTyped) {
 // response, and its Observation under an identifier of its own.
 TEST(FhirFormat, ReportsAreIdentifiedByTheirBytesDigest) {
   const ReadReport report = makeReport("yynnnnnnnnn", 2);
-  const std::string hex = hexDigits(sha256(composeReport(report.record)));
-  ASSERT_EQ(hex.size(), 64U);
+  // sha256sum of the report file that the questionnaire writes for these
+  // words and answers on Linux.
+  const std::string hex =
+      "8aec56d3530fab60067d0ee91bbd8915e5d3e94ce2465f3fcc3bd381f96e6408";
   const Entries entries = entriesOf(report);
   EXPECT_EQ(entries.response.at("resource").at("identifier"),
             json({{"system", kFhirReportSystem}, {"value", hex}}));
@@ -589,11 +597,11 @@ TEST(FhirFormat, OnlyRealCalendarDatesAreDates) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> date = fhirDate(c.typed);
+    const std::optional<CalendarDate> date = calendarDate(c.typed);
     if (c.date == nullptr) {
-      EXPECT_FALSE(date.has_value()) << c.typed << " gave " << *date;
+      EXPECT_FALSE(date.has_value()) << c.typed << " gave " << date->iso();
     } else {
-      EXPECT_EQ(date.value_or("none"), c.date) << c.typed;
+      EXPECT_EQ(date ? date->iso() : "none", c.date) << c.typed;
     }
   }
 }
@@ -605,9 +613,9 @@ TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
     const char* typed;
     const char* date;
   };
-  for (const Case& c : {Case{"29/02/2000", "2000-02-29"},
-                        Case{"29/02/2001", nullptr},
-                        Case{"31/02/2000", nullptr}, Case{"", nullptr}}) {
+  for (const Case& c :
+       {Case{"29/02/2000", "2000-02-29"}, Case{"29/02/2001", nullptr},
+        Case{"31/02/2000", nullptr}, Case{"", nullptr}}) {
     const char* typed = c.typed;
     ReadReport report = makeReport("nnnnnnnnnnn", 0);
     report.record.dateOfBirth = typed;
@@ -763,7 +771,8 @@ TEST(FhirFormat, InconsistentReportIsMarkedAndNotCorrected) {
 // Text that is not UTF-8 (an encoding's name in a note, a word that escaped
 // conversion) can never reach a JSON string: it is left out and named.
 TEST(FhirFormat, TextThatIsNotUtf8IsLeftOutAndNamed) {
-  ReadReport bad = makeReport("nnnnnnnnnnn", 0, 2, "its name is not valid X\xFF");
+  ReadReport bad =
+      makeReport("nnnnnnnnnnn", 0, 2, "its name is not valid X\xFF");
   bad.record.lastName = "Bj\xF6rk";
   setDigest(bad);
   const Export result = exportOf({makeReport("nnnnnnnnnnn", 0, 1), bad});
@@ -772,7 +781,8 @@ TEST(FhirFormat, TextThatIsNotUtf8IsLeftOutAndNamed) {
   EXPECT_EQ(patient.at("name").at(0).count("family"), 0U) << patient;
   EXPECT_EQ(patient.at("name").at(0).at("given").at(0), "Anna");
   const std::vector<std::pair<std::uint64_t, std::string>> expected = {
-      {2, "its last name is left out of the FHIR Bundle: it is not valid UTF-8"},
+      {2,
+       "its last name is left out of the FHIR Bundle: it is not valid UTF-8"},
       {2,
        "a note on what disagrees is left out of the FHIR Bundle: it is not "
        "valid UTF-8"},
@@ -786,12 +796,12 @@ TEST(FhirFormat, IncompleteInterviewIsStoppedWithNoScore) {
   const Entries entries = entriesOf(makeReport("yyn--------", 2));
   const json& response = entries.response.at("resource");
   EXPECT_EQ(response.at("status"), "stopped");
-  EXPECT_EQ(response.at("item").at(0).at("answer").at(0).at("valueCoding").at(
-                "code"),
-            "LA33-6");
-  EXPECT_EQ(response.at("item").at(2).at("answer").at(0).at("valueCoding").at(
-                "code"),
-            "LA32-8");
+  EXPECT_EQ(
+      response.at("item").at(0).at("answer").at(0).at("valueCoding").at("code"),
+      "LA33-6");
+  EXPECT_EQ(
+      response.at("item").at(2).at("answer").at(0).at("valueCoding").at("code"),
+      "LA32-8");
   EXPECT_FALSE(response.at("item").at(3).contains("answer"));
   const json& observation = entries.observation.at("resource");
   EXPECT_EQ(observation.at("status"), "cancelled");
@@ -811,8 +821,8 @@ TEST(FhirFormat, IncompleteInterviewIsStoppedWithNoScore) {
     const json& request = entry->at("request");
     EXPECT_EQ(request.at("method"), "PUT");
     EXPECT_FALSE(request.contains("ifNoneExist"));
-    EXPECT_EQ(request.at("url"), std::string(type) + "?identifier=" + system +
-                                     "%7C" + reportHex);
+    EXPECT_EQ(request.at("url"),
+              std::string(type) + "?identifier=" + system + "%7C" + reportHex);
   }
   // The client is still created only once.
   EXPECT_EQ(entries.patient.at("request").at("method"), "POST");

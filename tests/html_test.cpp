@@ -1,8 +1,6 @@
 // The HTML page's escaping and the counts and charts it works out itself;
 // how a browser renders a page of the questionnaire's own reports is checked
 // by export_html.sh.
-#include "export/html/html.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +9,9 @@
 #include <vector>
 
 #include "export/format.h"
+#include "export/html/history.h"
+#include "export/html/match.h"
+#include "export/html/page_text.h"
 #include "written_report.h"
 
 namespace voruvezirud {
@@ -31,7 +32,9 @@ TEST(HtmlText, EscapesMarkupAndNamesControls) {
       {"Ed\x1b[31m\x7f", "Ed\\x1B[31m\\x7F"},
       // A C1 control by its value, as the other formats name it; other
       // letters untouched.
-      {"a\xc2\x9b" "b", "a\\x9Bb"},
+      {"a\xc2\x9b"
+       "b",
+       "a\\x9Bb"},
       {"Zo\xc3\xab \xc2\xa0\xe4\xb8\xad", "Zo\xc3\xab \xc2\xa0\xe4\xb8\xad"},
       // Noncharacters by their code points, in both planes' forms; the
       // characters beside them untouched.
@@ -40,7 +43,9 @@ TEST(HtmlText, EscapesMarkupAndNamesControls) {
       {"\xf0\x9f\xbf\xbe\xf4\x8f\xbf\xbf\xf0\x9f\x98\x80",
        "\\U0001FFFE\\U0010FFFF\xf0\x9f\x98\x80"},
       // The separators that would end a title's isolate.
-      {"a\xe2\x80\xa8" "b\xe2\x80\xa9", "a\\u2028b\\u2029"},
+      {"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9",
+       "a\\u2028b\\u2029"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -88,21 +93,63 @@ TEST(HtmlText, WordsAreIsolatedAndTheirDirectionControlsBalanced) {
 TEST(HtmlText, NamedCharactersAreMarkedInTheText) {
   std::string word;
   appendHtmlWord(word, "Ed\x01<\xef\xbf\xbf");
-  EXPECT_EQ(word,
-            "<bdi>Ed<abbr class=\"named\" role=\"img\" title=\"control character "
-            "U+0001\" aria-label=\"control character U+0001\">\\x01</abbr>&lt;"
-            "<abbr class=\"named\" role=\"img\" title=\"noncharacter U+FFFF\" "
-            "aria-label=\"noncharacter U+FFFF\">\\uFFFF</abbr></bdi>");
+  EXPECT_EQ(
+      word,
+      "<bdi>Ed<abbr class=\"named\" role=\"img\" title=\"control character "
+      "U+0001\" aria-label=\"control character U+0001\">\\x01</abbr>&lt;"
+      "<abbr class=\"named\" role=\"img\" title=\"noncharacter U+FFFF\" "
+      "aria-label=\"noncharacter U+FFFF\">\\uFFFF</abbr></bdi>");
   std::string plane;
   appendHtmlWord(plane, "\xf0\x9f\xbf\xbf\xf4\x8f\xbf\xbe");
-  EXPECT_NE(plane.find("title=\"noncharacter U+1FFFF\""), std::string::npos) << plane;
-  EXPECT_NE(plane.find("title=\"noncharacter U+10FFFE\""), std::string::npos) << plane;
+  EXPECT_NE(plane.find("title=\"noncharacter U+1FFFF\""), std::string::npos)
+      << plane;
+  EXPECT_NE(plane.find("title=\"noncharacter U+10FFFE\""), std::string::npos)
+      << plane;
   std::string typed;
   appendHtmlWord(typed, "Ed\\x01");
   EXPECT_EQ(typed, "<bdi>Ed\\x01</bdi>");
   std::string title;
   appendIsolatedText(title, "Ed\x01");
-  EXPECT_EQ(title, "\xe2\x81\xa8" "Ed\\x01\xe2\x81\xa9");
+  EXPECT_EQ(title,
+            "\xe2\x81\xa8"
+            "Ed\\x01\xe2\x81\xa9");
+}
+
+TEST(HtmlText, CountsGroupThousands) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},          {999, "999"},        {1000, "1,000"},
+      {20000, "20,000"}, {524344, "524,344"}, {1234567, "1,234,567"}};
+  for (const auto& [count, shown] : cases) EXPECT_EQ(grouped(count), shown);
+}
+
+// Names that differ only in case, composition or invisible characters
+// match; any other difference, a stray byte too, keeps them apart.
+TEST(HtmlMatch, CaseCompositionAndInvisibleCharactersAside) {
+  const std::pair<const char*, const char*> same[] = {
+      {"berg", "BERG"},
+      {"Anna", "An\xc2\xadna"},       // soft hyphen
+      {"Anna", "An\xe2\x80\x8bna"},   // zero-width space
+      {"Anna", "Anna\xe2\x80\xae"},   // right-to-left override
+      {"Zo\xc3\xab", "Zoe\xcc\x88"},  // precomposed and combining
+      {"Stra\xc3\x9f"
+       "e",
+       "STRASSE"},                                 // full case folding
+      {"\xe2\x84\xab", "\xc3\xa5"},                // angstrom sign and a ring
+      {"a\xcc\x81\xcc\xa3", "a\xcc\xa3\xcc\x81"},  // marks in order
+      {"\xed\x95\x9c", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab"},  // Hangul
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_EQ(matchForm(a), matchForm(b)) << a << " " << b;
+  }
+  const std::pair<const char*, const char*> apart[] = {
+      {"Anna", "Ana"},
+      {"Zoe", "Zo\xc3\xab"},
+      {"\xff", "\xfe"},
+      {"\xff", "\xef\xbf\xbd"},
+      {"02/05/1980", "02/05/1981"}};
+  for (const auto& [a, b] : apart) {
+    EXPECT_NE(matchForm(a), matchForm(b)) << a << " " << b;
+  }
 }
 
 // The report of a client with `yes` criteria answered 'y' and the rest of
@@ -129,9 +176,17 @@ std::string twoDigitsOf(int value) {
          static_cast<char>('0' + value % 10);
 }
 
+// The page's date of every page here.
+PageSettings pageSettings() {
+  PageSettings settings;
+  settings.date = 20260320;
+  return settings;
+}
+
 std::string pageOf(const std::vector<ReadReport>& reports) {
   std::ostringstream out;
-  const std::unique_ptr<ExportFormat> format = makeHtmlFormat(out);
+  const std::unique_ptr<ExportFormat> format =
+      makeHtmlFormat(out, pageSettings());
   ExportSummary summary;
   summary.fileName = "etohdsmv.txt";
   // Counted as the exporter counts them.
@@ -146,6 +201,15 @@ std::string pageOf(const std::vector<ReadReport>& reports) {
   }
   format->finish(summary);
   return out.str();
+}
+
+std::size_t occurrences(const std::string& page, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = page.find(text); at != std::string::npos;
+       at = page.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 std::string monthRow(const std::string& label, const std::string& counts) {
@@ -164,14 +228,16 @@ TEST(HtmlPage, CountsPerMonthAndSeverityWithUndatedApart) {
       makeReport(5, "01/01/2026", "Ed", 1, 1),
       makeReport(6, "2026-01-01", "Ed", 11, 11),
   });
-  EXPECT_NE(page.find("<p>6 reports, assessed from 31/12/2025 to 29/01/2026.</p>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<p>6 reports, assessed from 31/12/2025 to 29/01/2026.</p>"),
+      std::string::npos);
   // none, mild, moderate, severe, all.
   const std::string december = monthRow("December 2025", "0 0 0 1 1");
   const std::string january = monthRow("January 2026", "2 1 0 0 3");
   const std::string undated = monthRow("date not a valid date", "0 0 1 1 2");
-  EXPECT_NE(page.find(december + "\n" + january + "\n" + undated + "\n</table>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find(december + "\n" + january + "\n" + undated + "\n</table>"),
+      std::string::npos)
       << page;
 }
 
@@ -192,58 +258,97 @@ TEST(HtmlPage, ClientsAreTheirWordsAsTheFileHoldsThem) {
     ++sections;
   }
   EXPECT_EQ(sections, 2U);
+  // The byte is boxed and says what it is; the text typed is not.
+  EXPECT_EQ(occurrences(page, "<h3 id=\"c-"), 2U);
+  EXPECT_NE(page.find("<bdi><abbr class=\"named\" role=\"img\" title=\"byte "
+                      "0xFF, not a character\" aria-label=\"byte 0xFF, not a "
+                      "character\">\\xFF</abbr></bdi></h3>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<bdi>\\xFF</bdi></h3>"), std::string::npos);
+  EXPECT_EQ(page.find("Possibly the same person"), std::string::npos);
   EXPECT_NE(page.find(monthRow("January 0010", "0 2 0 0 2")), std::string::npos)
       << page;
 }
 
 TEST(HtmlPage, EmptyFileIsAWholePage) {
   const std::string page = pageOf({});
-  EXPECT_NE(page.find("<p>0 reports; no report has a valid assessment date.</p>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<h1>Assessments in <bdi>etohdsmv.txt</bdi> on "
+                      "20/03/2026: 0 clients</h1>\n<p>0 reports; no report has "
+                      "a valid assessment date up to the page's date.</p>"),
+            std::string::npos)
+      << page;
   EXPECT_EQ(page.find("class=\"client\""), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 
-TEST(HtmlPage, ChartOfOneDayAndAScoreOutsideTheAxis) {
-  // Two assessments on one day keep the file's order, each in a slot of its
-  // own under one date and a bracket; a stated score past 11 has no verdict
-  // line, is marked as inconsistent and stays on the chart's top line.
+TEST(HtmlPage, ChartOfOneDay) {
+  // Two assessments on one day keep the file's order, side by side around
+  // the day under a bracket and one date: too close for their labels, whose
+  // scores the table gives. A stated score past 11 has no verdict line, is
+  // marked as inconsistent and stays on the chart's top line.
   const std::string page = pageOf({
       makeReport(1, "05/03/2026", "Anna", 2, 2),
       makeReport(2, "05/03/2026", "Anna", 3, 14),
   });
-  EXPECT_NE(page.find("<circle class=\"point\" cx=\"134\" cy=\"212\""),
-            std::string::npos) << page;
-  EXPECT_NE(page.find("<path class=\"point inconsistent\" d=\"M334 25"),
+  EXPECT_NE(page.find("<circle class=\"point\" cx=\"193\" cy=\"212\""),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<path class=\"point inconsistent\" d=\"M203 25"),
             std::string::npos);
-  EXPECT_NE(page.find("text-anchor=\"middle\">&gt;11</text>"), std::string::npos);
-  EXPECT_NE(page.find("<path class=\"same-day\" d=\"M134 265v6H334v-6\""),
+  EXPECT_EQ(page.find("class=\"score\""), std::string::npos);
+  EXPECT_NE(page.find("The points too close to each other for a label have "
+                      "their scores in the table."),
             std::string::npos);
-  EXPECT_NE(page.find("x=\"234\" y=\"288\" text-anchor=\"middle\">05/03"),
+  EXPECT_NE(page.find("<path class=\"same-day\" d=\"M193 265v6H203v-6\""),
             std::string::npos);
-  EXPECT_NE(page.find("<td class=\"n\">14</td><td>no valid verdict "
-                      "(inconsistent)</td>"),
+  EXPECT_NE(page.find("x=\"198\" y=\"288\" text-anchor=\"middle\">05/03"),
             std::string::npos);
-  EXPECT_NE(page.find("All 2 dated assessments were on 05/03/2026; in the file's "
-                      "order the score went from 2 (mild) to 14 (no valid "
-                      "verdict, an inconsistent report)."),
+  EXPECT_NE(page.find("<td>14</td><td>no valid verdict (inconsistent)</td>"),
             std::string::npos);
-  // The report without a verdict has its row, so that the rows add up.
   EXPECT_NE(
-      page.find("<tr><td>no valid verdict</td><td class=\"n\">1</td></tr>\n"
-                "<tr><td>incomplete interview</td><td class=\"n\">0</td>"
-                "</tr>\n<tr><th scope=\"row\">all reports</th>"
-                "<td class=\"n\">2</td>"),
+      page.find("All 2 dated assessments were on 05/03/2026; in the file's "
+                "order the score went from 2 (mild) to 14 (no valid "
+                "verdict, an inconsistent report)."),
+      std::string::npos);
+  // The report without a verdict has its row, so that the rows add up; the
+  // client counts by that latest report.
+  EXPECT_NE(
+      page.find("<tr><td>no valid verdict</td><td class=\"n\">1</td>"
+                "<td class=\"n\">1</td></tr>\n<tr><td>incomplete interview"
+                "</td><td class=\"n\">0</td><td class=\"n\">0</td></tr>\n"
+                "<tr><th scope=\"row\">all</th><td class=\"n\">2</td>"
+                "<td class=\"n\">1</td>"),
       std::string::npos);
 }
 
-std::size_t occurrences(const std::string& page, const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t at = page.find(text); at != std::string::npos;
-       at = page.find(text, at + 1)) {
-    ++count;
+// Days to scale: 10 and 30 days apart stand 1 to 3 apart across the plot;
+// a gap of more than 180 days is shortened to a mark and breaks the line;
+// points with room are labelled, one off the axis by its direction.
+TEST(HtmlPage, ChartToScaleInTimeWithLongGapsShortened) {
+  const std::string page = pageOf({
+      makeReport(1, "01/01/2020", "Anna", 1, 1),
+      makeReport(2, "01/01/2026", "Anna", 2, 2),
+      makeReport(3, "11/01/2026", "Anna", 3, 14),
+      makeReport(4, "10/02/2026", "Anna", 4, 4),
+  });
+  // The plot runs from 56 to 340; the gap takes 48, the one stretch of 40
+  // days the rest, 236: 59 for 10 days and 177 for 30.
+  for (const char* point :
+       {"cx=\"56\" cy=\"232\"", "cx=\"104\" cy=\"212\"",
+        "class=\"point inconsistent\" d=\"M163 25", "cx=\"340\" cy=\"172\""}) {
+    EXPECT_NE(page.find(point), std::string::npos) << point << "\n" << page;
   }
-  return count;
+  EXPECT_NE(page.find("d=\"M56 232M104 212L163 32L340 172\""),
+            std::string::npos);
+  EXPECT_NE(page.find("<path class=\"gap\" d=\"M74 268"), std::string::npos);
+  EXPECT_NE(page.find("text-anchor=\"middle\">&gt;11</text>"),
+            std::string::npos);
+  EXPECT_NE(page.find("All 4 scored assessments of the table, from 01/01/2020 "
+                      "to 10/02/2026, to scale in time; each gap of more than "
+                      "180 days is shortened, marked // on the axis and left "
+                      "as a break in the line."),
+            std::string::npos);
 }
 
 // An interview whose input ended early states the score of the answers it
@@ -276,38 +381,54 @@ TEST(HtmlPage, IncompleteInterviewsCountInNoSeverity) {
                                                 {"severe", 1},
                                                 {"no valid verdict", 0},
                                                 {"incomplete interview", 2}};
+  // Clients by their latest: Anna's is incomplete, and so is Li's only one.
   std::string rows;
   for (const auto& [severity, count] : counts) {
     rows += std::string("<tr><td>") + severity + "</td><td class=\"n\">" +
-            std::to_string(count) + "</td></tr>\n";
+            std::to_string(count) + "</td><td class=\"n\">" +
+            (std::string(severity) == "incomplete interview" ? "2" : "0") +
+            "</td></tr>\n";
   }
-  EXPECT_NE(page.find(rows + "<tr><th scope=\"row\">all reports</th>"
-                             "<td class=\"n\">4</td>"),
-            std::string::npos);
+  EXPECT_NE(page.find(rows + "<tr><th scope=\"row\">all</th>"
+                             "<td class=\"n\">4</td><td class=\"n\">2</td>"),
+            std::string::npos)
+      << page;
   EXPECT_NE(page.find(monthRow("March 2026", "0 0 0 0 2") +
-                      "\n</table>\n"
+                      "\n</table>\n</div>\n"
                       "<p>Besides the severities, \"all\" counts the 2 "
                       "incomplete reports: March 2026 2.</p>"),
             std::string::npos);
   // Each listed in the file's order, linked to its client.
+  const std::size_t anna = page.find("<section class=\"client\" id=\"c-");
+  const std::size_t li =
+      page.find("<section class=\"client\" id=\"c-", anna + 1);
+  ASSERT_NE(li, std::string::npos);
+  const std::string annaId = page.substr(page.find("c-", anna), 14);
+  const std::string liId = page.substr(page.find("c-", li), 14);
   EXPECT_NE(page.find("<tr><td class=\"n\">2</td><td>14/03/<wbr>2026</td><td>"
-                      "<a href=\"#client-1\"><bdi>Berg</bdi>, <bdi>Anna</bdi>"
-                      "</a></td><td>3 of 11</td><td>1, 2</td></tr>\n"
+                      "<a href=\"#" +
+                      annaId +
+                      "\"><bdi>Berg</bdi>, <bdi>Anna"
+                      "</bdi></a></td><td>3 of 11</td><td>1, 2</td></tr>\n"
                       "<tr><td class=\"n\">4</td><td>01/03/<wbr>2026</td><td>"
-                      "<a href=\"#client-2\">"),
-            std::string::npos);
+                      "<a href=\"#" +
+                      liId + "\">"),
+            std::string::npos)
+      << annaId << " " << liId;
 }
 
 TEST(HtmlPage, IncompleteInterviewIsNoPointOfTheCourse) {
   const std::string page = pageWithIncompleteInterviews();
-  EXPECT_NE(page.find("<td class=\"n\">2 (partial count)</td><td>incomplete: 3 "
-                      "of 11 answered</td><td>1, 2</td><td class=\"n\">2</td>"),
+  EXPECT_NE(page.find("<td>2 (partial count)</td><td>incomplete: 3 of 11 "
+                      "answered</td><td class=\"answers\">y y n - - - - - - - "
+                      "-</td><td>2</td>"),
             std::string::npos)
       << page;
   // Nothing typed after the names: no birth date, no answer, and no "0, none".
   EXPECT_NE(page.find("Birth date not given."), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"n\">0 (partial count)</td><td>incomplete: 0 "
-                      "of 11 answered</td><td>no answer</td>"),
+  EXPECT_NE(page.find("<td>0 (partial count)</td><td>incomplete: 0 of 11 "
+                      "answered</td><td class=\"answers\">- - - - - - - - - - "
+                      "-</td>"),
             std::string::npos);
   EXPECT_EQ(occurrences(page, "class=\"point\""), 2U);
   EXPECT_NE(page.find("Scores of \xe2\x81\xa8"
@@ -348,34 +469,103 @@ TEST(HtmlPage, ChartCaptionNamesTheIncompleteInterviewsLeftOut) {
                                    1, "02/05/1980", 5));
     }
     const std::string page = pageOf(reports);
-    EXPECT_NE(page.find(std::string("not to scale in time.") + c.caption +
-                        "<ul class=\"legend\">"),
+    EXPECT_NE(page.find(std::string("to 02/01/2026, to scale in time.") +
+                        c.caption + "<ul class=\"legend\">"),
               std::string::npos)
         << page;
   }
 }
 
-// The chart holds the last assessments, a slot each, and says which it
-// leaves to the table.
-TEST(HtmlPage, LongHistoryChartsTheLastAndNamesTheRest) {
+// The chart holds every scored assessment, however many.
+TEST(HtmlPage, LongHistoryChartsEveryAssessment) {
   std::vector<ReadReport> reports;
   for (int k = 0; k < 30; ++k) {
-    reports.push_back(makeReport(static_cast<std::uint64_t>(k + 1),
-                                 twoDigitsOf(k % 28 + 1) + "/" + twoDigitsOf(k / 28 + 1) +
-                                     "/2026",
-                                 "Anna", k % 12, k % 12));
+    reports.push_back(makeReport(
+        static_cast<std::uint64_t>(k + 1),
+        twoDigitsOf(k % 28 + 1) + "/" + twoDigitsOf(k / 28 + 1) + "/2026",
+        "Anna", k % 12, k % 12));
   }
   const std::string page = pageOf(reports);
-  std::size_t points = 0;
-  for (std::size_t at = page.find("class=\"point\""); at != std::string::npos;
-       at = page.find("class=\"point\"", at + 1)) {
-    ++points;
+  EXPECT_EQ(occurrences(page, "class=\"point\""), 30U);
+  EXPECT_NE(page.find("All 30 scored assessments of the table, from 01/01/2026 "
+                      "to 02/02/2026, to scale in time. The points too close"),
+            std::string::npos)
+      << page;
+}
+
+TEST(HtmlHistory, DaysBetweenDates) {
+  EXPECT_EQ(dayNumber(20260301) - dayNumber(20260228), 1);
+  EXPECT_EQ(dayNumber(20240301) - dayNumber(20240228), 2);
+  EXPECT_EQ(dayNumber(20260101) - dayNumber(20250101), 365);
+  // 1904 to 2000: 25 leap days, 1900 none.
+  EXPECT_EQ(dayNumber(20000301) - dayNumber(19000301), 36525);
+}
+
+// Each client's flags, by the rules the caseload states, on the page's date
+// 20/03/2026 with 90 days to overdue.
+TEST(HtmlHistory, CaseloadFlags) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int>> course;  // date and score
+    std::uint8_t flags;
+  };
+  const Case cases[] = {
+      {"one assessment", {{"01/03/2026", 7}}, 0},
+      {"a higher band than the one before, and no fall since the first",
+       {{"01/02/2026", 3}, {"01/03/2026", 4}},
+       kWorse | kNotImproving},
+      {"a fall of one criterion within a band",
+       {{"01/02/2026", 9}, {"01/03/2026", 8}},
+       kNotImproving},
+      {"a fall of two criteria", {{"01/02/2026", 9}, {"01/03/2026", 7}}, 0},
+      {"a fall of one band by one criterion",
+       {{"01/02/2026", 4}, {"01/03/2026", 3}},
+       0},
+      {"worse than the one before, though better than the first",
+       {{"01/01/2026", 11}, {"01/02/2026", 1}, {"01/03/2026", 5}},
+       kWorse},
+      {"90 days before the page's date", {{"20/12/2025", 0}}, 0},
+      {"91 days before it", {{"19/12/2025", 0}}, kOverdue},
+      {"after the page's date: not the latest, and implausible",
+       {{"01/03/2026", 1}, {"05/07/2099", 9}},
+       kImplausibleDate},
+      {"born after the assessment", {{"01/03/2026", 1}}, kImplausibleDate},
+  };
+  for (const Case& c : cases) {
+    History history(pageSettings());
+    std::uint64_t number = 0;
+    const bool unborn = std::string(c.what) == "born after the assessment";
+    for (const auto& [date, score] : c.course) {
+      history.add(makeReport(++number, date, "Anna", score, score,
+                             unborn ? "01/01/2027" : "02/05/1980"));
+    }
+    history.finish();
+    EXPECT_EQ(history.clients()[0].course.flags, c.flags) << c.what;
   }
-  EXPECT_EQ(points, 8U);
-  EXPECT_NE(page.find("The last 8 of the 30 dated scores of the table of "
-                      "assessments; the 22 earlier ones, from 01/01/2026 to "
-                      "22/01/2026, are in the table only"),
-            std::string::npos) << page;
+}
+
+// The latest interview cut short flags the client, and namesakes that
+// differ only in case are possible duplicates, both kept; the caseload puts
+// them before the unflagged, by their most urgent flag.
+TEST(HtmlHistory, CaseloadOrderByFlags) {
+  History history(pageSettings());
+  history.add(makeReport(1, "01/03/2026", "Anna", 1, 1));
+  history.add(makeReport(2, "01/03/2026", "Cleo", 1, 1));
+  history.add(makeReport(3, "02/03/2026", "Cleo", 0, 0, "02/05/1980", 4));
+  history.add(makeReport(4, "01/03/2026", "bea", 1, 1));
+  history.add(makeReport(5, "01/03/2026", "BEA", 1, 1));
+  history.add(makeReport(6, "01/01/2026", "Dan", 1, 1));
+  history.add(makeReport(7, "01/03/2026", "Dan", 5, 5));
+  history.finish();
+  std::vector<std::string> order;
+  for (std::uint32_t c : history.caseload()) {
+    order.push_back(firstNameOf(history.clients()[c].identity));
+  }
+  const std::vector<std::string> expected = {"Dan", "bea", "BEA", "Cleo",
+                                             "Anna"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(history.clients()[2].course.flags, kPossibleDuplicate);
+  EXPECT_EQ(history.clients()[1].course.flags, kIncomplete);
 }
 
 // Same names: birth dates sort as dates, the rest after them.
@@ -385,24 +575,57 @@ TEST(HtmlPage, NamesakesByBirthDate) {
     reports.push_back(makeReport(1, "01/01/2026", "Anna", 1, 1, born));
   }
   const std::string page = pageOf(reports);
-  const std::size_t a = page.find("born <bdi>20/12/1950</bdi>");
-  const std::size_t b = page.find("born <bdi>15/01/1990</bdi>");
-  const std::size_t c = page.find("born <bdi>1950-12-20</bdi>");
+  const std::size_t a = page.find("\"born\">Born <bdi>20/12/1950</bdi>");
+  const std::size_t b = page.find("\"born\">Born <bdi>15/01/1990</bdi>");
+  const std::size_t c = page.find("\"born\">Born <bdi>1950-12-20</bdi>");
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
   EXPECT_NE(c, std::string::npos);
 }
 
-TEST(HtmlPage, ProblemsKeepTheirPlaceAndAreEscaped) {
+// Each problem keeps its place; a damaged report names its client where
+// its first line is whole, and stray bytes say they are no report's.
+TEST(HtmlPage, ProblemsKeepTheirPlaceAndNameTheirClient) {
   std::ostringstream out;
-  const std::unique_ptr<ExportFormat> format = makeHtmlFormat(out);
-  format->problem({35, 1848}, "report 1 is damaged: expected \"<tab>\"");
-  format->finish(ExportSummary{});
-  EXPECT_NE(out.str().find("<tr><td class=\"n\">35</td><td class=\"n\">1848</td>"
-                           "<td><bdi>report 1 is damaged: expected &quot;&lt;tab&gt;"
-                           "&quot;</bdi></td></tr>"),
-            std::string::npos)
-      << out.str();
+  const std::unique_ptr<ExportFormat> format =
+      makeHtmlFormat(out, pageSettings());
+  format->problem({35, 1848}, "report 1 is inconsistent: \"<tab>\"");
+  Damage named;
+  named.place = {70, 3700};
+  named.what = "report 2 is damaged: expected \"\\t\"";
+  named.firstName = "Anna";
+  named.lastName = "<Berg>";
+  named.dateOfBirth = "02/05/1980";
+  format->damaged(named);
+  Damage unnamed;
+  unnamed.place = {80, 4000};
+  unnamed.what = "report 3 is damaged: expected a word";
+  format->damaged(unnamed);
+  Damage stray;
+  stray.place = {90, 4500};
+  stray.what = "16 bytes that belong to no report";
+  stray.stray = true;
+  format->damaged(stray);
+  ExportSummary summary;
+  summary.damaged = 3;
+  summary.stray = 1;
+  summary.inconsistent = 1;
+  format->finish(summary);
+  const std::string page = out.str();
+  for (
+      const char* row : {
+          "<tr><td class=\"n\">35</td><td class=\"n\">1848</td><td><bdi>report "
+          "1 is inconsistent: &quot;&lt;tab&gt;&quot;</bdi></td><td></td></tr>",
+          "<tr><td class=\"n\">70</td><td class=\"n\">3700</td><td><bdi>report "
+          "2 is damaged: expected &quot;\\t&quot;</bdi></td><td><bdi>&lt;Berg"
+          "&gt;</bdi>, <bdi>Anna</bdi>, born <bdi>02/05/1980</bdi></td></tr>",
+          "<td>not known: its first line is damaged</td></tr>",
+          "<td>no report: stray bytes</td></tr>",
+          "<p><strong>2 damaged reports, 1 stretch of bytes that belong to no "
+          "report and 1 inconsistent report: see",
+      }) {
+    EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
+#ifdef _WIN32
+#include "platform/system_error.h"
+#include "platform/windows_api.h"
+#endif
+
 namespace voruvezirud {
 namespace {
 
@@ -22,14 +29,6 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name =
-        (fs::temp_directory_path() / "output-file.XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    folder_ = name;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string path(const char* name) const { return (folder_ / name).string(); }
 
   // The names in the folder, sorted.
@@ -51,7 +50,8 @@ class OutputFileTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << text;
   }
 
-  fs::path folder_;
+  TempFolder temp_{"output-file"};
+  const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(OutputFileTest, NameKeepsItsFileUntilTheCommit) {
@@ -97,16 +97,23 @@ TEST_F(OutputFileTest, OutputsOpenAtOnceLandApart) {
   for (auto& output : outputs) ASSERT_TRUE(output->commit(reason)) << reason;
   EXPECT_EQ(contents(path("b.json")), "b.json");
   EXPECT_EQ(names(), (std::vector<std::string>{"a.json", "b.json", "c.json"}));
+#ifndef _WIN32
+  // Windows files have no mode bits; their folder's rights apply.
   struct stat info {};
   ASSERT_EQ(stat(path("a.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(OutputFileTest, FolderThatIsMissingIsNamedWithTheReason) {
   std::string reason;
   EXPECT_FALSE(
       OutputFile::create(path("missing/out.csv"), "stopped\n", reason));
+#ifdef _WIN32
+  EXPECT_EQ(reason, systemErrorText(ERROR_PATH_NOT_FOUND));
+#else
   EXPECT_EQ(reason, "No such file or directory");
+#endif
 }
 
 }  // namespace

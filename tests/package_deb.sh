@@ -26,16 +26,21 @@ expected_files=(
   share/doc/voruvezirud/docs/interviewing.md
   share/doc/voruvezirud/docs/exporting.md
   share/doc/voruvezirud/docs/fhir.md
-  share/doc/voruvezirud/docs/developing.md
   share/doc/voruvezirud/docs/sample-page.png
   share/doc/voruvezirud/examples/voruvezirud-send.service
   share/doc/voruvezirud/examples/voruvezirud-send.timer
 )
+# Each expected file is there, and nothing else: no developers' guide, no
+# design notes, no screenshots.
 has_files() {
   local root=$1 file ok=0
   for file in "${expected_files[@]}"; do
     [ -f "$root/$file" ] || { echo "missing: $root/$file"; ok=1; }
   done
+  while IFS= read -r file; do
+    printf '%s\n' "${expected_files[@]}" | grep -qxF "$file" ||
+      { echo "not expected: $root/$file"; ok=1; }
+  done < <(cd "$root" && find . -type f | sed 's|^\./||')
   return "$ok"
 }
 
@@ -61,6 +66,10 @@ lintian_status=$?
 echo "lintian output:"
 sed 's/^/  /' "$work/lintian.log"
 check "lintian finds no error" test "$lintian_status" -eq 0
+# The programs are built with Debian's hardening flags (FORTIFY, BIND_NOW).
+for tag in hardening-no-bindnow hardening-no-fortify-functions; do
+  check "lintian finds no $tag" test "$(grep -c ": $tag " "$work/lintian.log")" -eq 0
+done
 
 dpkg-deb -x "$deb" "$work/root"
 check "the package puts every file under /usr" has_files "$work/root/usr"
@@ -89,6 +98,15 @@ for page in voruvezirud voruvezirud-export; do
   done
   # The page names the docs where the package puts them.
   check "$page.1 names the docs folder" grep -q '/usr/share/doc/voruvezirud/' "$work/$page.txt"
+  # Names that readers copy (VORUVEZIRUD_FHIR_TOKEN, --ca-file) break at no
+  # hyphen, even on a narrow terminal where groff hyphenates English.
+  for width in 50 60 70; do
+    LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 MANWIDTH=$width man -l "$file" \
+      >"$work/$page.$width.txt" 2>/dev/null
+    check "$page.1 ends no line in a hyphen at $width columns" \
+      test "$(grep -cE '[[:alnum:]_]-$' "$work/$page.$width.txt")" -eq 0 ||
+      grep -E '[[:alnum:]_]-$' "$work/$page.$width.txt"
+  done
 done
 
 # The nightly send's example units verify, with the unpacked exporter in

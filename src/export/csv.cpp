@@ -50,7 +50,7 @@ class CsvFormat : public ExportFormat {
     addField(row_, std::to_string(report.record.yesTally));
     // An incomplete interview's tally is no diagnosis: no band, no codes.
     const SeverityBand* band = report.complete ? report.band : nullptr;
-    addField(row_, band != nullptr           ? band->severity
+    addField(row_, band != nullptr   ? band->severity
                    : report.complete ? ""
                                      : kIncompleteSeverity);
     addField(row_, band != nullptr ? band->dsm5Code : "");

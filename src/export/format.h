@@ -30,6 +30,8 @@ struct ExportSummary {
   // that belong to no report.
   std::uint64_t damaged = 0;
   std::uint64_t inconsistent = 0;
+  // Of the damage, the stretches of bytes that belong to no report.
+  std::uint64_t stray = 0;
   // Reports of interviews that ended before every criterion was answered:
   // counted apart, as no severity, since their score is a partial count.
   std::uint64_t incomplete = 0;
@@ -46,6 +48,14 @@ struct ExportSummary {
 using PartialHandler =
     std::function<void(const ReadReport& report, const std::string& what)>;
 
+// Told of something in a report that the format shows but doubts, such as
+// an assessment date after the page's date, as a phrase: "its assessment
+// date 05/07/2099 is after the page's date 14/12/2026". The exporter names
+// the report on standard error as a warning; the exit status stays as it
+// is.
+using WarningHandler =
+    std::function<void(const ReadReport& report, const std::string& what)>;
+
 class ExportFormat {
  public:
   virtual ~ExportFormat() = default;
@@ -56,6 +66,11 @@ class ExportFormat {
   // the formats that show them take them.
   virtual void problem(const SourcePlace& /*place*/,
                        const std::string& /*sentence*/) {}
+  // Called in place of problem() for each damage, with what the reader
+  // knows of it: whether it is stray bytes, and whose report it was.
+  virtual void damaged(const Damage& damage) {
+    problem(damage.place, damage.what);
+  }
   // Called once at the end.
   virtual void finish(const ExportSummary& summary) = 0;
 
@@ -63,21 +78,49 @@ class ExportFormat {
   void setPartialHandler(PartialHandler handler) {
     partialHandler_ = std::move(handler);
   }
+  void setWarningHandler(WarningHandler handler) {
+    warningHandler_ = std::move(handler);
+  }
 
  protected:
   void partlyWritten(const ReadReport& report, const std::string& what) const {
     if (partialHandler_) partialHandler_(report, what);
   }
+  void warned(const ReadReport& report, const std::string& what) const {
+    if (warningHandler_) warningHandler_(report, what);
+  }
 
  private:
   PartialHandler partialHandler_;
+  WarningHandler warningHandler_;
 };
+
+// What the HTML page counts from besides the reports.
+struct PageSettings {
+  // The page's date, YYYYMMDD: a client is overdue, and an assessment date
+  // implausible, as counted from it.
+  std::uint32_t date = 0;
+  // A client whose latest assessment is older than this many days is
+  // overdue for a reassessment.
+  int overdueDays = 90;
+};
+
+// The environment variable that fixes the page's date (DD/MM/YYYY) when
+// --page-date does not; without either it is the computer's local date.
+inline constexpr char kPageDateVariable[] = "VORUVEZIRUD_PAGE_DATE";
 
 // Formats by their option names: "table", "csv", "fhir", "html".
 std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out);
+std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
+                                             const PageSettings& settings);
+
+// Today's local date as YYYYMMDD, the page's date when none is given.
+std::uint32_t localDate();
+// YYYYMMDD of a valid DD/MM/YYYY date, or 0.
+std::uint32_t pageDateNumber(const std::string& typed);
 
 }  // namespace voruvezirud
 

@@ -1,5 +1,7 @@
 #include "export/report_fields.h"
 
+#include <utility>
+
 #include "platform/sha256.h"
 #include "platform/text.h"
 
@@ -21,7 +23,7 @@ int daysInMonth(int month, int year) {
 
 }  // namespace
 
-std::optional<std::string> fhirDate(std::string_view typed) {
+std::optional<CalendarDate> calendarDate(std::string_view typed) {
   if (typed.size() != 10 || typed[2] != '/' || typed[5] != '/') {
     return std::nullopt;
   }
@@ -35,12 +37,23 @@ std::optional<std::string> fhirDate(std::string_view typed) {
       day > daysInMonth(month, year)) {
     return std::nullopt;
   }
-  std::string date(typed.substr(6, 4));
-  date += '-';
-  date += typed.substr(3, 2);
-  date += '-';
-  date += typed.substr(0, 2);
-  return date;
+  return CalendarDate{year, month, day};
+}
+
+std::string CalendarDate::iso() const {
+  std::string text;
+  for (const auto& [value, digits] :
+       {std::pair{year, 4}, std::pair{month, 2}, std::pair{day, 2}}) {
+    if (!text.empty()) text += '-';
+    const std::string number = std::to_string(value);
+    text.append(static_cast<std::size_t>(digits) - number.size(), '0');
+    text += number;
+  }
+  return text;
+}
+
+std::uint32_t CalendarDate::key() const {
+  return static_cast<std::uint32_t>(year * 10000 + month * 100 + day);
 }
 
 ReportDigest clientDigest(const ReadReport& report) {

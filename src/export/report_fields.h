@@ -5,6 +5,7 @@
 #define VORUVEZIRUD_EXPORT_REPORT_FIELDS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +14,20 @@
 
 namespace voruvezirud {
 
-// A DD/MM/YYYY date that is a real calendar date (years 0001 to 9999) as
-// YYYY-MM-DD (FHIR's and ISO 8601's form); nothing for any other text, which
-// is never guessed at.
-std::optional<std::string> fhirDate(std::string_view typed);
+// A typed DD/MM/YYYY date that is a real calendar date, years 0001 to 9999.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  // YYYY-MM-DD, FHIR's and ISO 8601's form.
+  std::string iso() const;
+  // YYYYMMDD as a number, which orders dates as time does.
+  std::uint32_t key() const;
+};
+
+// The date the text names, read once; nothing for any other text, which is
+// never guessed at.
+std::optional<CalendarDate> calendarDate(std::string_view typed);
 
 // How many criteria the report has an answer to; fewer than all of them
 // make an incomplete interview, whose yes-tally is no score.

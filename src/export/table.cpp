@@ -3,17 +3,15 @@
 
 #include "export/format.h"
 #include "export/report_fields.h"
+#include "platform/text.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
 
 namespace {
 
-#ifdef _WIN32
-constexpr char kLineEnd[] = "\r\n";
-#else
-constexpr char kLineEnd[] = "\n";
-#endif
+// A person reads it in the platform's own text files.
+constexpr const char* kLineEnd = kTextLineEnd;
 
 // Characters, not bytes, so that names outside ASCII line up too.
 std::size_t shownWidth(const std::string& text) {

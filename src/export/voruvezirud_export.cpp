@@ -1,8 +1,12 @@
 // Reads a report file back as data: lists, checks and exports its reports.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -17,6 +21,7 @@
 #include "platform/windows_api.h"
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -31,6 +36,7 @@
 #include "platform/output_file.h"
 #include "report/report.h"
 #include "report/report_reader.h"
+#include "platform/send_url.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
 
@@ -68,6 +74,10 @@ struct Options {
   std::string send;
   std::string tokenFile;
   std::string caFile;
+  int deadline = kDefaultDeadlineSeconds;
+  // The HTML page's date as typed (DD/MM/YYYY), and its overdue limit.
+  std::string pageDate;
+  int overdueDays = 90;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -97,8 +107,10 @@ class ExportSink : public ReportSink {
   }
 
   void damage(const Damage& damage) override {
-    say(damage.place, damage.what);
+    sayOnly(damage.place, damage.what);
+    format_.damaged(damage);
     ++summary_.damaged;
+    if (damage.stray) ++summary_.stray;
   }
 
   // Damage that belongs to no place in the file, such as its end moving.
@@ -106,6 +118,16 @@ class ExportSink : public ReportSink {
     err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n"
          << std::flush;
     ++summary_.damaged;
+  }
+
+  // A doubt about a report that the format still shows in full: named on
+  // standard error, and the run's status stays as it is.
+  void warn(const ReadReport& report, const std::string& what) {
+    err_ << std::string(kProgram) + ": " + shownName_ + ": line " +
+                std::to_string(report.place.line) + ", byte " +
+                std::to_string(report.place.offset) + ": warning: report " +
+                std::to_string(report.number) + ": " + what + "\n"
+         << std::flush;
   }
 
   // A report that the format could write only in part: named like the
@@ -120,11 +142,15 @@ class ExportSink : public ReportSink {
 
  private:
   void say(const SourcePlace& place, const std::string& what) {
+    sayOnly(place, what);
+    format_.problem(place, what);
+  }
+
+  void sayOnly(const SourcePlace& place, const std::string& what) {
     std::string line = kProgram;
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
     err_ << line << std::flush;
-    format_.problem(place, what);
   }
 
   const std::string& shownName_;
@@ -145,7 +171,8 @@ int fail(std::ostream& err, const std::string& name,
 const char* optionMisuse(const Options& options, const CLI::Option& output,
                          const CLI::Option& outputDir, const CLI::Option& send,
                          const CLI::Option& tokenFile,
-                         const CLI::Option& caFile) {
+                         const CLI::Option& caFile,
+                         const CLI::Option& deadline) {
   const bool split = outputDir.count() > 0 || send.count() > 0;
   if (outputDir.count() > 0 && options.outputDir.empty()) {
     return "--output-dir: an empty folder name";
@@ -162,12 +189,9 @@ const char* optionMisuse(const Options& options, const CLI::Option& output,
   if (options.limitsGiven && !split) {
     return "--bundle-entries and --bundle-bytes need --output-dir or --send";
   }
-  if ((tokenFile.count() > 0 || caFile.count() > 0) && send.count() == 0) {
-    return "--token-file and --ca-file need --send";
-  }
-  if (send.count() > 0 && options.send.rfind("https://", 0) != 0 &&
-      options.send.rfind("http://", 0) != 0) {
-    return "--send: the URL must start with https:// or http://";
+  if ((tokenFile.count() > 0 || caFile.count() > 0 || deadline.count() > 0) &&
+      send.count() == 0) {
+    return "--token-file, --ca-file and --deadline need --send";
   }
   return nullptr;
 }
@@ -210,6 +234,12 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   const CLI::Option* caFile = app.add_option(
       "--ca-file", options.caFile,
       "Trust the CA certificates in this PEM file instead of the system's");
+  const CLI::Option* deadline =
+      app.add_option("--deadline", options.deadline,
+                     "With --send: the most seconds that one Bundle may "
+                     "take, its retries and pauses included")
+          ->check(CLI::Range(1, 3600))
+          ->capture_default_str();
   const CLI::Option* entries =
       app.add_option("--bundle-entries", options.limits.entries,
                      "The most entries in one Bundle")
@@ -219,6 +249,18 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       app.add_option("--bundle-bytes", options.limits.bytes,
                      "The most bytes in one Bundle")
           ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
+          ->capture_default_str();
+  const CLI::Option* pageDate = app.add_option(
+      "--page-date", options.pageDate,
+      "With --format html: the page's date, DD/MM/YYYY, from which overdue "
+      "clients and implausible dates are counted (default: the environment "
+      "variable " +
+          std::string(kPageDateVariable) + ", else today)");
+  const CLI::Option* overdue =
+      app.add_option("--overdue-days", options.overdueDays,
+                     "With --format html: a client whose latest assessment "
+                     "is older than this many days is overdue")
+          ->check(CLI::Range(1, 36500))
           ->capture_default_str();
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
@@ -258,8 +300,14 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
     return 2;
   }
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
+  if ((pageDate->count() > 0 || overdue->count() > 0) &&
+      options.format != "html") {
+    err << kProgram << ": --page-date and --overdue-days need --format html\n"
+        << forHelp << std::flush;
+    return 2;
+  }
   if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
-                                       *tokenFile, *caFile)) {
+                                       *tokenFile, *caFile, *deadline)) {
     err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;
     return 2;
   }
@@ -281,6 +329,10 @@ bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
   format.setPartialHandler(
       [&sink](const ReadReport& report, const std::string& what) {
         sink.partlyWritten(report, what);
+      });
+  format.setWarningHandler(
+      [&sink](const ReadReport& report, const std::string& what) {
+        sink.warn(report, what);
       });
   readReports(input, decoder, sink, digest);
   if (!input.error().empty()) {
@@ -338,6 +390,20 @@ bool bearerToken(const Options& options, std::string& token,
                  std::ostream& err) {
   std::string reason;
   if (!options.tokenFile.empty()) {
+#ifndef _WIN32
+    // As ssh does for a key: a token that others may read is theirs too.
+    struct stat info {};
+    if (::stat(options.tokenFile.c_str(), &info) == 0 &&
+        (info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o",
+                    static_cast<unsigned>(info.st_mode & 07777));
+      err << kProgram << ": " << shownFileName(options.tokenFile)
+          << ": warning: others may read this token file (mode " << mode
+          << "); make it private with chmod 600\n"
+          << std::flush;
+    }
+#endif
     if (readTokenFile(options.tokenFile, token, reason)) return true;
     fail(err, shownFileName(options.tokenFile), reason);
     return false;
@@ -347,6 +413,46 @@ bool bearerToken(const Options& options, std::string& token,
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) {
     token.pop_back();
   }
+  // The variable is checked as the file is: a line break in it would add a
+  // header of the sender's choice to every request.
+  if (token.empty()) return true;
+  if (const char* problem = tokenProblem(token)) {
+    fail(err, kTokenVariable, problem);
+    token.clear();
+    return false;
+  }
+  return true;
+}
+
+// Whether the file is one that a clinic's CA can be in: a readable file that
+// holds a PEM certificate. False with the reason, the system's where it has
+// one.
+bool isCaFile(const std::string& path, std::string* err) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    *err = "is a folder, not a PEM file";
+    return false;
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *err = std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  std::string text(64 * 1024, '\0');
+  errno = 0;
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) {
+    *err = std::strerror(error != 0 ? error : EIO);
+    return false;
+  }
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    *err = "holds no PEM certificate (-----BEGIN CERTIFICATE-----)";
+    return false;
+  }
   return true;
 }
 
@@ -355,9 +461,22 @@ int sendBundles(const Options& options, InputFile& input,
                 const WordDecoder& decoder, const std::string& fileName,
                 std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
+#ifndef _WIN32
+  // A core file of this run would hold the token.
+  const struct rlimit noCore {};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+#endif
   HttpSettings settings;
   settings.url = options.send;
   settings.caFile = options.caFile;
+  SendUrl url;
+  std::string wrong;
+  if (!parseSendUrl(options.send, &url, &wrong)) {
+    return fail(err, "--send", wrong);
+  }
+  if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
+    return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
+  }
   if (!bearerToken(options, settings.token, err)) return 2;
   // A token over plain HTTP could be read on the way.
   if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
@@ -365,23 +484,55 @@ int sendBundles(const Options& options, InputFile& input,
                 "a bearer token is sent only over https:// (or plain http:// "
                 "to this computer's own loopback address)");
   }
+  // A name and password in the URL would go to the server as Basic
+  // credentials: in clear over plain HTTP, and beside the token with one.
+  if (url.userinfo && (url.scheme == "http" || !settings.token.empty())) {
+    return fail(err, "--send",
+                "a user name or password in the URL is sent only over "
+                "https:// and without a bearer token");
+  }
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
   if (!client) return fail(err, "--send", reason);
   FhirSender sender(
-      *client, err, errorIsTerminal(), shownName, [](int seconds) {
+      *client, err, errorIsTerminal(), shownName,
+      [](int seconds) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-      });
+      },
+      options.deadline);
   SplitCounts counts;
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, sender, counts);
   ExportSink sink(fileName, shownName, *format, err);
   const bool read =
       readAll(input, decoder, *format, sink, sha256, shownName, err);
-  sender.summarise();
+  if (counts.stopped) sender.notSentAfterStop(counts);
+  sender.summarise(sink.summary().reports, counts.afterStop);
   if (!read) return 2;
   if (counts.stopped || counts.tooLarge > 0) return 3;
   return readStatus(sink.summary());
+}
+
+// The HTML page's date from --page-date, the environment or the clock;
+// false for a date that is not one (said on standard error).
+bool pageSettings(const Options& options, PageSettings& settings,
+                  std::ostream& err) {
+  settings.overdueDays = options.overdueDays;
+  const char* variable = std::getenv(kPageDateVariable);
+  const std::string typed = !options.pageDate.empty() ? options.pageDate
+                            : variable != nullptr     ? variable
+                                                      : "";
+  if (typed.empty()) {
+    settings.date = localDate();
+    return true;
+  }
+  settings.date = pageDateNumber(typed);
+  if (settings.date != 0) return true;
+  fail(err,
+       options.pageDate.empty() ? std::string(kPageDateVariable)
+                                : std::string("--page-date"),
+       "'" + shownFileName(typed) + "' is not a date DD/MM/YYYY");
+  return false;
 }
 
 int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
@@ -447,8 +598,13 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
 
   std::unique_ptr<ExportFormat> format;
   DigestFunction digest = nullptr;
+  if (options.format == "html") {
+    PageSettings settings;
+    if (!pageSettings(options, settings, err)) return 2;
+    format = makeHtmlFormat(out, settings);
+  }
   for (const FormatEntry& entry : kFormats) {
-    if (options.format != entry.name) continue;
+    if (options.format != entry.name || format) continue;
     format = entry.make(out);
     digest = entry.digest;
   }
@@ -504,16 +660,20 @@ int main(int argc, char** argv) {
   voruvezirud::setUpSignals();
   std::ios::sync_with_stdio(false);
   voruvezirud::MessageStream err;
-  // No failure may end a run with an abort and a core file; unwinding to
-  // here removes any output file half written.
+  // The last guard: whatever escapes is one line and status 2, never an
+  // abort that leaves a core file with the token in it; unwinding to here
+  // removes any output file half written.
   try {
     return voruvezirud::run(argc, argv, closed, err);
-  } catch (const std::exception& e) {
-    err << voruvezirud::kProgram << ": the export failed: "
-        << voruvezirud::shownFileName(e.what()) << "\n"
+  } catch (const std::exception& error) {
+    err << voruvezirud::messageLine(voruvezirud::kExporterProgram,
+                                    "the export failed",
+                                    voruvezirud::shownFileName(error.what()))
         << std::flush;
   } catch (...) {
-    err << voruvezirud::kProgram << ": the export failed\n" << std::flush;
+    err << voruvezirud::messageLine(voruvezirud::kExporterProgram, "",
+                                    "the export failed")
+        << std::flush;
   }
   return 2;
 }

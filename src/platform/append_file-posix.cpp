@@ -111,8 +111,7 @@ bool flushToDisk(int fd) {
 
 // Appends the pieces to the locked file and flushes them, or cuts the file
 // back to the length it had; then lets go of the lock and closes the file.
-SaveOutcome writeOrCutBack(const std::string& path, FileHandle fd,
-                           bool created,
+SaveOutcome writeOrCutBack(const std::string& path, FileHandle fd, bool created,
                            const std::vector<std::string_view>& pieces) {
   SaveOutcome outcome;
   outcome.saved = true;

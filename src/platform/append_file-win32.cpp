@@ -2,6 +2,7 @@
 // ends, and a failed save's cutting back.
 #include "platform/append_file-platform.h"
 #include "platform/file_lock.h"
+#include "platform/text.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -35,9 +36,10 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
   std::string chunk;
   chunk.reserve(2 * kChunk);
   for (std::string_view piece : pieces) {
-    for (char c : piece) {
-      if (c == '\n') chunk += '\r';
-      chunk += c;
+    while (!piece.empty()) {
+      const std::string_view part = piece.substr(0, kChunk);
+      piece.remove_prefix(part.size());
+      appendWithCrLf(chunk, part);
       if (chunk.size() >= kChunk) {
         if (!writeAll(file, chunk)) return false;
         chunk.clear();
@@ -50,9 +52,9 @@ bool writeText(HANDLE file, const std::vector<std::string_view>& pieces) {
 // The system's own status for the last failed call. Looked up at start-up:
 // looking it up later could change that status before it is read.
 using LastStatus = LONG(WINAPI*)();
-const LastStatus lastStatus = reinterpret_cast<LastStatus>(
-    reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"),
-                                                "RtlGetLastNtStatus")));
+const LastStatus lastStatus =
+    reinterpret_cast<LastStatus>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus")));
 
 // Windows answers "access denied" both for a file that may not be written
 // and for one whose removal waits for its last handle to close; only the
@@ -95,9 +97,9 @@ namespace {
 // others hold would fail their saves on Windows, and under Wine let their
 // reports go with the file when the last of them closes it.
 void removeIfUnused(const std::string& path, const FileIdentity& created) {
-  HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   FileIdentity named;
   LARGE_INTEGER size{};

@@ -5,9 +5,12 @@
 // windows.h first: winhttp.h needs its types.
 #include <winhttp.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "platform/system_error.h"
+#include "platform/winhttp_error.h"
 #else
 #include <curl/curl.h>
 #endif
@@ -15,8 +18,6 @@
 namespace voruvezirud {
 namespace {
 
-// A reply that stalls this long is taken for a lost connection.
-constexpr long kStallSeconds = 300;
 constexpr long kConnectSeconds = 30;
 
 #ifdef _WIN32
@@ -31,45 +32,15 @@ std::wstring wide(const std::string& text) {
   return out;
 }
 
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                       static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-// WinHTTP's errors have their texts in winhttp.dll, not in the system's.
-std::string winHttpError(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      GetModuleHandleW(L"winhttp.dll"), code, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message;
-  if (length > 0 && text != nullptr) {
-    message = narrow(std::wstring(text, length));
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' ||
-            message.back() == '.')) {
-      message.pop_back();
-    }
-  }
-  if (text != nullptr) LocalFree(text);
-  if (message.empty()) message = systemErrorText(code);
-  return message + " (WinHTTP error " + std::to_string(code) + ")";
-}
-
 // The errors after which the request may be tried again: the connection
 // was made and then lost, or timed out.
 bool isDropped(DWORD code) {
+  // Wine's WinHTTP passes the socket's own errors on: WSAECONNABORTED,
+  // WSAECONNRESET and WSAETIMEDOUT.
   return code == ERROR_WINHTTP_CONNECTION_ERROR ||
          code == ERROR_WINHTTP_TIMEOUT ||
-         code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+         code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE || code == 10053 ||
+         code == 10054 || code == 10060;
 }
 
 class Handle {
@@ -105,15 +76,17 @@ class WinHttpClient : public HttpClient {
     path_.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (path_.empty()) path_ = L"/";
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    // Plain HTTP goes direct: a proxy would read the token. WinHTTP takes
+    // HTTPS through a proxy as a tunnel.
     session_ = std::make_unique<Handle>(
-        WinHttpOpen(L"voruvezirud-export", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+        WinHttpOpen(L"voruvezirud-export",
+                    secure_ ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
+                            : WINHTTP_ACCESS_TYPE_NO_PROXY,
                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (session_->get() == nullptr) {
       reason = winHttpError(GetLastError());
       return false;
     }
-    WinHttpSetTimeouts(session_->get(), 0, kConnectSeconds * 1000,
-                       kStallSeconds * 1000, kStallSeconds * 1000);
     connection_ = std::make_unique<Handle>(
         WinHttpConnect(session_->get(), host.c_str(), parts.nPort, 0));
     if (connection_->get() == nullptr) {
@@ -129,7 +102,71 @@ class WinHttpClient : public HttpClient {
     return true;
   }
 
-  HttpReply post(const std::string& body) override {
+  ~WinHttpClient() override {
+    // A request still waits on them: they go with the process.
+    if (stuck_) {
+      (void)connection_.release();
+      (void)session_.release();
+    }
+  }
+
+  // The exchange runs on a thread of its own, so that the deadline holds
+  // even where WinHTTP's timeouts only bound each read (Wine's do: a server
+  // that trickles its headers is waited on for ever). One that outlasts
+  // the deadline is left to the process's end, and the client takes no
+  // more requests.
+  HttpReply post(const std::string& body, std::chrono::milliseconds budget,
+                 const Waiting& waiting) override {
+    HttpReply reply;
+    if (stuck_) {
+      reply.error = "an earlier request to the server still waits";
+      return reply;
+    }
+    const auto end = std::chrono::steady_clock::now() + budget;
+    auto job = std::make_shared<Job>();
+    job->body = body;
+    std::thread([this, job, end] {
+      HttpReply done = exchange(job->body, end);
+      const std::lock_guard<std::mutex> lock(job->mutex);
+      job->reply = std::move(done);
+      job->done = true;
+      job->ready.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(job->mutex);
+    const auto start = std::chrono::steady_clock::now();
+    // WinHTTP's own timeouts end a wait first where they can.
+    const auto last = end + std::chrono::seconds(1);
+    for (int waited = kWaitingSeconds;; waited += kWaitingSeconds) {
+      const auto next = start + std::chrono::seconds(waited);
+      if (job->ready.wait_until(lock, next < last ? next : last,
+                                [&job] { return job->done; }) ||
+          next >= last) {
+        break;
+      }
+      waiting(waited);
+    }
+    if (!job->done) {
+      stuck_ = true;
+      reply.error = "no reply within the time that the Bundle may take";
+      reply.dropped = true;
+      return reply;
+    }
+    return std::move(job->reply);
+  }
+
+ private:
+  struct Job {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    std::string body;
+    HttpReply reply;
+  };
+
+  // One request and its reply. After WinHttpReceiveResponse it touches no
+  // member, so a client that gave up on it may go first.
+  HttpReply exchange(const std::string& body,
+                     std::chrono::steady_clock::time_point end) {
     HttpReply reply;
     Handle request(WinHttpOpenRequest(
         connection_->get(), L"POST", path_.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -139,6 +176,15 @@ class WinHttpClient : public HttpClient {
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
                      sizeof policy);
+    // Each wait is bounded by what is left of the budget.
+    const int left = millisecondsLeft(end);
+    WinHttpSetTimeouts(
+        request.get(), left,
+        left < kConnectSeconds * 1000 ? left : kConnectSeconds * 1000, left,
+        left);
+    DWORD headersLeft = static_cast<DWORD>(left);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+                     &headersLeft, sizeof headersLeft);
     if (!WinHttpSendRequest(request.get(), headers_.c_str(),
                             static_cast<DWORD>(headers_.size()),
                             const_cast<char*>(body.data()),
@@ -162,23 +208,101 @@ class WinHttpClient : public HttpClient {
                             WINHTTP_HEADER_NAME_BY_INDEX, retry, &retrySize,
                             WINHTTP_NO_HEADER_INDEX)) {
       reply.retryAfter =
-          narrow(std::wstring(retry, retrySize / sizeof(wchar_t)));
-    }
-    std::vector<char> chunk(64 * 1024);
-    for (;;) {
-      DWORD read = 0;
-      if (!WinHttpReadData(request.get(), chunk.data(),
-                           static_cast<DWORD>(chunk.size()), &read)) {
-        return failed(reply);
-      }
-      if (read == 0) break;
-      reply.body.append(chunk.data(), read);
+          narrowAscii(std::wstring(retry, retrySize / sizeof(wchar_t)));
     }
     reply.status = static_cast<long>(status);
+    const long long length = contentLength(request.get());
+    if (length > static_cast<long long>(kMaxReplyBytes)) {
+      reply.tooLarge = true;
+      return reply;
+    }
+    if (!readBody(request.get(), end, reply)) return reply;
+    // WinHTTP takes a reply that ends early for a whole one.
+    if (length >= 0 && static_cast<long long>(reply.body.size()) != length) {
+      reply.status = 0;
+      reply.error = "the reply ended after " +
+                    std::to_string(reply.body.size()) + " of its " +
+                    std::to_string(length) + " bytes";
+      reply.body.clear();
+      reply.dropped = true;
+    }
     return reply;
   }
 
- private:
+  // Reads the body as it comes, within the budget and the bound; false
+  // when the reply is no longer one to judge (reply says why).
+  static bool readBody(HINTERNET request,
+                       std::chrono::steady_clock::time_point end,
+                       HttpReply& reply) {
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+      // A server that trickles a byte at a time never lets a single wait
+      // run out: the budget is checked between the reads.
+      const int left = millisecondsLeft(end);
+      if (left <= 1) {
+        SetLastError(ERROR_WINHTTP_TIMEOUT);
+        failed(reply);
+        return false;
+      }
+      DWORD wait = static_cast<DWORD>(left);
+      WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &wait,
+                       sizeof wait);
+      DWORD ready = 0;
+      if (!WinHttpQueryDataAvailable(request, &ready)) {
+        failed(reply);
+        return false;
+      }
+      if (ready == 0) return true;
+      if (ready > chunk.size()) ready = static_cast<DWORD>(chunk.size());
+      DWORD read = 0;
+      if (!WinHttpReadData(request, chunk.data(), ready, &read)) {
+        failed(reply);
+        return false;
+      }
+      if (read == 0) return true;
+      if (reply.body.size() + read > kMaxReplyBytes) {
+        reply.body.clear();
+        reply.tooLarge = true;
+        return false;
+      }
+      reply.body.append(chunk.data(), read);
+    }
+  }
+
+  // The Content-Length header's value, or -1 when there is none.
+  static long long contentLength(HINTERNET request) {
+    wchar_t text[32];
+    DWORD size = sizeof text;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH,
+                             WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+      return -1;
+    }
+    long long length = 0;
+    const std::size_t digits = size / sizeof(wchar_t);
+    if (digits == 0 || digits > 18) return -1;
+    for (std::size_t i = 0; i < digits; ++i) {
+      if (text[i] < L'0' || text[i] > L'9') return -1;
+      length = length * 10 + (text[i] - L'0');
+    }
+    return length;
+  }
+
+  static int millisecondsLeft(std::chrono::steady_clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    return left < 1 ? 1 : left > 86400000 ? 86400000 : static_cast<int>(left);
+  }
+
+  static std::string narrowAscii(const std::wstring& text) {
+    std::string out;
+    for (const wchar_t c : text) {
+      out += c > 0 && c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return out;
+  }
+
   static HttpReply& failed(HttpReply& reply) {
     const DWORD code = GetLastError();
     reply.status = 0;
@@ -192,6 +316,7 @@ class WinHttpClient : public HttpClient {
   std::wstring path_;
   std::wstring headers_;
   bool secure_ = false;
+  bool stuck_ = false;
 };
 
 #else
@@ -202,9 +327,15 @@ bool curlReady() {
   return ready;
 }
 
+// Keeps the reply up to its bound; past it the transfer stops.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count,
-                       void* reply) {
-  static_cast<HttpReply*>(reply)->body.append(data, size * count);
+                       void* to) {
+  auto* reply = static_cast<HttpReply*>(to);
+  if (reply->body.size() + size * count > kMaxReplyBytes) {
+    reply->tooLarge = true;
+    return 0;
+  }
+  reply->body.append(data, size * count);
   return size * count;
 }
 
@@ -228,6 +359,26 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count,
     }
   }
   return size * count;
+}
+
+// Where a request's wait stands, for the lines that tell of it.
+struct Progress {
+  const HttpClient::Waiting* waiting;
+  std::chrono::steady_clock::time_point start;
+  int next;
+};
+
+// libcurl calls it about once a second while a request runs.
+int tellWaiting(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* progress = static_cast<Progress*>(data);
+  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::steady_clock::now() - progress->start)
+                          .count();
+  if (waited >= progress->next) {
+    (*progress->waiting)(progress->next);
+    progress->next += HttpClient::kWaitingSeconds;
+  }
+  return 0;
 }
 
 // The errors after which the request may be tried again: the connection
@@ -260,6 +411,11 @@ class CurlClient : public HttpClient {
           "Expect:", token.empty() ? nullptr : token.c_str()}) {
       if (header != nullptr) headers_ = curl_slist_append(headers_, header);
     }
+    std::string scheme = settings.url.substr(0, 5);
+    for (char& c : scheme) {
+      c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    const bool secure = scheme == "https";
     // A redirect is not followed: it would carry the token elsewhere.
     const bool ok =
         curl_easy_setopt(curl_, CURLOPT_URL, settings.url.c_str()) ==
@@ -271,13 +427,18 @@ class CurlClient : public HttpClient {
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds) ==
             CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds) ==
-            CURLE_OK &&
+        // Plain HTTP goes direct, whatever http_proxy or ALL_PROXY say: a
+        // proxy would read the token. HTTPS goes through a proxy only as a
+        // tunnel, which reads nothing.
+        (secure ? curl_easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L)
+                : curl_easy_setopt(curl_, CURLOPT_PROXY, "")) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, appendBody) ==
             CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, readHeader) ==
             CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, tellWaiting) ==
+            CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_) == CURLE_OK &&
         (settings.caFile.empty() ||
          curl_easy_setopt(curl_, CURLOPT_CAINFO, settings.caFile.c_str()) ==
@@ -286,15 +447,28 @@ class CurlClient : public HttpClient {
     return ok;
   }
 
-  HttpReply post(const std::string& body) override {
+  HttpReply post(const std::string& body, std::chrono::milliseconds budget,
+                 const Waiting& waiting) override {
     HttpReply reply;
     error_[0] = '\0';
+    Progress progress{&waiting, std::chrono::steady_clock::now(),
+                      kWaitingSeconds};
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &progress);
+    // The whole exchange, whatever the server does, within the budget.
+    curl_easy_setopt(
+        curl_, CURLOPT_TIMEOUT_MS,
+        static_cast<long>(budget.count() > 0 ? budget.count() : 1));
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &reply);
     const CURLcode code = curl_easy_perform(curl_);
+    if (reply.tooLarge) {
+      reply.body.clear();
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
+      return reply;
+    }
     if (code != CURLE_OK) {
       reply.body.clear();
       reply.error = error_[0] != '\0' ? error_ : curl_easy_strerror(code);

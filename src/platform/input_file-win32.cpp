@@ -39,18 +39,17 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
   // Windows' locks bar reading too: while a save holds its exclusive lock,
   // even the bytes before its report cannot be read, so the read waits for
   // the save to end, as the open does.
-  const LockTry read = waitForLock(
-      handle_,
-      [&] {
-        if (ReadFile(handle_, data, asked, &got,
-                     nullptr)) {
-          return LockTry::kTaken;
-        }
-        error = GetLastError();
-        return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
-                                             : LockTry::kFailed;
-      },
-      {});
+  const LockTry read =
+      waitForLock(handle_,
+                  [&] {
+                    if (ReadFile(handle_, data, asked, &got, nullptr)) {
+                      return LockTry::kTaken;
+                    }
+                    error = GetLastError();
+                    return error == ERROR_LOCK_VIOLATION ? LockTry::kBusy
+                                                         : LockTry::kFailed;
+                  },
+                  {});
   if (read == LockTry::kBusy) {
     error_ = lockedTooLong();
     return 0;

@@ -8,13 +8,41 @@
 
 namespace voruvezirud {
 
-LockWait::LockWait(std::function<void()> onWait)
-    : onWait_(std::move(onWait)), deadline_(Clock::now() + kLockWaitLimit) {}
+namespace {
 
-bool LockWait::expired() const { return Clock::now() >= deadline_; }
+class SystemClock : public LockWaitClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  void sleepFor(Duration duration) override {
+    std::this_thread::sleep_for(duration);
+  }
+};
+
+LockWaitClock* gClock = nullptr;
+
+LockWaitClock& clockOrDefault(LockWaitClock* clock) {
+  if (clock != nullptr) return *clock;
+  return gClock != nullptr ? *gClock : systemLockWaitClock();
+}
+
+}  // namespace
+
+LockWaitClock& systemLockWaitClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+void setLockWaitClock(LockWaitClock* clock) { gClock = clock; }
+
+LockWait::LockWait(std::function<void()> onWait, LockWaitClock* clock)
+    : onWait_(std::move(onWait)),
+      clock_(clockOrDefault(clock)),
+      deadline_(clock_.now() + kLockWaitLimit) {}
+
+bool LockWait::expired() const { return clock_.now() >= deadline_; }
 
 void LockWait::sawSize(unsigned long long size) {
-  if (sized_ && size != size_) deadline_ = Clock::now() + kLockWaitLimit;
+  if (sized_ && size != size_) deadline_ = clock_.now() + kLockWaitLimit;
   size_ = size;
   sized_ = true;
 }
@@ -24,14 +52,12 @@ bool LockWait::pause(EndRequestsHeld* held) {
     announced_ = true;
     if (onWait_) onWait_();
   }
-  const Clock::time_point now = Clock::now();
+  const LockWaitClock::TimePoint now = clock_.now();
   if (now >= deadline_) return false;
   if (held != nullptr) held->letGo();
-  std::this_thread::sleep_for(
-      std::min<Clock::duration>(interval_, deadline_ - now));
+  clock_.sleepFor(std::min<Duration>(interval_, deadline_ - now));
   if (held != nullptr) held->hold();
-  interval_ =
-      std::min<Clock::duration>(2 * interval_, std::chrono::milliseconds(100));
+  interval_ = std::min<Duration>(2 * interval_, std::chrono::milliseconds(100));
   return true;
 }
 

@@ -14,11 +14,33 @@ class EndRequestsHeld;
 // lasts before giving up.
 constexpr std::chrono::seconds kLockWaitLimit{30};
 
+// The time that waits for a lock go by. The programs' waits read the steady
+// clock and sleep; a test's clock can let time pass only as a wait sleeps,
+// so that the limit is reached without waiting it out.
+class LockWaitClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Duration = std::chrono::steady_clock::duration;
+  virtual ~LockWaitClock() = default;
+  virtual TimePoint now() = 0;
+  virtual void sleepFor(Duration duration) = 0;
+};
+
+// The steady clock and the thread's sleep.
+LockWaitClock& systemLockWaitClock();
+
+// The clock of the waits made from now on without one of their own, such as
+// those inside a save or an export's open; nullptr for the system's again.
+// Tests set it; the programs never do.
+void setLockWaitClock(LockWaitClock* clock);
+
 // Paces the tries for a lock: often at first, as most saves take a moment,
 // then every tenth of a second, up to kLockWaitLimit.
 class LockWait {
  public:
-  explicit LockWait(std::function<void()> onWait);
+  // A null clock is the one setLockWaitClock set, else the system's.
+  explicit LockWait(std::function<void()> onWait,
+                    LockWaitClock* clock = nullptr);
 
   bool expired() const;
 
@@ -34,11 +56,12 @@ class LockWait {
   bool pause(EndRequestsHeld* held = nullptr);
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Duration = LockWaitClock::Duration;
 
   std::function<void()> onWait_;
-  Clock::time_point deadline_;
-  Clock::duration interval_ = std::chrono::milliseconds(5);
+  LockWaitClock& clock_;
+  LockWaitClock::TimePoint deadline_;
+  Duration interval_ = std::chrono::milliseconds(5);
   bool announced_ = false;
   bool sized_ = false;
   unsigned long long size_ = 0;

@@ -7,10 +7,7 @@ namespace voruvezirud {
 std::string asStandardErrorText(std::string_view text) {
   std::string lines;
   lines.reserve(text.size() + text.size() / 32);
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
+  appendWithCrLf(lines, text);
   return lines;
 }
 

@@ -77,6 +77,12 @@ class OutputFile {
   OutputFile(std::string path, std::string newPath, FileHandle handle);
   // Closes the file, keeping the first failure's reason.
   void close(std::string& reason);
+  // The platform's steps of commit() and discard(): the flush of the new
+  // file (or the file written in place) to the disk, with the permissions
+  // of the file it replaces; its rename over the name; its removal.
+  void flushToDisk(std::string* err);
+  void replaceName(std::string* err);
+  void removeNewFile();
 
   // The name to replace (a link's target), and the new file's name: empty
   // when the name is written in place.

@@ -43,7 +43,8 @@ class EndRequestsHeld {
 // as it would have. It is for a file being written that must not be left
 // behind half done. Make and forget one while end requests are held, so that
 // no request falls between the file's creation and its naming here. At most
-// kMaxRemovedOnEnd live at once.
+// kMaxRemovedOnEnd live at once. An empty path removes nothing: the notice
+// alone is written.
 class RemovedOnEnd {
  public:
   RemovedOnEnd(std::string path, std::string notice);

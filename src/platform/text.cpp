@@ -142,6 +142,30 @@ std::string withControlsNamed(std::string_view text) {
   return shown;
 }
 
+std::string shownOutsideText(std::string_view text, std::size_t length) {
+  const bool cut = length > text.size();
+  if (cut) {
+    // A sequence cut in two would show as bytes that are not UTF-8.
+    std::size_t end = text.size();
+    std::size_t back = 0;
+    while (end > 0 && back < 3 &&
+           (static_cast<unsigned char>(text[end - 1]) & 0xC0u) == 0x80u) {
+      --end;
+      ++back;
+    }
+    if (end > 0 && static_cast<unsigned char>(text[end - 1]) >= 0xC0u &&
+        utf8SequenceAt(text.substr(0, end + back), end - 1) == 0) {
+      text = text.substr(0, end - 1);
+    }
+  }
+  std::string decoded;
+  std::size_t badAt = 0;
+  utf8Decoder().toUtf8(text, decoded, badAt);
+  std::string shown = withControlsNamed(decoded);
+  if (cut) shown += " [... " + std::to_string(length) + " bytes in all]";
+  return shown;
+}
+
 std::string quoteExpected(std::string_view text) {
   constexpr std::size_t kShown = 40;
   std::string quoted;
@@ -187,6 +211,13 @@ std::string asciiLower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+void appendWithCrLf(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
 }
 
 }  // namespace voruvezirud

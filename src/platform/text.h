@@ -17,6 +17,17 @@ constexpr bool isSpace(unsigned char c) {
 // An ASCII digit, whatever the locale.
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The line end of the platform's text files: CR LF on Windows.
+#ifdef _WIN32
+inline constexpr char kTextLineEnd[] = "\r\n";
+#else
+inline constexpr char kTextLineEnd[] = "\n";
+#endif
+
+// Appends the text with each LF as CR LF, as Windows' text files and
+// consoles take line ends.
+void appendWithCrLf(std::string& out, std::string_view text);
+
 // The text with ASCII letters in upper or lower case and every other byte
 // as it is: for names and schemes that are ASCII by rule.
 std::string asciiUpper(std::string_view text);
@@ -79,6 +90,12 @@ std::string namedByte(unsigned char byte);
 // A terminal would act on one, and FHIR text cannot hold one, yet nothing
 // typed may be dropped.
 std::string withControlsNamed(std::string_view text);
+
+// Text from outside the program (a server's words, say) as a message shows
+// it: a byte that is not UTF-8 and each control character as \xHH, so that
+// it cannot act on the terminal. `text` is its start and `length` its whole
+// length in bytes: a text cut short ends with a note of its length.
+std::string shownOutsideText(std::string_view text, std::size_t length);
 
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.

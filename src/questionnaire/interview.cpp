@@ -46,14 +46,15 @@ bool saveReport(const AssessmentRecord& record, std::ostream& err) {
   const ReportPieces report(record);
   const SaveOutcome outcome =
       appendWhole(kReportFileName, report.views(), [&err] {
-        say(err, "", std::string("waiting for another save to ") +
-                         kReportFileName + " to finish");
+        say(err, "",
+            std::string("waiting for another save to ") + kReportFileName +
+                " to finish");
       });
   if (outcome.saved) return true;
-  err << messageLine(kQuestionnaireProgram,
-                     std::string("could not save the report to ") +
-                         kReportFileName,
-                     outcome.reason);
+  err << messageLine(
+      kQuestionnaireProgram,
+      std::string("could not save the report to ") + kReportFileName,
+      outcome.reason);
   if (outcome.partLeft) {
     err << messageLine(kQuestionnaireProgram,
                        std::string(kReportFileName) +

@@ -22,8 +22,7 @@ constexpr std::size_t kLeastRead = 4 * 1024;
                          std::uint64_t end) {
   throw std::out_of_range("the report reader asked for byte " +
                           std::to_string(offset) + " of its input, holding " +
-                          std::to_string(begin) + " to " +
-                          std::to_string(end));
+                          std::to_string(begin) + " to " + std::to_string(end));
 }
 
 }  // namespace
@@ -57,7 +56,9 @@ std::uint64_t LineMark::moveTo(std::uint64_t offset, std::string_view between) {
 }
 
 InputWindow::InputWindow(ByteSource& source)
-    : source_(source), buffer_(new char[kFirstBuffer]), capacity_(kFirstBuffer) {}
+    : source_(source),
+      buffer_(new char[kFirstBuffer]),
+      capacity_(kFirstBuffer) {}
 
 bool InputWindow::ensure(std::uint64_t offset) {
   while (end() < offset) {
@@ -106,7 +107,8 @@ std::string_view InputWindow::view(std::uint64_t from, std::uint64_t to) const {
   if (from < base_) refuse(from, base_, end());
   const std::uint64_t stop = std::min(to, end());
   if (stop <= from) return {};
-  return {buffer_.get() + (from - base_), static_cast<std::size_t>(stop - from)};
+  return {buffer_.get() + (from - base_),
+          static_cast<std::size_t>(stop - from)};
 }
 
 void InputWindow::release(std::uint64_t offset) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
 #include "report/criteria.h"
 #include "report/report.h"
-#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -20,10 +20,7 @@ struct FixedText {
 
 FixedText fixedText(std::string_view text) {
   FixedText fixed{std::string(text), {}, text.find('\n')};
-  for (char c : text) {
-    if (c == '\n') fixed.crlf += '\r';
-    fixed.crlf += c;
-  }
+  appendWithCrLf(fixed.crlf, text);
   return fixed;
 }
 
@@ -90,6 +87,8 @@ struct Mismatch {
   std::string sentence;
   // Whole as far as it goes, but longer than kMaxReportBytes.
   bool tooLong = false;
+  // How many of the layout's pieces were read whole before it.
+  std::size_t pieces = 0;
 };
 
 // A report being read: where it starts, where the next piece starts, and
@@ -129,6 +128,8 @@ class Reader {
   bool matches(std::uint64_t pos, const std::string& text);
   std::uint64_t wordEnd(std::uint64_t pos, std::uint64_t limit);
   void check(ReadReport& report, const PieceStarts& starts);
+  void nameClient(const AssessmentRecord& record, const Mismatch& mismatch,
+                  Damage& damage) const;
   void addProblem(ReadReport& report, std::uint64_t offset, std::string what);
 
   InputWindow window_;
@@ -190,7 +191,10 @@ bool Reader::parse(std::uint64_t start, ReadReport& report, std::uint64_t& end,
   ReportWalk walk{start, start, false, report, mismatch};
   for (std::size_t i = 0; i < kReportLayout.size(); ++i) {
     starts[i] = walk.pos;
-    if (!parsePiece(i, walk)) return false;
+    if (!parsePiece(i, walk)) {
+      mismatch.pieces = i;
+      return false;
+    }
   }
   end = walk.pos;
   if (digest_ != nullptr) {
@@ -383,6 +387,19 @@ void Reader::check(ReadReport& report, const PieceStarts& starts) {
   report.consistent = report.problems.empty();
 }
 
+// A damaged report's client, where the report was read whole up to its birth
+// date: the words of its first line, which the damage came after.
+void Reader::nameClient(const AssessmentRecord& record,
+                        const Mismatch& mismatch, Damage& damage) const {
+  std::size_t birthDate = 0;
+  while (kReportLayout[birthDate].kind != PieceKind::kDateOfBirth) ++birthDate;
+  if (mismatch.pieces <= birthDate) return;
+  std::size_t badAt = 0;
+  decoder_.toUtf8(record.firstName, damage.firstName, badAt);
+  decoder_.toUtf8(record.lastName, damage.lastName, badAt);
+  decoder_.toUtf8(record.dateOfBirth, damage.dateOfBirth, badAt);
+}
+
 void Reader::run() {
   std::uint64_t number = 0;
   std::uint64_t from = 0;
@@ -394,7 +411,11 @@ void Reader::run() {
     const SourcePlace strayPlace = window_.placeAt(from);
     const std::uint64_t start = findStart(from);
     if (stray && start > from) {
-      sink_.damage({strayPlace, strayBytes(start - from)});
+      Damage damage;
+      damage.place = strayPlace;
+      damage.what = strayBytes(start - from);
+      damage.stray = true;
+      sink_.damage(damage);
     }
     if (start == window_.end() && !window_.ensure(start + 1)) return;
     window_.release(start);
@@ -408,11 +429,14 @@ void Reader::run() {
       from = end;
       stray = true;
     } else {
-      sink_.damage({window_.placeAt(mismatch.at),
-                    "report " + std::to_string(number) +
-                        (mismatch.tooLong ? " is too long to export: "
-                                          : " is damaged: ") +
-                        mismatch.sentence});
+      Damage damage;
+      damage.place = window_.placeAt(mismatch.at);
+      damage.what =
+          "report " + std::to_string(number) +
+          (mismatch.tooLong ? " is too long to export: " : " is damaged: ") +
+          mismatch.sentence;
+      nameClient(report.record, mismatch, damage);
+      sink_.damage(damage);
       from = start + startText().size();
       stray = false;
     }

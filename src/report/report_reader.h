@@ -73,6 +73,13 @@ struct ReadReport {
 struct Damage {
   SourcePlace place;
   std::string what;
+  // Bytes that belong to no report, rather than a report that broke off.
+  bool stray = false;
+  // Whose report it is, where its first line is whole up to the birth date:
+  // the names and birth date converted as a whole report's are; else empty.
+  std::string firstName;
+  std::string lastName;
+  std::string dateOfBirth;
 };
 
 // A byte source over a stream, for tests and for streams the exporter

@@ -1,27 +1,30 @@
 // Loads an HTML page of the exporter in the installed Chromium and checks
-// what the browser renders of it against what the page should show:
-//   node check_page.mjs PAGE.html EXPECTED.json SCREENSHOT.png
-// EXPECTED.json holds the number of reports, the reports per severity (and
-// without a valid verdict, and incomplete), the number of inconsistent ones,
-// the incomplete interviews in file order (report number and client), the
-// clients in the page's order (heading, the characters it names, birth
-// date, the report numbers of its rows in order, the score and severity
-// cells of its incomplete rows, the charted scores, labels and inconsistent
-// marks, the days with several assessments on the chart, what the caption
-// says of the earlier ones and of the incomplete ones left out, the change
-// in words or null, the number of inconsistent rows) and the problems as
-// standard error named them. The
-// layout is measured as rendered at 360 and 1280 pixels. It prints each
-// failed check and exits 1 if there was any; the screenshot is saved either
-// way.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// what the browser renders and prints of it against what the page should
+// show:
+//   node check_page.mjs PAGE.html EXPECTED.json SCREENSHOT.png ANCHORS.json PRINT.pdf
+// EXPECTED.json holds the heading, the number of reports, the reports and
+// clients per severity, the number of inconsistent ones, the incomplete
+// interviews in file order, the caseload's rows in order (client, latest
+// assessment, changes, flags), the index's letters, the clients in the
+// page's order (heading, the characters it names, birth date and flags, the
+// report numbers and answers of its rows, the implausible dates named in
+// them, the score and severity cells of its incomplete rows, the charted
+// scores and days, labels and inconsistent marks, the days with several
+// assessments, the long gaps, the caption, the change in words or null) and
+// the problems as standard error named them. The layout is measured as
+// rendered at 320, 360 and 1280 pixels, and the print as Chromium's PDF,
+// page by page with pdftotext. ANCHORS.json gets each client's anchor and
+// who it leads to, for check_anchors.mjs. It prints each failed check and
+// exits 1 if there was any; the screenshot and the PDF are saved either way.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [pagePath, expectedPath, screenshotPath] = process.argv.slice(2);
+const [pagePath, expectedPath, screenshotPath, anchorsPath, pdfPath] = process.argv.slice(2);
 const expected = JSON.parse(readFileSync(expectedPath, 'utf8'));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const pageUrl = pathToFileURL(resolve(pagePath)).href;
@@ -59,6 +62,7 @@ try {
     const rect = (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; };
     const handlers = [...document.querySelectorAll('*')].flatMap(
       (e) => [...e.attributes].filter((a) => a.name.startsWith('on')).map((a) => `${e.localName}[${a.name}]`));
+    const target = (a) => document.getElementById(a.getAttribute('href').slice(1));
     return {
       policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content,
       charset: document.characterSet,
@@ -66,45 +70,61 @@ try {
       scripts: document.querySelectorAll('script').length,
       elements: [...new Set([...document.querySelectorAll('body *')].map((e) => e.localName))].sort(),
       handlers,
+      heading: text(document.querySelector('h1')),
       facts: text(document.querySelector('h1 + p')),
       damage: text(document.querySelector('h1 + p + p')),
       incomplete: text(document.querySelector('h1 + p + p + p')),
       incompleteLink: document.querySelector('h1 + p + p + p a')?.getAttribute('href'),
       documentTitle: document.title,
+      skip: { first: document.body.firstElementChild?.outerHTML.startsWith('<a class="skip"'),
+              href: document.querySelector('a.skip')?.getAttribute('href') },
+      index: [...document.querySelectorAll('nav.index a')].map((a) => [text(a), text(target(a)?.querySelector('h3'))]),
+      indexLetters: text(document.querySelector('nav.index')),
+      caseload: [...document.querySelectorAll('table.caseload tbody tr')].map((tr) => ({
+        cells: [...tr.cells].map(text),
+        target: text(target(tr.querySelector('a'))?.querySelector('h3')) })),
       severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
-        (tr) => [text(tr.cells[0]), Number(text(tr.cells[1]))]),
+        (tr) => [text(tr.cells[0]), Number(text(tr.cells[1]).replace(/,/g, '')), Number(text(tr.cells[2]).replace(/,/g, ''))]),
       // The table per month: its column headings, then each row's counts.
-      months: [...document.querySelectorAll('#severity ~ table tr')].map(
-        (tr, k) => [...tr.cells].slice(1).map((c) => (k === 0 ? text(c) : Number(text(c))))),
-      incompleteList: [...document.querySelectorAll('#incomplete ~ table tr')].slice(1).map((tr) => ({
+      months: [...document.querySelectorAll('#severity ~ .wide table tr')].map(
+        (tr, k) => [...tr.cells].slice(1).map((c) => (k === 0 ? text(c) : Number(text(c).replace(/,/g, ''))))),
+      incompleteList: [...document.querySelectorAll('#incomplete ~ table tbody tr, #incomplete ~ table > tr')].map((tr) => ({
         number: text(tr.cells[0]), client: text(tr.cells[2]),
-        target: text(document.querySelector(`${tr.querySelector('a')?.getAttribute('href')} h3`)) })),
+        target: text(target(tr.querySelector('a'))?.querySelector('h3')) })),
       problems: [...document.querySelectorAll('#problems ~ table tr')].slice(1).map(
         (tr) => [...tr.cells].map((c) => c.textContent)),
-      links: [...document.querySelectorAll('nav a')].map((a) => ({
-        text: text(a), target: text(document.querySelector(`${a.getAttribute('href')} h3`)) })),
       clients: [...document.querySelectorAll('section.client')].map((s) => {
         const svg = s.querySelector('svg');
-        const grid = (k) => svg && rect(svg.querySelector(`line.grid[data-score="${k}"]`));
+        const tick = (k) => svg && rect(svg.querySelector(`text.tick[data-score="${k}"]`));
         const title = svg && document.getElementById(svg.getAttribute('aria-labelledby'));
         const named = (e) => [...e.querySelectorAll('abbr.named')].map((a) => ({
           title: a.title, text: a.textContent,
           marked: getComputedStyle(a).backgroundColor !== getComputedStyle(e).backgroundColor }));
+        const rows = [...s.querySelectorAll('table tbody tr, table > tr')].filter((tr) => tr.cells[0]?.localName === 'td');
         return {
+          id: s.id,
           heading: text(s.querySelector('h3')),
           named: named(s.querySelector('h3')),
           born: text(s.querySelector('h3 + p')),
-          rows: [...s.querySelectorAll('table tr')].slice(1).map((tr) => text(tr)),
-          cells: [...s.querySelectorAll('table tr')].slice(1).map((tr) => [...tr.cells].map(text)),
-          numbers: [...s.querySelectorAll('table tr')].slice(1).map((tr) => text(tr.cells[4])),
+          back: s.querySelector('a[href="#caseload"]') !== null,
+          // The clients it may be, each link's text and where it leads.
+          duplicates: [...s.querySelectorAll('p > a:not([href="#caseload"])')].map(
+            (a) => [text(a), text(target(a)?.querySelector('h3'))]),
+          rows: rows.map((tr) => text(tr)),
+          cells: rows.map((tr) => [...tr.cells].map(text)),
+          numbers: rows.map((tr) => text(tr.cells[4])),
           charts: s.querySelectorAll('svg').length,
           role: svg?.getAttribute('role'),
           title: title?.localName === 'title' ? title.textContent : null,
-          zero: grid(0)?.y, eleven: grid(11)?.y,
+          ticks: svg ? [...Array(12).keys()].map((k) => tick(k).y) : [],
           points: svg ? [...svg.querySelectorAll('.point')].map(rect) : [],
           marked: svg ? [...svg.querySelectorAll('.point')].map((p) => p.classList.contains('inconsistent')) : [],
-          labels: svg ? [...svg.querySelectorAll('text.score')].map(text) : [],
+          labels: svg ? [...svg.querySelectorAll('text.score')].map((l) => ({ text: text(l), ...rect(l) })) : [],
           sameDays: svg ? svg.querySelectorAll('.same-day').length : 0,
+          gaps: svg ? svg.querySelectorAll('.gap').length : 0,
+          // The line's stretches: one "M" each.
+          stretches: svg ? (svg.querySelector('path[stroke="#0b3d91"]')?.getAttribute('d').match(/M/g) ?? []).length : 0,
+          bands: svg ? [...svg.querySelectorAll('text.band')].map(text) : [],
           caption: text(s.querySelector('figcaption')),
           legend: [...s.querySelectorAll('.legend li')].map(text),
           change: text(s.querySelector('p.change')),
@@ -127,28 +147,64 @@ try {
   check('no dialog', dialogs.length === 0, dialogs.join(' | '));
 
   // What the page shows.
+  check('the heading: the file, the page\'s date and the number of clients', seen.heading === expected.heading,
+        seen.heading);
   check('the number of reports', seen.facts?.startsWith(`${expected.reports} reports`), seen.facts);
+  check('a skip link to the caseload first', seen.skip.first && seen.skip.href === '#caseload', show(seen.skip));
   check('the problems as standard error names them, in file order',
-        show(seen.problems) === show(expected.problems.map((p) => [p.line, p.byte, p.sentence])),
+        show(seen.problems) === show(expected.problems.map((p) => [p.line, p.byte, p.sentence, p.client])),
         `${show(seen.problems)} vs ${show(expected.problems)}`);
-  check('a section per client, in order',
+  check('a section per client, in order of names',
         show(seen.clients.map((c) => c.heading)) === show(expected.clients.map((c) => c.heading)),
         show(seen.clients.map((c) => c.heading)));
-  check('a link per client to its own section',
-        show(seen.links.map((l) => l.target)) === show(expected.clients.map((c) => c.heading)) &&
-        seen.links.every((l) => l.text === l.target), show(seen.links));
+  check('an anchor per client, each its own',
+        new Set(seen.clients.map((c) => c.id)).size === seen.clients.length &&
+        seen.clients.every((c) => /^c-[0-9a-f]{12}(-[0-9]+)?$/.test(c.id)), show(seen.clients.map((c) => c.id)));
+  // The index: a link per letter that a last name starts with, to the
+  // first such client; the other letters as plain text.
+  check('the index of last names links each letter to its first client',
+        show(seen.index) === show(Object.entries(expected.index).sort()) &&
+        seen.indexLetters.replace(/\s/g, '') === 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', show(seen.index));
+  // The caseload: a row per client, flagged ones first by their most
+  // urgent flag, then by name; each links to its client.
+  check('the caseload has a row per client, flagged ones first, each linked to its client',
+        show(seen.caseload.map((r) => r.cells[0])) === show(expected.caseload.map((r) => r.heading)) &&
+        seen.caseload.every((r) => r.target === r.cells[0]), show(seen.caseload.map((r) => r.cells[0])));
+  expected.caseload.forEach((want, k) => {
+    const got = seen.caseload[k];
+    if (!got || got.cells[0] !== want.heading) return;
+    const who = `caseload row ${k + 1} (${want.heading})`;
+    check(`${who}: its flags`, got.cells[7] === want.flags, `${show(got.cells[7])} vs ${show(want.flags)}`);
+    if (want.latest !== null) check(`${who}: the latest assessment's date`, got.cells[2] === want.latest, got.cells[2]);
+    check(`${who}: the latest score and severity`, show(got.cells.slice(3, 5)) === show(want.cells),
+          show(got.cells.slice(3, 5)));
+    check(`${who}: the changes since the previous and the first`,
+          got.cells[5] === want.previous && got.cells[6] === want.first, show(got.cells.slice(5, 7)));
+  });
+  check('each client section links back to the caseload', seen.clients.every((c) => c.back));
   expected.clients.forEach((want, k) => {
     const got = seen.clients[k];
     if (!got) return;
     const who = `client ${show(want.heading)}`;
-    check(`${who}: birth date`, got.born === want.born, got.born);
+    check(`${who}: birth date and flags`, got.born === want.born, got.born);
     check(`${who}: the characters it names, marked and titled`,
           show(got.named.map((n) => n.title)) === show(want.named) && got.named.every((n) => n.marked),
           show(got.named));
+    check(`${who}: linked to each client it may be, and to no other`,
+          show(got.duplicates) === show(want.duplicates.map((d) => [d, d])), show(got.duplicates));
     check(`${who}: a row per assessment, dated ones in date order and same-day ones in file order`,
           show(got.numbers) === show(want.numbers), show(got.numbers));
+    check(`${who}: each assessment's eleven answers`, show(got.cells.map((c) => c[3])) === show(want.answers),
+          show(got.cells.map((c) => c[3])));
     check(`${who}: inconsistent rows`,
           got.rows.filter((r) => r.includes('(inconsistent)')).length === want.inconsistent, show(got.rows));
+    // An implausible date is named in its row, and only there.
+    got.cells.forEach((cells) => {
+      const doubts = want.doubts[cells[4]] ?? [];
+      check(`${who}: report ${cells[4]}'s implausible dates named`,
+            show(cells[0].match(/\(implausible: [^)]*\)/g) ?? []) ===
+            show(doubts.map((d) => `(implausible: ${d})`)), cells[0]);
+    });
     // An incomplete row gives its partial count and how much was answered
     // in place of a severity; a complete row never says incomplete.
     got.cells.forEach((cells) => {
@@ -171,32 +227,60 @@ try {
           got.charts === 1 && got.role === 'img' && got.title?.replace(/[\u2068\u2069]/g, '').includes(want.heading),
           show(got.title));
     check(`${who}: the change in words`, got.change === want.change, got.change);
-    check(`${who}: a point per charted assessment`, got.points.length === want.scores.length,
+    check(`${who}: what the caption says the chart holds`, got.caption?.startsWith(want.caption), got.caption);
+    check(`${who}: a point per scored assessment, all of them`, got.points.length === want.scores.length,
           `${got.points.length} points`);
-    check(`${who}: each point labelled with its score`, show(got.labels) === show(want.labels),
-          show(got.labels));
+    // A point's label, where there is room for one, is its score (and
+    // stands right above it); a chart of points that stand apart labels
+    // every one.
+    got.labels.forEach((l) => {
+      const at = got.points.findIndex((p) => Math.abs(p.x - l.x) < 1);
+      check(`${who}: the label ${show(l.text)} stands above its point, and is its score`,
+            at >= 0 && l.text === want.labels[at] && l.y < got.points[at].y, `${at}`);
+    });
+    check(`${who}: labels for all points but those too close to label, and the caption says so`,
+          got.labels.length === want.labels.length ? !got.caption.includes('too close')
+            : got.caption.includes('too close to each other for a label'),
+          `${got.labels.length} of ${want.labels.length}`);
     check(`${who}: inconsistent reports marked`, show(got.marked) === show(want.marked), show(got.marked));
     check(`${who}: the inconsistent mark named in the legend`,
           got.legend.some((l) => l.startsWith('inconsistent report')) === want.marked.includes(true),
           show(got.legend));
     check(`${who}: a bracket per day of several assessments`, got.sameDays === want.same_days,
           `${got.sameDays}`);
-    check(`${who}: the earlier assessments named in words`,
-          want.earlier === null ? !got.caption?.includes('earlier') : got.caption?.startsWith(want.earlier),
-          got.caption);
-    // Where the score axis puts each score, from the rendered grid lines.
-    const step = (got.zero - got.eleven) / 11;
-    check(`${who}: the axis runs up from 0 to 11`, step > 5, `${got.zero} ${got.eleven}`);
+    check(`${who}: each long gap marked and the line broken there`,
+          got.gaps === want.gaps && got.stretches === want.gaps + 1, `${got.gaps} marks, ${got.stretches} stretches`);
+    check(`${who}: the bands named beside their stripes`,
+          show(got.bands) === show(['none', 'mild', 'moderate', 'severe']), show(got.bands));
+    // Where the score axis puts each score, from its rendered labels.
+    const step = (got.ticks[0] - got.ticks[11]) / 11;
+    check(`${who}: the axis runs up from 0 to 11`, step > 5, show(got.ticks));
     got.points.forEach((p, i) => {
       if (i >= want.scores.length) return;
-      const y = got.zero - step * want.scores[i];
-      check(`${who}: point ${i + 1} at the height of ${want.scores[i]}`, Math.abs(p.y - y) < 0.5,
+      const y = got.ticks[want.scores[i]];
+      check(`${who}: point ${i + 1} at the height of ${want.scores[i]}`, Math.abs(p.y - y) < step / 4,
             `at ${p.y.toFixed(1)}, expected ${y.toFixed(1)}`);
-      if (i > 0) check(`${who}: point ${i + 1} right of point ${i}`, p.x > got.points[i - 1].x);
     });
+    // Across, the days to scale: in each stretch of the line, the distance
+    // between two points of single days is in proportion to the days
+    // between them.
+    const single = (i) => want.days.filter((d) => d === want.days[i]).length === 1;
+    const pairs = [];
+    for (let i = 1; i < want.days.length; ++i) {
+      const days = want.days[i] - want.days[i - 1];
+      const dx = got.points[i]?.x - got.points[i - 1]?.x;
+      check(`${who}: point ${i + 1} right of point ${i}`, dx > 0, `${dx}`);
+      if (days > 0 && days <= 180 && single(i) && single(i - 1)) pairs.push([dx, days]);
+    }
+    const perDay = pairs.map(([dx, days]) => dx / days).sort((x, y) => x - y)[pairs.length >> 1];
+    check(`${who}: the days to scale in time`,
+          pairs.every(([dx, days]) => Math.abs(dx - perDay * days) < 1),
+          pairs.map(([dx, days]) => `${dx.toFixed(1)}px/${days}d`).join(' '));
   });
-  check('the counts per severity add up to the reports',
+  check('the counts per severity add up to the reports, and to the clients by their latest',
         show(seen.severities.map((r) => r[1])) === show([...expected.severities, expected.reports]) &&
+        show(seen.severities.map((r) => r[2])) ===
+        show([...expected.clientSeverities, expected.clients.length]) &&
         seen.severities.at(-3)?.[0] === 'no valid verdict' &&
         seen.severities.at(-2)?.[0] === 'incomplete interview', show(seen.severities));
   // Each severity's column of the months adds up to its count, which holds
@@ -217,10 +301,15 @@ try {
         show(expected.incomplete.map((r) => [r.number, r.client])) &&
         seen.incompleteList.every((r) => r.target === r.client), show(seen.incompleteList));
   const damaged = expected.damaged;
-  check('the summary names the damaged and the inconsistent reports',
-        seen.damage === `${damaged} damaged report${damaged === 1 ? '' : 's'} and ` +
+  const stray = expected.stray;
+  check('the summary names the damaged reports, the stray bytes apart, and the inconsistent reports',
+        seen.damage === `${damaged} damaged report${damaged === 1 ? '' : 's'}, ` +
+        `${stray} stretch${stray === 1 ? '' : 'es'} of bytes that belong to no report and ` +
         `${expected.inconsistent} inconsistent report${expected.inconsistent === 1 ? '' : 's'}: ` +
         'see Damaged and inconsistent reports.', seen.damage);
+  // Who each anchor leads to, for the page of the same file grown.
+  writeFileSync(anchorsPath, JSON.stringify(Object.fromEntries(
+    seen.clients.map((c) => [c.id, `${c.heading} ${c.born.replace(/ Flags: .*/, '')}`]))));
   // A title has no markup: each typed word is in an isolate that nothing
   // in it ends early and that ends everything it opens.
   const balanced = (title) => {
@@ -242,7 +331,15 @@ try {
   // pixels high, no two texts of a chart meet, no two points of a chart are
   // closer than their size, and the page's own words run left to right
   // whatever the names between them.
-  for (const width of [360, 1280]) {
+  // The skip link is the first thing a keyboard reaches, and shows then.
+  await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => {
+    const r = document.activeElement.getBoundingClientRect();
+    return { href: document.activeElement.getAttribute('href'), shown: r.width > 0 && r.left >= 0 && r.top >= 0 };
+  });
+  check('Tab reaches the skip link first, shown', focused.href === '#caseload' && focused.shown, show(focused));
+
+  for (const width of [320, 360, 1280]) {
     await page.setViewport({ width, height: 900 });
     const layout = await page.evaluate(() => {
       const small = [];
@@ -299,6 +396,39 @@ try {
   }
   await page.setViewport({ width: 1280, height: 900 });
   await page.screenshot({ path: screenshotPath, fullPage: true });
+
+  // In print: the chart at a readable size, then Chromium's PDF read page
+  // by page. The caseload comes first; a client's section that fits a sheet
+  // is on one; a longer one has the client's name and birth date on every
+  // sheet it spans, above its table's repeated header.
+  await page.emulateMediaType('print');
+  const printed = await page.evaluate(() => [...document.querySelectorAll('section.client svg')].map(
+    (svg) => svg.getBoundingClientRect().width));
+  check('charts print at least 8 cm wide', printed.length > 0 && printed.every((w) => w >= 300), show(printed));
+  await page.emulateMediaType(null);
+  await page.pdf({ path: pdfPath, format: 'A4', margin: { top: '15mm', bottom: '15mm', left: '12mm', right: '12mm' } });
+  const pageCount = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdfPath], { encoding: 'utf8' }))[1]);
+  const sheets = [...Array(pageCount).keys()].map((k) => execFileSync(
+    'pdftotext', ['-layout', '-f', String(k + 1), '-l', String(k + 1), pdfPath, '-'], { encoding: 'utf8' }));
+  check('the caseload prints first', /Caseload on 20\/03\/2026/.test(sheets[0] ?? ''), (sheets[0] ?? '').slice(0, 200));
+  expected.clients.forEach((want) => {
+    if (!want.print || want.rowKeys.length === 0) return;
+    const who = `client ${show(want.heading)} in print`;
+    // The sheets that hold a row of the client's table: a line with the
+    // row's answers that ends in its report's number (a long date cell may
+    // take lines of its own).
+    const on = sheets.map((s, k) => [k, want.rowKeys.filter(([, answers, number]) => s.split('\n').some(
+      (line) => line.includes(`${answers} `) && line.trimEnd().endsWith(` ${number}`))).length])
+      .filter(([, n]) => n > 0);
+    check(`${who}: every row printed`, on.reduce((sum, [, n]) => sum + n, 0) === want.rowKeys.length, show(on));
+    if (want.print === 'one sheet') {
+      check(`${who}: on one sheet`, on.length === 1, show(on));
+    } else {
+      check(`${who}: spans sheets`, on.length > 1, show(on));
+      check(`${who}: its name and birth date on every sheet it spans`,
+            on.every(([k]) => sheets[k].includes(want.print)), show(on));
+    }
+  });
 
   // axe-core runs in the page through the DevTools protocol, which the
   // page's policy does not govern.

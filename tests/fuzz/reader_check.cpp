@@ -16,12 +16,14 @@ namespace {
 // Gives the input in reads of a few bytes, or as much as is asked for.
 class PieceSource : public ByteSource {
  public:
-  PieceSource(std::string_view bytes, bool small) : bytes_(bytes), small_(small) {}
+  PieceSource(std::string_view bytes, bool small)
+      : bytes_(bytes), small_(small) {}
   std::size_t read(char* data, std::size_t size) override {
     std::size_t n = std::min(size, bytes_.size() - position_);
     // Mostly a few bytes, now and then a larger read, so that a long
     // input still takes a moment.
-    if (small_) n = std::min<std::size_t>(n, reads_++ % 8 == 7 ? 65536 : reads_ % 8);
+    if (small_)
+      n = std::min<std::size_t>(n, reads_++ % 8 == 7 ? 65536 : reads_ % 8);
     std::copy_n(bytes_.data() + position_, n, data);
     position_ += n;
     return n;
@@ -74,7 +76,8 @@ class Checker : public ReportSink {
 
   void report(const ReadReport& report) override {
     checkPlace(report.place);
-    if (report.place.offset < last_) fail("a report before what came last", report.place.offset);
+    if (report.place.offset < last_)
+      fail("a report before what came last", report.place.offset);
     const std::string& bytes = digested();
     if (asDigested(report).compare(0, bytes.size(), bytes) != 0 ||
         asDigested(report).size() < bytes.size()) {
@@ -85,22 +88,26 @@ class Checker : public ReportSink {
     }
     if (bytes.compare(0, std::string_view(kReportLayout[0].text).size(),
                       kReportLayout[0].text) != 0) {
-      fail("a report that does not start with the start text", report.place.offset);
+      fail("a report that does not start with the start text",
+           report.place.offset);
     }
     for (const Problem& problem : report.problems) {
       const SourcePlace& place = problem.place;
-      if (place.offset < report.place.offset || place.offset > report.place.offset + bytes.size()) {
+      if (place.offset < report.place.offset ||
+          place.offset > report.place.offset + bytes.size()) {
         fail("a problem outside its report", place.offset);
       }
       checkPlace(place);
     }
     last_ = report.place.offset + bytes.size();
-    told_ += "R" + std::to_string(report.place.offset) + ":" + std::to_string(bytes.size()) + ";";
+    told_ += "R" + std::to_string(report.place.offset) + ":" +
+             std::to_string(bytes.size()) + ";";
   }
 
   void damage(const Damage& damage) override {
     checkPlace(damage.place);
-    told_ += "D" + std::to_string(damage.place.offset) + ":" + damage.what + ";";
+    told_ +=
+        "D" + std::to_string(damage.place.offset) + ":" + damage.what + ";";
   }
 
   const std::string& told() const { return told_; }
@@ -108,16 +115,19 @@ class Checker : public ReportSink {
  private:
   // The line must be the one the input's line feeds make it.
   void checkPlace(const SourcePlace& place) {
-    if (place.offset > input_.size()) fail("a place past the input", place.offset);
-    const auto before = std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(),
-                                         place.offset);
-    if (place.line != static_cast<std::uint64_t>(before - lineFeeds_.begin()) + 1) {
+    if (place.offset > input_.size())
+      fail("a place past the input", place.offset);
+    const auto before =
+        std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), place.offset);
+    if (place.line !=
+        static_cast<std::uint64_t>(before - lineFeeds_.begin()) + 1) {
       fail("a wrong line number", place.offset);
     }
   }
 
   void fail(const char* what, std::uint64_t offset) {
-    if (wrong.empty()) wrong = std::string(what) + " at offset " + std::to_string(offset);
+    if (wrong.empty())
+      wrong = std::string(what) + " at offset " + std::to_string(offset);
   }
 
   std::string_view input_;
@@ -139,11 +149,11 @@ std::string readAll(std::string_view input, bool small, std::string& wrong) {
 
 std::string checkReading(std::string_view input) {
   std::string wrong;
-  if (readAll(input, false, wrong) != readAll(input, true, wrong) && wrong.empty()) {
+  if (readAll(input, false, wrong) != readAll(input, true, wrong) &&
+      wrong.empty()) {
     wrong = "reads of a few bytes tell otherwise than whole reads";
   }
   return wrong;
 }
 
 }  // namespace voruvezirud
-

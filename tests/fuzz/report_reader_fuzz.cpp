@@ -8,7 +8,8 @@
 
 #include "reader_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string wrong = voruvezirud::checkReading(
       std::string_view(reinterpret_cast<const char*>(data), size));
   if (!wrong.empty()) {

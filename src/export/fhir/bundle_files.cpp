@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,16 @@ std::string joined(const std::string& folder, const std::string& name) {
 bool exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// Whether the name is one that the curl loop's bundle-*.json takes.
+bool isBundleFileName(const std::string& name) {
+  constexpr char kStart[] = "bundle-";
+  constexpr char kEnd[] = ".json";
+  return name.size() >= sizeof kStart - 1 + sizeof kEnd - 1 &&
+         name.compare(0, sizeof kStart - 1, kStart) == 0 &&
+         name.compare(name.size() - (sizeof kEnd - 1), sizeof kEnd - 1, kEnd) ==
+             0;
 }
 
 int makeFolder(const std::string& path) {
@@ -52,9 +63,21 @@ bool BundleFiles::prepare(std::string& reason) {
     reason = std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  if (exists(joined(folder_, bundleFileName(1)))) {
-    reason = "already holds the Bundles of an earlier export (" +
-             bundleFileName(1) + " ...): remove them, or name another folder";
+  // Any Bundle file at all, not just the first: a loop over bundle-*.json
+  // would send the stale ones after the new.
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder_, error), end;
+       !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (isBundleFileName(name)) {
+      reason = "already holds the Bundles of an earlier export (" +
+               shownFileName(name) +
+               " ...): remove them, or name another folder";
+      return false;
+    }
+  }
+  if (error) {
+    reason = error.message();
     return false;
   }
   return true;

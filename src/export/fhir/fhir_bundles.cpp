@@ -20,11 +20,15 @@ class SplitFhirFormat : public ExportFormat {
       : limits_(limits), sink_(sink), counts_(counts) {}
 
   void add(const ReadReport& report) override {
-    // Once the sink has refused a Bundle, the rest is not sent out of order.
-    if (counts_.stopped) return;
     // A copy of a report already exported is the same assessment.
     if (reports_.contains(report.digest)) return;
     reports_.insert(report.digest);
+    // Once the sink has refused a Bundle, the rest is not sent out of order,
+    // but counted for the account of what was not sent.
+    if (counts_.stopped) {
+      notSent(report);
+      return;
+    }
     const ReportDigest client = clientDigest(report);
     entries_.leftOut().clear();
     reportText_.clear();
@@ -35,7 +39,10 @@ class SplitFhirFormat : public ExportFormat {
     patientText_.clear();
     if (withPatient) makePatient(report, client);
     if (!bundle_.reports.empty() && !fits(withPatient)) {
-      if (!flush()) return;
+      if (!flush()) {
+        notSent(report);
+        return;
+      }
       if (!withPatient) makePatient(report, client);
       withPatient = true;
     }
@@ -53,9 +60,12 @@ class SplitFhirFormat : public ExportFormat {
       bundle_.text += patientText_;
       ++bundle_.entries;
       bundleClients_.insert(client);
+      bundle_.repeated.push_back(clients_.contains(client));
+      clients_.insert(client);
     }
     bundle_.text += reportText_;
     bundle_.entries += 2;
+    bundle_.repeated.insert(bundle_.repeated.end(), 2, false);
     bundle_.reports.push_back({report.number, report.place.line, report.place.offset});
     for (const std::string& what : entries_.leftOut()) {
       partlyWritten(report, what);
@@ -67,6 +77,17 @@ class SplitFhirFormat : public ExportFormat {
   }
 
  private:
+  // A report met once the sink has refused a Bundle.
+  void notSent(const ReadReport& report) {
+    const BundledReport left{report.number, report.place.line,
+                             report.place.offset};
+    ++counts_.afterStop;
+    if (counts_.namedAfterStop.size() < kNamedReports) {
+      counts_.namedAfterStop.push_back(left);
+    }
+    counts_.lastAfterStop = left;
+  }
+
   void makePatient(const ReadReport& report, const ReportDigest& client) {
     patientText_ = kEntrySeparator;
     entries_.addPatient(report, client, patientText_);
@@ -99,6 +120,7 @@ class SplitFhirFormat : public ExportFormat {
     bundle_.text += kEntriesOpen;
     bundle_.text += fhirQuestionnaireEntry();
     bundle_.entries = 1;
+    bundle_.repeated.assign(1, bundle_.number > 1);
   }
 
   // Hands the Bundle on and starts afresh; false when the sink refused it.
@@ -112,6 +134,7 @@ class SplitFhirFormat : public ExportFormat {
     }
     bundle_.text.clear();
     bundle_.reports.clear();
+    bundle_.repeated.clear();
     bundle_.entries = 0;
     bundleClients_ = DigestSet();
     return !counts_.stopped;
@@ -122,8 +145,10 @@ class SplitFhirFormat : public ExportFormat {
   SplitCounts& counts_;
   FhirEntryMaker entries_;
   DigestSet reports_;
-  // The clients whose Patient the Bundle at hand holds.
+  // The clients whose Patient the Bundle at hand holds, and those of all
+  // Bundles so far.
   DigestSet bundleClients_;
+  DigestSet clients_;
   Bundle bundle_;
   // The report at hand's entries, and its client's Patient entry.
   std::string reportText_;

@@ -22,6 +22,10 @@ struct BundleLimits {
   std::size_t bytes = 1000000;
 };
 
+// The most reports that the messages name one by one, about a screenful;
+// more are counted, with the first and last named.
+constexpr std::size_t kNamedReports = 20;
+
 // A Bundle needs room for the Questionnaire and one report's three entries.
 constexpr std::size_t kMinBundleEntries = 4;
 
@@ -39,6 +43,10 @@ struct Bundle {
   std::string text;
   std::size_t entries = 0;
   std::vector<BundledReport> reports;
+  // For each entry, whether an earlier Bundle of this export held it too
+  // (the Questionnaire, a client's Patient): a server that finds it then
+  // found what this export made, not what it had before.
+  std::vector<bool> repeated;
 };
 
 // Where the Bundles go, one at a time, in file order.
@@ -59,6 +67,11 @@ struct SplitCounts {
   std::uint64_t tooLarge = 0;
   // The sink refused a Bundle.
   bool stopped = false;
+  // The reports met after it, none of which went into a Bundle: how many,
+  // the first kNamedReports of them and the last.
+  std::uint64_t afterStop = 0;
+  std::vector<BundledReport> namedAfterStop;
+  BundledReport lastAfterStop;
 };
 
 // The FHIR format that hands its Bundles to the sink. A report that is too

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "report/criteria.h"
 #include "export/fhir/fhir_values.h"
 #include "export/report_fields.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
+#include "report/criteria.h"
 
 namespace voruvezirud {
 namespace {
@@ -234,8 +234,9 @@ const FixedParts& fixedParts() {
         {{"dataAbsentReason",
           {{"coding", Json::array({coding(kDataAbsentSystem, "not-performed",
                                           "Not Performed")})},
-           {"text", "The interview ended before every criterion was "
-                    "answered"}}}});
+           {"text",
+            "The interview ended before every criterion was "
+            "answered"}}}});
     for (std::size_t k = 0; k < kCriterionCount; ++k) {
       p.itemHead[k] = members(
           {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
@@ -367,8 +368,8 @@ void FhirEntryMaker::addIdentifier(std::size_t system, const std::string& hex) {
 // the typed text in the originalText extension with no value.
 void FhirEntryMaker::addDate(const char* element, const std::string& typed,
                              const char* what) {
-  if (const std::optional<std::string> date = fhirDate(typed)) {
-    addString(element, *date);
+  if (const std::optional<CalendarDate> date = calendarDate(typed)) {
+    addString(element, date->iso());
     return;
   }
   std::string json;
@@ -468,9 +469,9 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += "],";
   *text_ += fixed.observationHead[observationKind(report)];
   addReference("subject", patientUrl, "Patient");
-  if (const std::optional<std::string> date =
-          fhirDate(report.record.todaysDate)) {
-    addString("effectiveDateTime", *date);
+  if (const std::optional<CalendarDate> date =
+          calendarDate(report.record.todaysDate)) {
+    addString("effectiveDateTime", date->iso());
   }
   if (report.complete) {
     *text_ += ",\"valueInteger\":";

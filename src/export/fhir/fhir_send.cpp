@@ -1,152 +1,168 @@
 #include "export/fhir/fhir_send.h"
 
+#include <chrono>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "export/fhir/fhir_reply.h"
+#include "platform/send_url.h"
+#include "platform/messages.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 namespace {
 
 const char* const kProgram = "voruvezirud-export";
 
-using Json = nlohmann::json;
-
-// The texts of an OperationOutcome's issues, joined by "; ".
-std::string outcomeText(const Json& outcome) {
-  std::string text;
-  if (!outcome.is_object() || !outcome.contains("issue") ||
-      !outcome["issue"].is_array()) {
-    return text;
-  }
-  for (const Json& issue : outcome["issue"]) {
-    std::string said;
-    if (issue.contains("details") && issue["details"].is_object() &&
-        issue["details"].contains("text") &&
-        issue["details"]["text"].is_string()) {
-      said = issue["details"]["text"].get<std::string>();
-    } else if (issue.contains("diagnostics") &&
-               issue["diagnostics"].is_string()) {
-      said = issue["diagnostics"].get<std::string>();
-    }
-    if (said.empty()) continue;
-    if (!text.empty()) text += "; ";
-    text += said;
-  }
-  return text;
-}
-
-// The reply's body as JSON, or null when it is none.
-Json parsed(const std::string& body) {
-  return Json::parse(body, nullptr, /*allow_exceptions=*/false);
+// The server's words as a message shows them.
+std::string shown(const HeldText& text) {
+  return shownOutsideText(text.head, text.length);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The host part of an http(s) URL, lower-cased, without its port.
-std::string hostOf(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return std::string();
-  std::string rest = url.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  const std::size_t at = rest.rfind('@');
-  if (at != std::string::npos) rest = rest.substr(at + 1);
-  std::string host;
-  if (!rest.empty() && rest[0] == '[') {
-    host = rest.substr(0, rest.find(']') + 1);
-  } else {
-    host = rest.substr(0, rest.find(':'));
-  }
-  for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return host;
+// The days from 1970-01-01 to the date (proleptic Gregorian calendar).
+long long daysFromCivil(long long year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long yearOfEra = year - era * 400;
+  const long long dayOfYear =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const long long dayOfEra =
+      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
 }
 
-std::string lowerScheme(const std::string& url) {
-  std::string scheme = url.substr(0, url.find("://"));
-  for (char& c : scheme) {
-    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+// An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT") as seconds since 1970, or
+// -1 when the text is none.
+long long httpDate(const std::string& text) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr",
+                                        "May", "Jun", "Jul", "Aug",
+                                        "Sep", "Oct", "Nov", "Dec"};
+  if (text.size() != 29 || text.compare(3, 2, ", ") != 0 ||
+      text.compare(25, 4, " GMT") != 0) {
+    return -1;
   }
-  return scheme;
+  const auto number = [&text](std::size_t at, std::size_t digits) {
+    long long value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1LL;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  unsigned month = 0;
+  for (unsigned m = 0; m < 12; ++m) {
+    if (text.compare(8, 3, kMonths[m]) == 0) month = m + 1;
+  }
+  const long long day = number(5, 2);
+  const long long year = number(12, 4);
+  const long long hour = number(17, 2);
+  const long long minute = number(20, 2);
+  const long long second = number(23, 2);
+  if (month == 0 || day < 1 || day > 31 || year < 0 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 60 ||
+      text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' ||
+      text[22] != ':') {
+    return -1;
+  }
+  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
+         hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace
 
-ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries) {
+ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const std::vector<bool>& repeated) {
   ReplyVerdict verdict;
   if (reply.status == 0) {
-    verdict.problem = "no reply: " + reply.error;
+    verdict.problem =
+        "no reply: " + shownOutsideText(reply.error, reply.error.size());
     return verdict;
   }
-  const Json body = parsed(reply.body);
   const std::string status =
       "the server answered HTTP " + std::to_string(reply.status);
+  if (reply.tooLarge) {
+    verdict.problem = status + " with a reply larger than " +
+                      std::to_string(kMaxReplyBytes >> 20) +
+                      " MiB, which is not read";
+    return verdict;
+  }
+  const ReplyBody body = readReplyBody(reply.body, repeated);
   if (reply.status < 200 || reply.status > 299) {
-    const std::string said = body.is_object() ? outcomeText(body) : "";
-    verdict.problem = said.empty() ? status : status + ": " + said;
+    verdict.problem =
+        body.said.length == 0 ? status : status + ": " + shown(body.said);
     if (reply.status == 401 || reply.status == 403) {
       verdict.problem += std::string(" (the bearer token comes from ") +
                          kTokenVariable + " or --token-file)";
     }
     return verdict;
   }
-  if (!body.is_object() || body.value("resourceType", "") != "Bundle" ||
-      body.value("type", "") != "transaction-response" ||
-      !body.contains("entry") || !body["entry"].is_array()) {
+  if (!body.transactionResponse) {
     verdict.problem = status + " but not with a transaction-response";
+    if (!body.wrongType.empty()) verdict.problem += ": " + body.wrongType;
     return verdict;
   }
-  const Json& answers = body["entry"];
-  if (answers.size() != entries) {
-    verdict.problem = status + " with " + std::to_string(answers.size()) +
+  if (body.entries != entries) {
+    verdict.problem = status + " with " + std::to_string(body.entries) +
                       " entries for the Bundle's " + std::to_string(entries);
     return verdict;
   }
-  for (std::size_t k = 0; k < answers.size(); ++k) {
-    const Json& response = answers[k].value("response", Json::object());
-    const std::string entryStatus = response.value("status", "");
-    if (entryStatus.rfind("201", 0) == 0) {
-      ++verdict.created;
-    } else if (entryStatus.rfind("2", 0) == 0) {
-      ++verdict.existing;
-    } else {
-      const std::string said =
-          outcomeText(response.value("outcome", Json::object()));
-      verdict.problem = status + ", but its entry " + std::to_string(k + 1) +
-                        " failed (" +
-                        (entryStatus.empty() ? "no status" : entryStatus) +
-                        ")" + (said.empty() ? "" : ": " + said);
-      return verdict;
-    }
+  if (body.failedEntry > 0) {
+    verdict.problem =
+        status + ", but its entry " + std::to_string(body.failedEntry) +
+        " failed (" +
+        (body.failedStatus.length == 0 ? "no status"
+                                       : shown(body.failedStatus)) +
+        ")" +
+        (body.failedSaid.length == 0 ? "" : ": " + shown(body.failedSaid));
+    return verdict;
   }
+  verdict.created = body.created;
+  verdict.existing = body.existing;
   verdict.sent = true;
   return verdict;
 }
 
-int retryPause(const HttpReply& reply, int retry) {
+int retryPause(const HttpReply& reply, int retry, std::time_t now) {
   const bool busy = reply.status == 429 || reply.status == 502 ||
                     reply.status == 503 || reply.status == 504;
   if (retry > kMaxRetries || !(busy || (reply.status == 0 && reply.dropped))) {
     return -1;
   }
-  // Retry-After in seconds; its date form gets the growing pause.
+  // Retry-After in seconds or as an HTTP date; anything else gets the
+  // growing pause.
   const std::string& after = reply.retryAfter;
+  long long seconds = -1;
   if (!after.empty() && after.size() < 6 &&
       after.find_first_not_of("0123456789") == std::string::npos) {
-    const int seconds = std::stoi(after);
-    return seconds < kMaxPauseSeconds ? seconds : kMaxPauseSeconds;
+    seconds = std::stoll(after);
+  } else if (const long long date = httpDate(after); date >= 0) {
+    seconds = date > now ? date - now : 0;
+  }
+  if (seconds >= 0) {
+    return static_cast<int>(seconds < kMaxPauseSeconds ? seconds
+                                                       : kMaxPauseSeconds);
   }
   return 1 << (retry - 1);
 }
 
+const char* tokenProblem(const std::string& token) {
+  if (token.empty()) return "holds no token";
+  for (const char c : token) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E) {
+      return "holds a character that no bearer token has";
+    }
+  }
+  return nullptr;
+}
+
 bool tokenMayGoTo(const std::string& url) {
-  const std::string scheme = lowerScheme(url);
-  if (scheme == "https") return true;
-  if (scheme != "http") return false;
-  const std::string host = hostOf(url);
-  // 127.0.0.0/8 as an address, not a name that starts like one.
-  const bool loopbackV4 =
-      host.rfind("127.", 0) == 0 &&
-      host.find_first_not_of("0123456789.") == std::string::npos;
-  return host == "localhost" || host == "[::1]" || loopbackV4;
+  SendUrl parts;
+  std::string err;
+  if (!parseSendUrl(url, &parts, &err)) return false;
+  return parts.scheme == "https" || isLoopbackHost(parts.host);
 }
 
 bool readTokenFile(const std::string& path, std::string& token,
@@ -156,8 +172,17 @@ bool readTokenFile(const std::string& path, std::string& token,
     reason = "cannot be read";
     return false;
   }
+  // The first line, read no further than any token could reach.
   std::string text;
-  std::getline(in, text);
+  char c = 0;
+  while (text.size() <= kMaxTokenBytes && in.get(c) && c != '\n') text += c;
+  if (text.size() > kMaxTokenBytes) {
+    reason = "has a first line longer than " + std::to_string(kMaxTokenBytes) +
+             " bytes, which is no bearer token";
+    return false;
+  }
+  // A UTF-8 byte order mark, as Windows editors write one, is not the token's.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   while (!text.empty() && isSpace(text.back())) text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && isSpace(text[start])) ++start;
@@ -166,37 +191,51 @@ bool readTokenFile(const std::string& path, std::string& token,
     reason = "holds no token on its first line";
     return false;
   }
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E) {
-      reason = "holds a character that no bearer token has";
-      return false;
-    }
+  if (const char* problem = tokenProblem(text)) {
+    reason = problem;
+    return false;
   }
   token = std::move(text);
   return true;
 }
 
 FhirSender::FhirSender(HttpClient& client, std::ostream& err, bool terminal,
-                       std::string fileName, Pause pause)
+                       std::string fileName, Pause pause, int deadline)
     : client_(client),
       err_(err),
       terminal_(terminal),
       fileName_(std::move(fileName)),
-      pause_(std::move(pause)) {}
+      pause_(std::move(pause)),
+      deadline_(deadline) {
+  noteEndNotice();
+}
 
 bool FhirSender::take(const Bundle& bundle) {
+  using Clock = std::chrono::steady_clock;
   const std::string name = "Bundle " + std::to_string(bundle.number);
+  // One deadline holds the Bundle's waits, retries and pauses together.
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(deadline_);
   for (int retry = 1;; ++retry) {
-    const HttpReply reply = client_.post(bundle.text);
-    const ReplyVerdict verdict = judgeReply(reply, bundle.entries);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - Clock::now());
+    const HttpReply reply = client_.post(
+        bundle.text, left,
+        [this, &bundle](int seconds) { waiting(bundle, seconds); });
+    const ReplyVerdict verdict =
+        judgeReply(reply, bundle.entries, bundle.repeated);
     if (verdict.sent) {
       progress(bundle, verdict);
       return true;
     }
-    const int pause = retryPause(reply, retry);
+    const int pause = retryPause(reply, retry, std::time(nullptr));
     if (pause < 0) {
       refused(bundle, verdict.problem);
+      return false;
+    }
+    if (Clock::now() + std::chrono::seconds(pause) >= end) {
+      refused(bundle, verdict.problem + "; not tried again, as the " +
+                          std::to_string(deadline_) +
+                          " seconds that one Bundle may take are up");
       return false;
     }
     ++counts_.retries;
@@ -205,6 +244,23 @@ bool FhirSender::take(const Bundle& bundle) {
         std::to_string(kMaxRetries) + ")");
     pause_(pause);
   }
+}
+
+void FhirSender::waiting(const Bundle& bundle, int seconds) {
+  const std::string line = std::string(kProgram) + ": Bundle " +
+                           std::to_string(bundle.number) +
+                           ": waiting for the server's reply, " +
+                           std::to_string(seconds) + " s so far";
+  if (terminal_) {
+    const std::size_t pad =
+        shownLength_ > line.size() ? shownLength_ - line.size() : 0;
+    err_ << "\r" << line << std::string(pad, ' ');
+    shownLength_ = line.size();
+    lineOpen_ = true;
+  } else {
+    err_ << line << "\n";
+  }
+  err_.flush();
 }
 
 void FhirSender::say(const std::string& line) const {
@@ -217,6 +273,7 @@ void FhirSender::say(const std::string& line) const {
 }
 
 void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
+  lastBundle_ = bundle.number;
   ++counts_.bundles;
   counts_.reports += bundle.reports.size();
   counts_.created += verdict.created;
@@ -240,26 +297,87 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
     err_ << line << "\n";
   }
   err_.flush();
+  noteEndNotice();
 }
 
-void FhirSender::refused(const Bundle& bundle, const std::string& why) const {
+namespace {
+
+// A report as the messages place it.
+std::string placed(const std::string& fileName, const BundledReport& report) {
+  return std::string(kProgram) + ": " + fileName + ": line " +
+         std::to_string(report.line) + ", byte " +
+         std::to_string(report.offset) + ": report " +
+         std::to_string(report.number);
+}
+
+// Reports that were not sent: each named, or past a screenful counted with
+// the first and the last named.
+// `one` and `many` say why, after a report and after several.
+std::string notSentLines(const std::string& fileName,
+                         const std::vector<BundledReport>& named,
+                         const BundledReport& last, std::uint64_t count,
+                         const std::string& one, const std::string& many) {
+  std::string text;
+  if (count <= kNamedReports) {
+    for (const BundledReport& report : named) {
+      text += placed(fileName, report) + " " + one + "\n";
+    }
+    return text;
+  }
+  text += placed(fileName, named.front()) + " and " +
+          std::to_string(count - 1) + " more up to report " +
+          std::to_string(last.number) + " (line " + std::to_string(last.line) +
+          ", byte " + std::to_string(last.offset) + ") " + many + "\n";
+  return text;
+}
+
+}  // namespace
+
+void FhirSender::refused(const Bundle& bundle, const std::string& why) {
+  counts_.refusedReports += bundle.reports.size();
   std::string text = lineOpen_ ? "\n" : "";
   text += std::string(kProgram) + ": " + fileName_ + ": Bundle " +
           std::to_string(bundle.number) + " was not sent: " + why + "\n";
-  for (const BundledReport& report : bundle.reports) {
-    text += std::string(kProgram) + ": " + fileName_ + ": line " +
-            std::to_string(report.line) + ", byte " +
-            std::to_string(report.offset) + ": report " +
-            std::to_string(report.number) + " is in Bundle " +
-            std::to_string(bundle.number) + ", which was not sent\n";
+  if (!bundle.reports.empty()) {
+    const std::string number = std::to_string(bundle.number);
+    text += notSentLines(fileName_, bundle.reports, bundle.reports.back(),
+                         bundle.reports.size(),
+                         "is in Bundle " + number + ", which was not sent",
+                         "are in Bundle " + number + ", which was not sent");
   }
+  lastBundle_ = bundle.number;
   err_ << text;
   err_.flush();
   lineOpen_ = false;
   shownLength_ = 0;
 }
 
-void FhirSender::summarise() const {
+void FhirSender::notSentAfterStop(const SplitCounts& split) const {
+  if (split.afterStop == 0) return;
+  const std::string why = "not sent, as the sending stopped at Bundle " +
+                          std::to_string(lastBundle_);
+  err_ << notSentLines(fileName_, split.namedAfterStop, split.lastAfterStop,
+                       split.afterStop, "was " + why, "were " + why);
+  err_.flush();
+}
+
+void FhirSender::noteEndNotice() {
+  // Made while end requests wait, so that none falls between the two.
+  EndRequestsHeld held;
+  std::string text = terminal_ && lineOpen_ ? "\n" : "";
+  text += std::string(kProgram) + ": stopped while sending: sent " +
+          std::to_string(counts_.bundles) +
+          (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
+          std::to_string(counts_.reports) +
+          (counts_.reports == 1 ? " report" : " reports") +
+          "; the reports after them were not sent\n";
+  endNotice_ =
+      std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
+}
+
+void FhirSender::summarise(std::uint64_t fileReports,
+                           std::uint64_t notSentAfterStop) const {
+  const std::uint64_t notSent = counts_.refusedReports + notSentAfterStop;
   say("sent " + std::to_string(counts_.bundles) +
       (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
       std::to_string(counts_.reports) +
@@ -267,7 +385,12 @@ void FhirSender::summarise() const {
       std::to_string(counts_.created) + " entries created, " +
       std::to_string(counts_.existing) + " the server already had, " +
       std::to_string(counts_.retries) +
-      (counts_.retries == 1 ? " retry" : " retries"));
+      (counts_.retries == 1 ? " retry" : " retries") +
+      (notSent == 0
+           ? std::string()
+           : "; " + std::to_string(notSent) +
+                 (notSent == 1 ? " report" : " reports") +
+                 " not sent, of the file's " + std::to_string(fileReports)));
 }
 
 }  // namespace voruvezirud

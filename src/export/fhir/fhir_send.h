@@ -7,12 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "export/fhir/fhir_bundles.h"
 #include "platform/http_client.h"
+#include "platform/signals.h"
 
 namespace voruvezirud {
 
@@ -24,6 +28,9 @@ inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
 // 4, 8 and 16 seconds.
 constexpr int kMaxRetries = 5;
 constexpr int kMaxPauseSeconds = 60;
+// The seconds that one Bundle may take by default, its waits for the server,
+// retries and pauses together.
+constexpr int kDefaultDeadlineSeconds = 300;
 
 // What the server's reply to a Bundle of `entries` entries says.
 struct ReplyVerdict {
@@ -36,15 +43,26 @@ struct ReplyVerdict {
   // it gave some.
   std::string problem;
 };
-ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries);
+// Entries flagged in `repeated` that the server found are counted neither
+// as created nor as existing: an earlier Bundle of this send made them.
+ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const std::vector<bool>& repeated = {});
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
 // request that got this reply, or -1 when it is not tried again.
-int retryPause(const HttpReply& reply, int retry);
+int retryPause(const HttpReply& reply, int retry, std::time_t now);
 
 // Whether the URL may carry a bearer token: HTTPS, or plain HTTP to this
 // computer's own loopback address only.
 bool tokenMayGoTo(const std::string& url);
+
+// The most bytes of a bearer token: far more than any server issues.
+constexpr std::size_t kMaxTokenBytes = 16384;
+
+// Why the text cannot go into an Authorization header as a bearer token (a
+// control character would end the header and start another), or nullptr
+// when it can.
+const char* tokenProblem(const std::string& token);
 
 // The token in the file's first line, without its line end; false with the
 // reason when the file cannot be read or holds no usable token. The reason
@@ -58,36 +76,50 @@ struct SendCounts {
   std::uint64_t created = 0;
   std::uint64_t existing = 0;
   std::uint64_t retries = 0;
+  // Reports of the Bundle that was refused.
+  std::uint64_t refusedReports = 0;
 };
 
 class FhirSender : public BundleSink {
  public:
   // fileName is the report file as messages show it; pause waits the given
-  // seconds before a retry.
+  // seconds before a retry; deadline is the seconds one Bundle may take.
   using Pause = std::function<void(int seconds)>;
   FhirSender(HttpClient& client, std::ostream& err, bool terminal,
-             std::string fileName, Pause pause);
+             std::string fileName, Pause pause,
+             int deadline = kDefaultDeadlineSeconds);
 
   bool take(const Bundle& bundle) override;
 
-  // The closing line on standard error.
-  void summarise() const;
+  // Names the reports that the split met after the refused Bundle.
+  void notSentAfterStop(const SplitCounts& split) const;
+  // The closing line on standard error: what was sent and, after a stop,
+  // how many of the file's reports were not.
+  void summarise(std::uint64_t fileReports,
+                 std::uint64_t notSentAfterStop) const;
   const SendCounts& counts() const { return counts_; }
 
  private:
   void say(const std::string& line) const;
   void progress(const Bundle& bundle, const ReplyVerdict& verdict);
-  void refused(const Bundle& bundle, const std::string& why) const;
+  // A line while the server's reply is awaited, so that a long wait shows.
+  void waiting(const Bundle& bundle, int seconds);
+  void refused(const Bundle& bundle, const std::string& why);
+  // The line that a request to end the run writes, kept up to date.
+  void noteEndNotice();
 
   HttpClient& client_;
   std::ostream& err_;
   bool terminal_;
   std::string fileName_;
   Pause pause_;
+  int deadline_;
   SendCounts counts_;
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;
   mutable std::size_t shownLength_ = 0;
+  std::uint64_t lastBundle_ = 0;
+  std::unique_ptr<RemovedOnEnd> endNotice_;
 };
 
 }  // namespace voruvezirud

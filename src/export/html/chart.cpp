@@ -1,0 +1,417 @@
+// The page's charts: the reports per severity as bars, and each client's
+// course of scores over the severity bands, to scale in time.
+#include "export/html/chart.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "report/scoring.h"
+
+namespace voruvezirud {
+namespace {
+
+// Fills and outlines per band of the verdict table, in its order. The
+// stripes darken band by band (each at least 1.25 times darker than the one
+// below it), so that they stay apart in greyscale, and dark text on the
+// darkest still reads at over 4.5:1; their names stand beside them too.
+struct BandColours {
+  const char* stripe;
+  const char* bar;
+};
+constexpr BandColours kBandColours[] = {
+    {"#f4faf4", "#2e7d32"},
+    {"#f7df85", "#b08800"},
+    {"#eda66a", "#c75b00"},
+    {"#d9737c", "#b3261e"},
+};
+static_assert(std::size(kBandColours) == std::tuple_size<VerdictTable>::value,
+              "a colour for each band");
+
+// The client chart's frame, in the SVG's own units: the score 0 to 11 runs
+// up from kScoreBase, a step per point; time runs across the plot, with the
+// bands' names to its right. The frame is narrow enough that its text stays
+// over 10 pixels high in a 360-pixel window.
+constexpr int kChartWidth = 440;
+constexpr int kChartHeight = 312;
+constexpr int kPlotLeft = 34;
+constexpr int kPlotRight = 362;
+// Room at each end of the plot, so that the first and last points and
+// their dates stay inside it.
+constexpr int kPlotPad = 22;
+constexpr int kScoreBase = 252;
+constexpr int kScoreStep = 20;
+constexpr int kTopScore = 11;
+// A gap between two assessments longer than this many days is shortened to
+// kGapWidth units, marked on the axis and left as a break in the line: one
+// assessment years before weekly ones would otherwise crowd them into a
+// sliver.
+constexpr std::int64_t kLongGapDays = 180;
+constexpr std::int64_t kGapWidth = 48;
+// Assessments of one day stand this far apart, in tenths of a unit.
+constexpr std::int64_t kSameDayStep = 100;
+// Labels under the axis and above the points need this much room, in
+// tenths, to stay apart.
+constexpr std::int64_t kDateLabelRoom = 480;
+constexpr std::int64_t kScoreLabelRoom = 220;
+// The most incomplete interviews that a chart's caption names by their dates.
+constexpr std::size_t kListedLeftOut = 3;
+
+// A length in tenths as SVG takes it: "123" or "123.4".
+std::string tenths(std::int64_t value) {
+  std::string text = std::to_string(value / 10);
+  if (value % 10 != 0) text += "." + std::to_string(value % 10);
+  return text;
+}
+
+int yOf(int score) {
+  return kScoreBase - kScoreStep * std::clamp(score, 0, kTopScore);
+}
+
+// Where each assessment stands across the plot, in tenths of a unit, and
+// where the line breaks: the days to scale, each long gap shortened to
+// kGapWidth, and the assessments of one day side by side.
+struct Layout {
+  std::vector<std::int64_t> x;
+  // Where each assessment's day stands, before those of one day move apart.
+  std::vector<std::int64_t> dayX;
+  // Indices where a new stretch of the line starts after a long gap.
+  std::vector<std::size_t> breaks;
+  // The middle of each shortened gap, for its mark on the axis.
+  std::vector<std::int64_t> gapMarks;
+};
+
+Layout layOut(const std::vector<const Assessment*>& dated) {
+  Layout layout;
+  std::vector<std::int64_t> days;
+  for (const Assessment* a : dated) days.push_back(dayNumber(a->date));
+  std::int64_t spanned = 0;
+  for (std::size_t k = 1; k < days.size(); ++k) {
+    const std::int64_t gap = days[k] - days[k - 1];
+    if (gap > kLongGapDays) {
+      layout.breaks.push_back(k);
+    } else {
+      spanned += gap;
+    }
+  }
+  const std::int64_t gaps = static_cast<std::int64_t>(layout.breaks.size());
+  const std::int64_t width = (kPlotRight - kPlotLeft - 2 * kPlotPad) * 10;
+  // Gaps take at most half the plot.
+  const std::int64_t gapWidth =
+      gaps == 0 ? 0 : std::min(kGapWidth * 10, width / 2 / gaps);
+  const std::int64_t forDays = width - gapWidth * gaps;
+  // Stretches of a single day share out the room when no day is spanned.
+  const std::int64_t perStretch = spanned == 0 ? forDays / (gaps + 1) : 0;
+  std::int64_t x = (kPlotLeft + kPlotPad) * 10 + perStretch / 2;
+  std::size_t nextBreak = 0;
+  for (std::size_t k = 0; k < days.size(); ++k) {
+    if (nextBreak < layout.breaks.size() && layout.breaks[nextBreak] == k) {
+      layout.gapMarks.push_back(x + perStretch / 2 + gapWidth / 2);
+      x += perStretch + gapWidth;
+      ++nextBreak;
+    } else if (k > 0 && spanned > 0) {
+      x += forDays * (days[k] - days[k - 1]) / spanned;
+    }
+    layout.x.push_back(x);
+  }
+  layout.dayX = layout.x;
+  // Same-day assessments side by side around their day, in the file's
+  // order.
+  for (std::size_t k = 0; k < days.size();) {
+    std::size_t end = k + 1;
+    while (end < days.size() && days[end] == days[k]) ++end;
+    const std::int64_t first =
+        layout.x[k] - kSameDayStep * static_cast<std::int64_t>(end - k - 1) / 2;
+    for (std::size_t j = k; j < end; ++j) {
+      layout.x[j] = first + kSameDayStep * static_cast<std::int64_t>(j - k);
+    }
+    k = end;
+  }
+  return layout;
+}
+
+// The bands as stripes, each named on the right, and the score's grid and
+// labels on the left.
+void writeChartFrame(Page& page) {
+  for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+    const SeverityBand& band = kVerdictTable[b];
+    const int top = yOf(std::min(band.highest, kTopScore)) - kScoreStep / 2;
+    const int bottom = yOf(band.lowest) + kScoreStep / 2;
+    page << "<rect x=\"" << std::to_string(kPlotLeft) << "\" y=\""
+         << std::to_string(top) << "\" width=\""
+         << std::to_string(kPlotRight - kPlotLeft) << "\" height=\""
+         << std::to_string(bottom - top) << "\" fill=\""
+         << kBandColours[b].stripe << "\" stroke=\"#595959\"/><text "
+         << "class=\"band\" x=\"" << std::to_string(kPlotRight + 4) << "\" y=\""
+         << std::to_string((top + bottom) / 2 + 5) << "\">" << band.severity
+         << "</text>\n";
+  }
+  std::string grid;
+  for (int score = 0; score <= kTopScore; ++score) {
+    grid += "M" + std::to_string(kPlotLeft) + " " + std::to_string(yOf(score)) +
+            "H" + std::to_string(kPlotRight);
+    page << "<text class=\"tick\" data-score=\"" << std::to_string(score)
+         << "\" x=\"" << std::to_string(kPlotLeft - 6) << "\" y=\""
+         << std::to_string(yOf(score) + 5) << "\" text-anchor=\"end\">"
+         << std::to_string(score) << "</text>";
+  }
+  page << "\n<path d=\"" << grid
+       << "\" stroke=\"#8a8a8a\" stroke-width=\"0.5\"/>\n";
+}
+
+// Under the axis: the first and last day of each stretch of the line and
+// the first of each year within it, each as far from the others as its text
+// needs (the rest are in the table); a bracket under the assessments of one
+// day; and a mark on each shortened gap.
+void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
+                   const Layout& layout, int axisY) {
+  std::vector<std::pair<std::int64_t, std::string>> labels;
+  std::size_t stretch = 0;
+  for (std::size_t k = 0; k < dated.size(); ++k) {
+    const bool starts = k == 0 || (stretch < layout.breaks.size() &&
+                                   layout.breaks[stretch] == k);
+    if (starts && k > 0) ++stretch;
+    const bool ends =
+        k + 1 == dated.size() ||
+        (stretch < layout.breaks.size() && layout.breaks[stretch] == k + 1);
+    const bool newYear = k > 0 && !starts &&
+                         dated[k]->date / 10000 != dated[k - 1]->date / 10000;
+    if (starts || ends || newYear) {
+      labels.emplace_back(layout.dayX[k], typedForm(dated[k]->date));
+    }
+  }
+  // Left to right, each where it has room; the latest always, those
+  // before it giving way.
+  std::vector<std::size_t> shown;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const bool last = k + 1 == labels.size();
+    while (last && !shown.empty() &&
+           labels[k].first - labels[shown.back()].first < kDateLabelRoom) {
+      shown.pop_back();
+    }
+    if (shown.empty() ||
+        labels[k].first - labels[shown.back()].first >= kDateLabelRoom) {
+      shown.push_back(k);
+    }
+  }
+  for (std::size_t k : shown) {
+    const auto& [x, date] = labels[k];
+    page << "<text class=\"date\" x=\"" << tenths(x) << "\" y=\""
+         << std::to_string(axisY + 26) << "\" text-anchor=\"middle\">"
+         << date.substr(0, 5) << "<tspan x=\"" << tenths(x) << "\" dy=\"17\">"
+         << date.substr(6) << "</tspan></text>\n";
+  }
+  for (std::size_t k = 0; k < dated.size();) {
+    std::size_t end = k + 1;
+    while (end < dated.size() && dated[end]->date == dated[k]->date) ++end;
+    if (end - k > 1) {
+      page << "<path class=\"same-day\" d=\"M" << tenths(layout.x[k]) << " "
+           << std::to_string(axisY + 3) << "v6H" << tenths(layout.x[end - 1])
+           << "v-6\" fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.5\"/>\n";
+    }
+    k = end;
+  }
+  for (std::int64_t mark : layout.gapMarks) {
+    page << "<path class=\"gap\" d=\"M" << tenths(mark - 60) << " "
+         << std::to_string(axisY + 6) << "l6-12m4 12 6-12\" stroke=\"#1b1b1b\" "
+         << "stroke-width=\"2\"/>\n";
+  }
+}
+
+// Whether the point at k stands far enough from its neighbours for a
+// label with its score.
+bool roomForScore(const Layout& layout, std::size_t k) {
+  return (k == 0 || layout.x[k] - layout.x[k - 1] >= kScoreLabelRoom) &&
+         (k + 1 == layout.x.size() ||
+          layout.x[k + 1] - layout.x[k] >= kScoreLabelRoom);
+}
+
+// Whether every point has its label.
+bool roomForScores(const Layout& layout) {
+  for (std::size_t k = 0; k < layout.x.size(); ++k) {
+    if (!roomForScore(layout, k)) return false;
+  }
+  return true;
+}
+
+// The line through the points, broken at each shortened gap, and the
+// points, each labelled with its score where there is room for it.
+void writePoints(Page& page, const std::vector<const Assessment*>& dated,
+                 const Layout& layout, bool& anyInconsistent) {
+  std::size_t stretch = 0;
+  page << "<path fill=\"none\" stroke=\"#0b3d91\" stroke-width=\"2\" d=\"";
+  for (std::size_t k = 0; k < dated.size(); ++k) {
+    const bool starts = k == 0 || (stretch < layout.breaks.size() &&
+                                   layout.breaks[stretch] == k);
+    if (starts && k > 0) ++stretch;
+    page << (starts ? "M" : "L") << tenths(layout.x[k]) << " "
+         << std::to_string(yOf(dated[k]->score));
+  }
+  page << "\"/>\n";
+  for (std::size_t k = 0; k < dated.size(); ++k) {
+    const Assessment& a = *dated[k];
+    const std::string x = tenths(layout.x[k]);
+    const std::string y = std::to_string(yOf(a.score));
+    if (a.consistent) {
+      page << "<circle class=\"point\" cx=\"" << x << "\" cy=\"" << y
+           << "\" r=\"4\" fill=\"#0b3d91\"/>";
+    } else {
+      // A hollow diamond: the report's stated score, which its answers
+      // do not bear out.
+      anyInconsistent = true;
+      page << "<path class=\"point inconsistent\" d=\"M" << x << " "
+           << std::to_string(yOf(a.score) - 7) << "l7 7-7 7-7-7z\" "
+           << "fill=\"#fff\" stroke=\"#b3261e\" stroke-width=\"2.5\"/>";
+    }
+    if (roomForScore(layout, k)) {
+      // Off the axis, the label says which way: there is room for three
+      // characters, not for nine digits.
+      const std::string label = a.score > kTopScore ? ">11"
+                                : a.score < 0       ? "<0"
+                                                    : std::to_string(a.score);
+      std::string escaped;
+      appendHtmlText(escaped, label);
+      page << "<text class=\"score\" x=\"" << x << "\" y=\""
+           << std::to_string(yOf(a.score) - 11) << "\" text-anchor=\"middle\">"
+           << escaped << "</text>";
+    }
+    page << "\n";
+  }
+}
+
+// What the chart shows and how, in words: which assessments, the scale of
+// time and its shortened gaps, the same-day brackets, the incomplete
+// interviews left out, and the legend.
+void writeChartCaption(Page& page, const std::vector<const Assessment*>& dated,
+                       const Layout& layout,
+                       const std::vector<const Assessment*>& leftOut,
+                       bool labelled, bool anyInconsistent) {
+  bool sameDays = false;
+  for (std::size_t k = 1; k < dated.size(); ++k) {
+    sameDays = sameDays || dated[k]->date == dated[k - 1]->date;
+  }
+  page << "All " << static_cast<std::uint64_t>(dated.size())
+       << " scored assessments of the table, from "
+       << typedForm(dated.front()->date) << " to "
+       << typedForm(dated.back()->date) << ", to scale in time";
+  if (!layout.breaks.empty()) {
+    page << "; each gap of more than "
+         << static_cast<std::uint64_t>(kLongGapDays)
+         << " days is shortened, marked // on the axis and left as a break "
+            "in the line";
+  }
+  page << (labelled ? "."
+                    : ". The points too close to each other for a label "
+                      "have their scores in the table.");
+  if (sameDays) {
+    page << " A bracket under the axis joins the assessments of one day, "
+            "in the file's order.";
+  }
+  if (!leftOut.empty()) {
+    const bool one = leftOut.size() == 1;
+    if (leftOut.size() > kListedLeftOut) {
+      // Named by their span: a caption of a hundred dates would hide the
+      // rest of it.
+      page << " Left out: the " << static_cast<std::uint64_t>(leftOut.size())
+           << " incomplete interviews from " << typedForm(leftOut.front()->date)
+           << " to " << typedForm(leftOut.back()->date);
+    } else {
+      page << (one ? " Left out: the incomplete interview of "
+                   : " Left out: the incomplete interviews of ");
+      for (std::size_t k = 0; k < leftOut.size(); ++k) {
+        page << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
+      }
+    }
+    page << (one ? ", whose count of 'y' answers is partial, not a score."
+                 : ", whose counts of 'y' answers are partial, not "
+                   "scores.");
+  }
+  page << "<ul class=\"legend\">";
+  for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+    const SeverityBand& band = kVerdictTable[b];
+    page << "<li><span class=\"key\" style=\"background:"
+         << kBandColours[b].stripe << "\"></span>" << band.severity << " "
+         << std::to_string(band.lowest) << "&#8211;"
+         << std::to_string(band.highest) << "</li>";
+  }
+  page << "<li><span class=\"key point\"></span>score</li>";
+  if (anyInconsistent) {
+    page << "<li><span class=\"key inconsistent\"></span>inconsistent "
+            "report: the score it states</li>";
+  }
+  page << "</ul>";
+}
+
+}  // namespace
+
+// Horizontal bars, the longest the largest count, with a grey one for the
+// reports without a valid verdict and a violet one for incomplete ones.
+void writeSeverityBars(Page& page, const ExportSummary& summary,
+                       std::uint64_t noVerdict) {
+  constexpr int kBarLeft = 176;
+  constexpr int kBarLength = 190;
+  constexpr int kRow = 32;
+  std::vector<std::tuple<const char*, std::uint64_t, const char*>> bars;
+  for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+    bars.emplace_back(kVerdictTable[b].severity, summary.perBand[b],
+                      kBandColours[b].bar);
+  }
+  bars.emplace_back(kNoVerdict, noVerdict, "#6b6b6b");
+  bars.emplace_back(kIncompleteRow, summary.incomplete, "#6a3d9a");
+  std::uint64_t most = 0;
+  for (const auto& bar : bars) most = std::max(most, std::get<1>(bar));
+  const int height = 12 + kRow * static_cast<int>(bars.size());
+  page << "<svg viewBox=\"0 0 440 " << std::to_string(height)
+       << "\" role=\"img\" aria-labelledby=\"severity-chart\">\n"
+          "<title id=\"severity-chart\">Bar chart of the reports per "
+          "severity</title>\n";
+  for (std::size_t b = 0; b < bars.size(); ++b) {
+    const auto& [name, count, colour] = bars[b];
+    const int top = 8 + kRow * static_cast<int>(b);
+    const std::int64_t length =
+        most == 0 ? 0
+                  : static_cast<std::int64_t>(
+                        (count * kBarLength * 10 + most / 2) / most);
+    page << "<text x=\"" << std::to_string(kBarLeft - 8) << "\" y=\""
+         << std::to_string(top + 16) << "\" text-anchor=\"end\">" << name
+         << "</text>"
+         << "<rect class=\"bar\" x=\"" << std::to_string(kBarLeft) << "\" y=\""
+         << std::to_string(top) << "\" width=\"" << tenths(length)
+         << "\" height=\"22\" fill=\"" << colour << "\"/>"
+         << "<text x=\"" << tenths(kBarLeft * 10 + length + 60) << "\" y=\""
+         << std::to_string(top + 16) << "\">" << count << "</text>\n";
+  }
+  page << "</svg>\n";
+}
+
+// Every scored assessment over the severity bands as stripes, on a scale of
+// days whose long gaps are shortened.
+void writeCourseChart(Page& page, const Client& client, const std::string& id,
+                      const std::vector<const Assessment*>& dated,
+                      const std::vector<const Assessment*>& leftOut) {
+  const Layout layout = layOut(dated);
+  page << "<figure>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
+       << std::to_string(kChartHeight)
+       << "\" role=\"img\" class=\"course\" aria-labelledby=\"" << id
+       << "-chart\">\n<title id=\"" << id << "-chart\">Scores of ";
+  page.isolated(lastNameOf(client.identity)) << ", ";
+  page.isolated(firstNameOf(client.identity));
+  page << " from " << typedForm(dated.front()->date) << " to "
+       << typedForm(dated.back()->date) << "</title>\n";
+  writeChartFrame(page);
+  const int axisY = yOf(0) + kScoreStep / 2;
+  page << "<path d=\"M" << std::to_string(kPlotLeft) << " 10V"
+       << std::to_string(axisY) << "H" << std::to_string(kPlotRight)
+       << "\" fill=\"none\" stroke=\"#1b1b1b\"/>\n";
+  writeTimeAxis(page, dated, layout, axisY);
+  bool anyInconsistent = false;
+  writePoints(page, dated, layout, anyInconsistent);
+  page << "</svg>\n<figcaption>";
+  writeChartCaption(page, dated, layout, leftOut, roomForScores(layout),
+                    anyInconsistent);
+  page << "</figcaption>\n</figure>\n";
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,30 @@
+// The page's charts, inline SVG: the reports per severity as bars, and a
+// client's course of scores over the severity bands.
+#ifndef VORUVEZIRUD_EXPORT_HTML_CHART_H_
+#define VORUVEZIRUD_EXPORT_HTML_CHART_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/format.h"
+#include "export/html/history.h"
+#include "export/html/page_text.h"
+
+namespace voruvezirud {
+
+// Horizontal bars of the reports per severity, with one for the reports
+// without a valid verdict and one for the incomplete ones.
+void writeSeverityBars(Page& page, const ExportSummary& summary,
+                       std::uint64_t noVerdict);
+
+// A client's chart of the complete dated assessments `all` (in date order),
+// in a <figure> whose caption names the incomplete ones left out; `id` is
+// the client's anchor, from which the chart's title takes its own.
+void writeCourseChart(Page& page, const Client& client, const std::string& id,
+                      const std::vector<const Assessment*>& all,
+                      const std::vector<const Assessment*>& leftOut);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_HTML_CHART_H_

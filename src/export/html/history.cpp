@@ -1,0 +1,320 @@
+// The clients' histories that the page is written from.
+#include "export/html/history.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "export/html/collation.h"
+#include "export/html/match.h"
+#include "export/report_fields.h"
+#include "platform/sha256.h"
+#include "platform/text.h"
+#include "report/scoring.h"
+
+namespace voruvezirud {
+namespace {
+
+// Last name, then first name, by their letters as a reader expects them in
+// a list; then the birth date, as a date when it is one, and the dates that
+// are not after them; diacritics, case and the bytes decide only ties, and
+// the anchor the last of them (a stray byte and its name typed show alike).
+bool clientBefore(const Client& p, const Client& q) {
+  const Identity& a = p.identity;
+  const Identity& b = q.identity;
+  for (int c : {collateLetters(lastNameOf(a), lastNameOf(b)),
+                collateLetters(firstNameOf(a), firstNameOf(b))}) {
+    if (c != 0) return c < 0;
+  }
+  const std::uint32_t x = dateNumber(bornOf(a));
+  const std::uint32_t y = dateNumber(bornOf(b));
+  if (x != y) return x != 0 && (y == 0 || x < y);
+  for (int c : {collate(lastNameOf(a), lastNameOf(b)),
+                collate(firstNameOf(a), firstNameOf(b)),
+                collate(bornOf(a), bornOf(b))}) {
+    if (c != 0) return c < 0;
+  }
+  return p.anchor < q.anchor;
+}
+
+// The first 6 bytes of the digest in hexadecimal: 48 bits, so that two
+// clients share a prefix only by a rare chance, which finish() resolves.
+std::string anchorOf(const ReportDigest& digest) {
+  std::string anchor = "c-";
+  for (std::size_t k = 0; k < 6; ++k) {
+    anchor += hexDigit(digest[k] >> 4u);
+    anchor += hexDigit(digest[k] & 0xFu);
+  }
+  return anchor;
+}
+
+// The words of a client's identity as the file holds them: first name,
+// last name and birth date, each a netstring ("4:Anna,").
+std::array<std::string_view, 3> rawWords(std::string_view identity) {
+  std::array<std::string_view, 3> words;
+  for (std::string_view& word : words) {
+    const std::size_t colon = identity.find(':');
+    if (colon == std::string_view::npos) break;
+    std::size_t length = 0;
+    for (char c : identity.substr(0, colon)) {
+      length = length * 10 + static_cast<std::size_t>(c - '0');
+    }
+    word = identity.substr(colon + 1, length);
+    identity.remove_prefix(std::min(identity.size(), colon + 2 + length));
+  }
+  return words;
+}
+
+// Where the shown word names a byte of the raw one that is not UTF-8, found
+// by walking the two side by side; none when they part otherwise, as every
+// byte of another encoding does.
+StrayBytes strayBytes(std::string_view raw, std::string_view shown) {
+  StrayBytes offsets;
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < raw.size();) {
+    const std::size_t length = utf8SequenceAt(raw, r);
+    const std::string named = namedByte(static_cast<unsigned char>(raw[r]));
+    const std::string_view expected =
+        length > 0 ? raw.substr(r, length) : std::string_view(named);
+    if (shown.substr(at, expected.size()) != expected) return {};
+    if (length == 0) offsets.push_back(static_cast<std::uint32_t>(at));
+    at += expected.size();
+    r += length > 0 ? length : 1;
+  }
+  return at == shown.size() ? offsets : StrayBytes{};
+}
+
+// The bits of DateDoubt that the assessment's dates and the birth date give.
+std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t born,
+                        std::uint32_t pageDate) {
+  if (date == 0) return 0;
+  std::uint8_t doubts = 0;
+  if (pageDate != 0 && date > pageDate) doubts |= kAfterPageDate;
+  if (born != 0 && born > date) doubts |= kBornAfterAssessment;
+  // Whole years between two YYYYMMDD numbers.
+  if (born != 0 && born <= date && (date - born) / 10000 > kAgeLimit) {
+    doubts |= kOverAgeLimit;
+  }
+  return doubts;
+}
+
+// The band of a scored assessment by its stated score, so that a report
+// without a verdict line still has one.
+int bandOf(const Assessment& a) {
+  const SeverityBand* band = bandFor(a.score);
+  return band == nullptr ? -1 : static_cast<int>(bandIndex(*band));
+}
+
+}  // namespace
+
+bool complete(const Assessment& a) { return a.answered == kCriterionCount; }
+
+const std::string& firstNameOf(const Identity& id) { return std::get<0>(id); }
+const std::string& lastNameOf(const Identity& id) { return std::get<1>(id); }
+const std::string& bornOf(const Identity& id) { return std::get<2>(id); }
+
+std::uint32_t dateNumber(const std::string& typed) {
+  const std::optional<CalendarDate> date = calendarDate(typed);
+  return date ? date->key() : 0;
+}
+
+std::string twoDigits(std::uint32_t value) {
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+std::string typedForm(std::uint32_t date) {
+  return twoDigits(date % 100) + "/" + twoDigits(date / 100 % 100) + "/" +
+         twoDigits(date / 1000000) + twoDigits(date / 10000 % 100);
+}
+
+const char* severityOf(const Assessment& a) {
+  return a.band >= 0 ? kVerdictTable[static_cast<std::size_t>(a.band)].severity
+                     : kNoVerdict;
+}
+
+std::vector<std::string> doubtPhrases(const Assessment& a,
+                                      const std::string& born,
+                                      std::uint32_t pageDate) {
+  std::vector<std::string> phrases;
+  if ((a.doubts & kAfterPageDate) != 0) {
+    phrases.push_back("its assessment date " + typedForm(a.date) +
+                      " is after the page's date " + typedForm(pageDate));
+  }
+  if ((a.doubts & kBornAfterAssessment) != 0) {
+    phrases.push_back("its birth date " + born +
+                      " is after its assessment date " + typedForm(a.date));
+  }
+  if ((a.doubts & kOverAgeLimit) != 0) {
+    phrases.push_back("its birth date " + born + " makes the client over " +
+                      std::to_string(kAgeLimit) + " years old on " +
+                      typedForm(a.date));
+  }
+  return phrases;
+}
+
+std::int64_t dayNumber(std::uint32_t date) {
+  // Days from civil: March-based years, so that the leap day ends a year.
+  std::int64_t y = date / 10000;
+  const std::int64_t m = date / 100 % 100;
+  const std::int64_t d = date % 100;
+  if (m <= 2) --y;
+  const std::int64_t era = y / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe;
+}
+
+const Assessment& History::add(const ReadReport& report) {
+  const AssessmentRecord& record = report.record;
+  Assessment a;
+  a.number = report.number;
+  a.client = clientIndex(report);
+  a.date = dateNumber(record.todaysDate);
+  if (a.date == 0) {
+    a.typedDate = static_cast<std::uint32_t>(undatedTexts_.size());
+    undatedTexts_.push_back(record.todaysDate);
+  }
+  a.score = record.yesTally;
+  if (report.band != nullptr) {
+    a.band = static_cast<int>(bandIndex(*report.band));
+  }
+  for (std::size_t k = 0; k < kCriterionCount; ++k) {
+    if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
+  }
+  a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
+  a.consistent = report.consistent;
+  a.answers = record.answers;
+  a.doubts = dateDoubts(a.date, dateNumber(record.dateOfBirth), settings_.date);
+  clients_[a.client].assessments.push_back(
+      static_cast<std::uint32_t>(assessments_.size()));
+  assessments_.push_back(a);
+  return assessments_.back();
+}
+
+std::uint32_t History::clientIndex(const ReadReport& report) {
+  // Kept by its digest, so that a client's names are held once.
+  const ReportDigest digest = sha256(report.clientIdentity);
+  const auto found =
+      identities_.emplace(digest, static_cast<std::uint32_t>(clients_.size()));
+  if (found.second) {
+    const AssessmentRecord& record = report.record;
+    Client client;
+    client.identity =
+        Identity(record.firstName, record.lastName, record.dateOfBirth);
+    client.anchor = anchorOf(digest);
+    const std::array<std::string_view, 3> raw = rawWords(report.clientIdentity);
+    client.stray = {strayBytes(raw[0], record.firstName),
+                    strayBytes(raw[1], record.lastName),
+                    strayBytes(raw[2], record.dateOfBirth)};
+    clients_.push_back(std::move(client));
+  }
+  return found.first->second;
+}
+
+void History::finish() {
+  sortClients();
+  findDuplicates();
+  // Two clients whose digests share a prefix: the later one in the file
+  // takes a suffix, so that the earlier one's anchor stays as it was.
+  std::set<std::string> anchors;
+  for (Client& client : clients_) {
+    const std::string base = client.anchor;
+    for (int k = 2; !anchors.insert(client.anchor).second; ++k) {
+      client.anchor = base + "-" + std::to_string(k);
+    }
+    makeCourse(client);
+  }
+  orderCaseload();
+}
+
+void History::sortClients() {
+  order_.resize(clients_.size());
+  for (std::uint32_t c = 0; c < order_.size(); ++c) order_[c] = c;
+  std::sort(order_.begin(), order_.end(),
+            [this](std::uint32_t a, std::uint32_t b) {
+              return clientBefore(clients_[a], clients_[b]);
+            });
+  for (Client& client : clients_) {
+    std::stable_sort(client.assessments.begin(), client.assessments.end(),
+                     [this](std::uint32_t a, std::uint32_t b) {
+                       const Assessment& x = assessments_[a];
+                       const Assessment& y = assessments_[b];
+                       return std::make_tuple(x.date == 0, x.date) <
+                              std::make_tuple(y.date == 0, y.date);
+                     });
+  }
+}
+
+void History::findDuplicates() {
+  std::map<std::u32string, std::vector<std::uint32_t>> groups;
+  for (std::uint32_t c : order_) {
+    const Client& client = clients_[c];
+    const Identity& id = client.identity;
+    groups[matchForm(lastNameOf(id), client.stray[1]) + U'\0' +
+           matchForm(firstNameOf(id), client.stray[0]) + U'\0' +
+           matchForm(bornOf(id), client.stray[2])]
+        .push_back(c);
+  }
+  for (auto& [key, group] : groups) {
+    if (group.size() < 2) continue;
+    for (std::uint32_t c : group) {
+      clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
+    }
+    duplicates_.push_back(std::move(group));
+  }
+}
+
+void History::makeCourse(Client& client) {
+  Course& course = client.course;
+  course.latest = client.assessments.back();
+  bool dated = false;
+  for (std::uint32_t k : client.assessments) {
+    const Assessment& a = assessments_[k];
+    if (a.doubts != 0) course.flags |= kImplausibleDate;
+    if (a.date == 0 || (a.doubts & kAfterPageDate) != 0) continue;
+    course.latest = k;
+    dated = true;
+    if (complete(a)) course.scored.push_back(k);
+  }
+  const Assessment& latest = assessments_[course.latest];
+  if (!complete(latest)) course.flags |= kIncomplete;
+  if (client.duplicates >= 0) course.flags |= kPossibleDuplicate;
+  if (dated && settings_.date != 0 &&
+      dayNumber(settings_.date) - dayNumber(latest.date) >
+          settings_.overdueDays) {
+    course.flags |= kOverdue;
+  }
+  const std::vector<std::uint32_t>& scored = course.scored;
+  if (scored.size() < 2) return;
+  const Assessment& first = assessments_[scored.front()];
+  const Assessment& previous = assessments_[scored[scored.size() - 2]];
+  const Assessment& last = assessments_[scored.back()];
+  if (bandOf(last) > bandOf(previous)) course.flags |= kWorse;
+  if (first.score - last.score < 2 && bandOf(last) >= bandOf(first)) {
+    course.flags |= kNotImproving;
+  }
+}
+
+void History::orderCaseload() {
+  std::vector<std::uint32_t> rank(clients_.size());
+  for (std::uint32_t r = 0; r < order_.size(); ++r) rank[order_[r]] = r;
+  caseload_ = order_;
+  // Flagged clients first, by their most urgent flag (the lowest bit), then
+  // by name.
+  const auto urgency = [this](std::uint32_t c) {
+    const std::uint8_t flags = clients_[c].course.flags;
+    int lowest = 0;
+    while (lowest < kCaseFlagCount && (flags >> lowest & 1u) == 0) ++lowest;
+    return lowest;
+  };
+  std::stable_sort(caseload_.begin(), caseload_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     return std::make_tuple(urgency(a), rank[a]) <
+                            std::make_tuple(urgency(b), rank[b]);
+                   });
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,183 @@
+// The page's model of the clients' histories: a few numbers per report,
+// grouped by client, clients in the order of a list of names and each one's
+// assessments by date. The page is written from it at the end, so it keeps
+// no report whole.
+#ifndef VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
+#define VORUVEZIRUD_EXPORT_HTML_HISTORY_H_
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "export/format.h"
+#include "export/html/page_text.h"
+#include "report/report_reader.h"
+
+namespace voruvezirud {
+
+// The few numbers of one report that the page shows.
+struct Assessment {
+  std::uint64_t number = 0;
+  // Index into the clients in the order they were first seen.
+  std::uint32_t client = 0;
+  // YYYYMMDD, or 0 when the typed date is not a valid date.
+  std::uint32_t date = 0;
+  // Index into the typed texts of dates that are not dates, when date is 0.
+  std::uint32_t typedDate = 0;
+  // As the report states it.
+  int score = 0;
+  // Index into the verdict table, or -1 for a report without a verdict line.
+  int band = -1;
+  // Bit k stands for criterion k + 1 answered 'y'.
+  std::uint16_t yes = 0;
+  bool consistent = true;
+  // How many criteria have an answer: fewer than all when the interview's
+  // input ended early, and then the score is only a partial count.
+  std::uint8_t answered = 0;
+  // What makes its dates implausible: bits of DateDoubt.
+  std::uint8_t doubts = 0;
+  // Each criterion's answer as typed, one byte each.
+  std::array<char, kCriterionCount> answers{};
+};
+
+// Why an assessment's dates are implausible, as bits of Assessment::doubts.
+enum DateDoubt : std::uint8_t {
+  kAfterPageDate = 1,
+  kBornAfterAssessment = 2,
+  kOverAgeLimit = 4,
+};
+
+// The oldest age in years that a client's birth date may give.
+constexpr std::uint32_t kAgeLimit = 120;
+
+// An incomplete interview's count of 'y' answers is no score: it is shown as
+// a partial count, and counted, drawn and compared as no severity.
+bool complete(const Assessment& a);
+
+// A client's names and birth date, as shown. Who a client is goes by the
+// report's identity as the file holds it, as for FHIR's Patient, so that a
+// byte that is not valid in the encoding and the text that names it are two
+// clients.
+using Identity = std::tuple<std::string, std::string, std::string>;
+
+// What a client's caseload row flags, as bits of Course::flags, in the
+// order that puts clients first: the most urgent first.
+enum CaseFlag : std::uint8_t {
+  kWorse = 1,
+  kNotImproving = 2,
+  kOverdue = 4,
+  kPossibleDuplicate = 8,
+  kImplausibleDate = 16,
+  kIncomplete = 32,
+};
+constexpr int kCaseFlagCount = 6;
+
+// A client's course as the caseload sees it.
+struct Course {
+  // The assessments whose scores make the course: complete, with a valid
+  // date that is not after the page's date, in date order.
+  std::vector<std::uint32_t> scored;
+  // The latest assessment: the last dated one not after the page's date,
+  // else the last of all.
+  std::uint32_t latest = 0;
+  // Bits of CaseFlag.
+  std::uint8_t flags = 0;
+};
+
+struct Client {
+  Identity identity;
+  std::vector<std::uint32_t> assessments;
+  // The section's anchor, from the identity's digest: the same for the same
+  // person on every export of a growing file.
+  std::string anchor;
+  Course course;
+  // Its group among History::duplicates(), or -1 when it matches no other
+  // client.
+  std::int32_t duplicates = -1;
+  // The bytes of its first name, last name and birth date that were not
+  // valid UTF-8, as the page boxes them.
+  std::array<StrayBytes, 3> stray;
+};
+
+const std::string& firstNameOf(const Identity& id);
+const std::string& lastNameOf(const Identity& id);
+const std::string& bornOf(const Identity& id);
+
+// YYYYMMDD of a valid DD/MM/YYYY date, or 0: the same rule as FHIR's dates.
+std::uint32_t dateNumber(const std::string& typed);
+
+std::string twoDigits(std::uint32_t value);
+
+// A valid date as it was typed, DD/MM/YYYY.
+std::string typedForm(std::uint32_t date);
+
+// What the severity tables call a report without a valid verdict line, and
+// their row for the incomplete interviews.
+inline constexpr char kNoVerdict[] = "no valid verdict";
+inline constexpr char kIncompleteRow[] = "incomplete interview";
+
+// The severity of a report's verdict line, or kNoVerdict.
+const char* severityOf(const Assessment& a);
+
+// Each of the assessment's implausible dates in words, for the page and
+// standard error: "its assessment date 05/07/2099 is after the page's date
+// 14/12/2026".
+std::vector<std::string> doubtPhrases(const Assessment& a,
+                                      const std::string& born,
+                                      std::uint32_t pageDate);
+
+// The number of days from 01/01/0001 to a valid YYYYMMDD date, so that two
+// dates' difference is in days.
+std::int64_t dayNumber(std::uint32_t date);
+
+// Every report's few numbers, grouped by client.
+class History {
+ public:
+  explicit History(const PageSettings& settings) : settings_(settings) {}
+
+  // Keeps the report's few numbers and returns them.
+  const Assessment& add(const ReadReport& report);
+  // Clients by name, and each one's assessments by date, the undated last;
+  // then each client's course and flags, and the caseload's order.
+  void finish();
+
+  const std::vector<Assessment>& assessments() const { return assessments_; }
+  const std::vector<Client>& clients() const { return clients_; }
+  // Client indices in the page's order, once sorted.
+  const std::vector<std::uint32_t>& order() const { return order_; }
+  // Client indices in the caseload's order: flagged clients first.
+  const std::vector<std::uint32_t>& caseload() const { return caseload_; }
+  const PageSettings& settings() const { return settings_; }
+  // Groups of clients whose names and birth date match (match.h), each in
+  // the page's order.
+  const std::vector<std::vector<std::uint32_t>>& duplicates() const {
+    return duplicates_;
+  }
+  // The typed text of an assessment's date that is not a date.
+  const std::string& undatedText(const Assessment& a) const {
+    return undatedTexts_[a.typedDate];
+  }
+
+ private:
+  std::uint32_t clientIndex(const ReadReport& report);
+  void sortClients();
+  void findDuplicates();
+  void makeCourse(Client& client);
+  void orderCaseload();
+
+  PageSettings settings_;
+  std::vector<Assessment> assessments_;
+  std::map<ReportDigest, std::uint32_t> identities_;
+  std::vector<Client> clients_;
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> caseload_;
+  std::vector<std::vector<std::uint32_t>> duplicates_;
+  std::vector<std::string> undatedTexts_;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_HTML_HISTORY_H_

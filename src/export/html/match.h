@@ -1,0 +1,41 @@
+// Whether two clients may be one person typed two ways: their names and
+// birth date compared after case folding, canonical normalisation and
+// removing the characters that show as nothing (zero-width spaces, soft
+// hyphens, direction controls). Made from Unicode's data at build time, as
+// the collation table is, so that the match is the same on every platform.
+#ifndef VORUVEZIRUD_EXPORT_HTML_MATCH_H_
+#define VORUVEZIRUD_EXPORT_HTML_MATCH_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "export/html/page_text.h"
+
+namespace voruvezirud {
+
+// A character mapped to a run of characters in the table of targets.
+struct CodeMapping {
+  char32_t code;
+  std::uint16_t first;
+  std::uint8_t count;
+};
+
+// Characters from first to last, with a value (a combining class).
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+  std::uint8_t value;
+};
+
+// The text as two words that match have it: without default-ignorable
+// characters, case folded in full between two canonical decompositions
+// (Unicode's canonical caseless match; two texts are canonically equivalent,
+// as their NFC forms are equal, when their decompositions are). A byte that
+// is not UTF-8, or that the decoder named \xHH at an offset of `stray`,
+// stays that byte, so that it matches only itself.
+std::u32string matchForm(std::string_view text, const StrayBytes& stray = {});
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_HTML_MATCH_H_

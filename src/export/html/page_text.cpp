@@ -1,0 +1,204 @@
+// The page's text helpers: escaping, named characters and balanced
+// direction controls.
+#include "export/html/page_text.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace voruvezirud {
+namespace {
+
+// U+2068 and U+2069 in UTF-8.
+constexpr char kFirstStrongIsolate[] = "\xE2\x81\xA8";
+constexpr char kPopIsolate[] = "\xE2\x81\xA9";
+
+// A character of a typed word that the page names rather than shows, and
+// what it is.
+struct Named {
+  std::size_t length = 0;  // 0: not one of them
+  char32_t code = 0;
+  const char* kind = "";
+};
+
+// The UTF-8 sequences of the characters that are named: C0 and C1 controls,
+// noncharacters (U+FDD0 to U+FDEF, and the last two of every plane), and
+// the line and paragraph separators.
+Named namedAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned b0 = byte(0);
+  if (b0 < 0x20 || b0 == 0x7F) return {1, b0, "control character"};
+  if (b0 == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
+    return {2, byte(1), "control character"};
+  }
+  if (b0 == 0xEF && byte(1) == 0xB7 && byte(2) >= 0x90 && byte(2) <= 0xAF) {
+    return {3, 0xFDD0 + (byte(2) - 0x90), "noncharacter"};
+  }
+  if (b0 == 0xEF && byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) {
+    return {3, 0xFFFE + (byte(2) - 0xBE), "noncharacter"};
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4 && (byte(1) & 0x0F) == 0x0F && byte(2) == 0xBF &&
+      (byte(3) == 0xBE || byte(3) == 0xBF)) {
+    const char32_t plane = (b0 & 0x07u) << 2 | (byte(1) >> 4 & 0x03u);
+    return {4, plane << 16 | (0xFFFE + (byte(3) - 0xBE)), "noncharacter"};
+  }
+  if (b0 == 0xE2 && byte(1) == 0x80 && byte(2) == 0xA8) {
+    return {3, 0x2028, "line separator"};
+  }
+  if (b0 == 0xE2 && byte(1) == 0x80 && byte(2) == 0xA9) {
+    return {3, 0x2029, "paragraph separator"};
+  }
+  return {};
+}
+
+std::string hexDigits(char32_t value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int k = digits - 1; k >= 0; --k, value >>= 4) {
+    text[static_cast<std::size_t>(k)] = hexDigit(value, true);
+  }
+  return text;
+}
+
+// \xHH for controls, as every format names them; \uHHHH or \UHHHHHHHH for
+// the others.
+std::string nameOf(const Named& named) {
+  if (named.code < 0xA0) return "\\x" + hexDigits(named.code, 2);
+  if (named.code <= 0xFFFF) return "\\u" + hexDigits(named.code, 4);
+  return "\\U" + hexDigits(named.code, 8);
+}
+
+// What a direction control opens or closes, by its UTF-8 sequence: 'E' an
+// embedding or override (U+202A, U+202B, U+202D, U+202E), 'P' its end
+// (U+202C), 'I' an isolate (U+2066 to U+2068), 'Q' its end (U+2069).
+char directionControlAt(std::string_view text, std::size_t i) {
+  if (i + 2 >= text.size() || text[i] != '\xE2') return 0;
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  const auto third = static_cast<unsigned char>(text[i + 2]);
+  if (second == 0x80 && third >= 0xAA && third <= 0xAE) {
+    return third == 0xAC ? 'P' : 'E';
+  }
+  if (second == 0x81 && third >= 0xA6 && third <= 0xA9) {
+    return third == 0xA9 ? 'Q' : 'I';
+  }
+  return 0;
+}
+
+// Appends a name the page gives in place of what was typed: in markup, in
+// a box that says what it is, so that a screen reader too tells it from the
+// same text typed; elsewhere as the name alone.
+void appendNamed(std::string& out, const std::string& name,
+                 const std::string& what, bool markup) {
+  if (!markup) {
+    out += name;
+    return;
+  }
+  out += "<abbr class=\"named\" role=\"img\" title=\"" + what +
+         "\" aria-label=\"" + what + "\">" + name + "</abbr>";
+}
+
+// Appends a typed word escaped, its named characters named (in markup, or
+// as plain text), and its direction controls balanced: a closing one with
+// nothing of the word's own to close is left out, and whatever the word
+// leaves open is closed at its end, so that it cannot end or reach past an
+// isolate around it.
+void appendWord(std::string& out, std::string_view text, bool markup,
+                const StrayBytes& stray = {}) {
+  std::string open;  // the word's open embeddings ('E') and isolates ('I')
+  auto nextStray = stray.begin();
+  for (std::size_t i = 0; i < text.size();) {
+    if (nextStray != stray.end() && *nextStray == i) {
+      // A byte that was not valid in the encoding, which the decoder named.
+      const std::string name(text.substr(i, 4));
+      appendNamed(out, name, "byte 0x" + name.substr(2) + ", not a character",
+                  markup);
+      i += name.size();
+      ++nextStray;
+      continue;
+    }
+    const Named named = namedAt(text, i);
+    if (named.length != 0) {
+      const int digits = named.code > 0xFFFFF ? 6 : named.code > 0xFFFF ? 5 : 4;
+      appendNamed(
+          out, nameOf(named),
+          std::string(named.kind) + " U+" + hexDigits(named.code, digits),
+          markup);
+      i += named.length;
+      continue;
+    }
+    const char control = directionControlAt(text, i);
+    if (control != 0) {
+      bool keep = true;
+      if (control == 'E' || control == 'I') {
+        open += control;
+      } else if (control == 'P') {
+        keep = !open.empty() && open.back() == 'E';
+        if (keep) open.pop_back();
+      } else {
+        const std::size_t isolate = open.rfind('I');
+        keep = isolate != std::string::npos;
+        if (keep) open.erase(isolate);
+      }
+      if (keep) out.append(text.substr(i, 3));
+      i += 3;
+      continue;
+    }
+    switch (text[i]) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += text[i];
+        break;
+    }
+    ++i;
+  }
+  for (auto k = open.rbegin(); k != open.rend(); ++k) {
+    out += *k == 'E' ? "\xE2\x80\xAC" : "\xE2\x81\xA9";
+  }
+}
+
+}  // namespace
+
+std::string grouped(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) text += ',';
+    text += digits[k];
+  }
+  return text;
+}
+
+void appendHtmlText(std::string& out, std::string_view text) {
+  appendWord(out, text, /*markup=*/false);
+}
+
+void appendHtmlWord(std::string& out, std::string_view word,
+                    const StrayBytes& stray) {
+  out += "<bdi>";
+  appendWord(out, word, /*markup=*/true, stray);
+  out += "</bdi>";
+}
+
+void appendIsolatedText(std::string& out, std::string_view word) {
+  out += kFirstStrongIsolate;
+  appendWord(out, word, /*markup=*/false);
+  out += kPopIsolate;
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,563 @@
+// The page's sections, in their order: the heading with the page's date and
+// the number of clients, the file's problems in brief, an index of last
+// names, the caseload, the counts, the problems, the incomplete interviews
+// and a section per client.
+#include "export/html/sections.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "export/html/caseload.h"
+#include "export/html/chart.h"
+#include "export/html/client_words.h"
+#include "export/html/html.h"
+#include "platform/text.h"
+
+namespace voruvezirud {
+namespace {
+
+constexpr const char* kMonthNames[] = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+
+// Typed words break anywhere, so that no name can widen the page; the
+// page's own words break only where they must. Client sections off screen
+// are neither laid out nor painted until they come near (content-
+// visibility), so that a page of thousands of clients opens quickly. Wide
+// tables scroll in their own box in a narrow window. In print, a client's
+// section starts a new sheet when it does not fit the rest of one, and its
+// table's header, with the client's name and birth date, repeats on every
+// sheet it spans.
+constexpr char kStyle[] =
+    "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
+    "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
+    "padding:1rem;line-height:1.4;overflow-wrap:break-word}\n"
+    "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}\n"
+    ".skip{position:absolute;left:-100vw}.skip:focus{position:static}\n"
+    "abbr.named{font-family:\"DejaVu Sans Mono\",Consolas,monospace;"
+    "font-size:.85em;text-decoration:none;background:#fff3bf;color:#5c3c00;"
+    "border:1px dashed #8a6d00;border-radius:3px;padding:0 .15em}\n"
+    "table{border-collapse:collapse;margin:.5rem 0}"
+    "caption{text-align:left;font-weight:bold;padding:.2rem 0}\n"
+    "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
+    "vertical-align:top}.n,.history td:nth-child(2),.history td:nth-child(5),"
+    ".caseload td:nth-child(4),.caseload td:nth-child(6),"
+    ".caseload td:nth-child(7){text-align:right}"
+    ".caseload th a{display:inline-block;min-width:6em;max-width:16rem}"
+    ".caseload td:nth-child(2),.caseload td:nth-child(3){white-space:nowrap}\n"
+    ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
+    ".wide{overflow-x:auto;max-width:100%}"
+    ".who{display:none}.flag{font-weight:bold}\n"
+    ".index a,.index span{display:inline-block;min-width:1.6em;"
+    "padding:.2em;text-align:center}.index span{color:#595959}\n"
+    ".pair{display:flex;flex-wrap:wrap;gap:1rem 2rem;align-items:flex-start}"
+    ".pair>*{flex:0 1 auto;min-width:0;margin:0}"
+    ".pair>figure{flex:1 1 26rem;max-width:36rem}\n"
+    "svg{display:block;width:100%;height:auto}"
+    "svg text{font-size:15px;fill:#1b1b1b}\n"
+    ".legend{margin:.3rem 0;padding:0;list-style:none}"
+    ".legend li{display:inline-block;margin-right:1rem}"
+    ".key{display:inline-block;width:.9em;height:.9em;margin-right:.3em;"
+    "vertical-align:-.1em;border:1px solid #555}"
+    ".key.point{border-radius:50%;background:#0b3d91;border-color:#0b3d91}"
+    ".key.inconsistent{transform:rotate(45deg) scale(.8);background:#fff;"
+    "border:2px solid #b3261e}\n"
+    ".client{border-top:2px solid #555;margin-top:1.5rem;"
+    "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
+    ".change{font-weight:bold}\n"
+    "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
+    "th,td{padding:.1rem .2rem}}\n"
+    "@media print{body{max-width:none;padding:0;font-size:10pt}"
+    "a{color:inherit;text-decoration:none}"
+    ".skip,.index,.back{display:none}.wide{overflow:visible}"
+    ".client{content-visibility:visible;break-inside:avoid;"
+    "page-break-inside:avoid}"
+    ".who{display:table-row}thead{display:table-header-group}"
+    "tr,figure{break-inside:avoid;page-break-inside:avoid}"
+    ".answers{white-space:nowrap}"
+    ".pair{display:block}.pair>figure{max-width:8cm;margin-top:.5rem}"
+    ".key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "h2,h3,.born{break-after:avoid;page-break-after:avoid}}\n";
+
+class Sections {
+ public:
+  Sections(Page& page, const History& history)
+      : page_(page), history_(history) {}
+
+  void write(const ExportSummary& summary, std::string& problems) {
+    writeHead(summary);
+    writeIndex(page_, history_);
+    writeCaseload(page_, history_);
+    writeCounts(summary);
+    writeProblems(problems);
+    writeIncomplete();
+    page_ << "<section aria-labelledby=\"clients\">\n"
+             "<h2 id=\"clients\">Clients by name</h2>\n";
+    if (history_.order().empty()) page_ << "<p>No report, so no client.</p>\n";
+    for (std::uint32_t c : history_.order()) {
+      writeClient(history_.clients()[c]);
+      page_.flush();
+    }
+    page_ << "</section>\n</main>\n</body>\n</html>\n";
+    page_.flush();
+  }
+
+ private:
+  const PageSettings& settings() const { return history_.settings(); }
+
+  void writeHead(const ExportSummary& summary) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint64_t doubtful = 0;
+    for (const Assessment& a : history_.assessments()) {
+      if (a.doubts != 0) ++doubtful;
+      if (a.date == 0 || (a.doubts & kAfterPageDate) != 0) continue;
+      if (first == 0 || a.date < first) first = a.date;
+      last = std::max(last, a.date);
+    }
+    // The file's name as the system gave it, with any byte that is not
+    // UTF-8 named, so that the page stays UTF-8 whatever the name.
+    std::string fileName;
+    std::size_t badAt = 0;
+    utf8Decoder().toUtf8(summary.fileName, fileName, badAt);
+    const std::uint64_t clients = history_.clients().size();
+    page_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+             "<meta charset=\"utf-8\">\n"
+             "<meta http-equiv=\"Content-Security-Policy\" content=\""
+          << kHtmlPolicy
+          << "\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, "
+             "initial-scale=1\">\n<title>Assessments in ";
+    page_.isolated(fileName) << "</title>\n<style>\n"
+                             << kStyle
+                             << "</style>\n</head>\n<body>\n"
+                                "<a class=\"skip\" href=\"#caseload\">Skip to "
+                                "the caseload</a>\n<main>\n"
+                                "<h1>Assessments in ";
+    page_.escaped(fileName)
+        << " on " << typedForm(settings().date) << ": " << clients
+        << (clients == 1 ? " client" : " clients") << "</h1>\n<p>"
+        << summary.reports << (summary.reports == 1 ? " report" : " reports");
+    if (first != 0) {
+      page_ << ", assessed from " << typedForm(first) << " to "
+            << typedForm(last) << ".</p>\n";
+    } else {
+      page_ << "; no report has a valid assessment date up to the page's "
+               "date.</p>\n";
+    }
+    writeDamageSummary(summary);
+    if (doubtful > 0) {
+      page_ << "<p><strong>" << doubtful
+            << (doubtful == 1 ? " assessment has" : " assessments have")
+            << " an implausible date: its client is flagged in the "
+               "caseload, and the dates are named in the client's "
+               "table.</strong></p>\n";
+    }
+  }
+
+  // The problems' counts at the top, where they cannot be missed; the
+  // incomplete interviews too, which a count of damage must not hide.
+  void writeDamageSummary(const ExportSummary& summary) {
+    if (summary.damaged == 0 && summary.inconsistent == 0) {
+      page_ << (summary.incomplete == 0
+                    ? "<p>No report is damaged, inconsistent or "
+                      "incomplete.</p>\n"
+                    : "<p>No report is damaged or inconsistent.</p>\n");
+    } else {
+      // Stray bytes apart: they are no one's report.
+      const std::uint64_t reports = summary.damaged - summary.stray;
+      page_ << "<p><strong>" << reports
+            << (reports == 1 ? " damaged report" : " damaged reports");
+      if (summary.stray > 0) {
+        page_ << ", " << summary.stray
+              << (summary.stray == 1 ? " stretch" : " stretches")
+              << " of bytes that belong to no report";
+      }
+      page_ << " and " << summary.inconsistent
+            << (summary.inconsistent == 1 ? " inconsistent report"
+                                          : " inconsistent reports")
+            << ": see <a href=\"#problems\">Damaged and inconsistent "
+               "reports</a>.</strong></p>\n";
+    }
+    if (summary.incomplete == 0) return;
+    const bool one = summary.incomplete == 1;
+    page_ << "<p><strong>" << summary.incomplete
+          << (one ? " incomplete report: its interview ended before every "
+                    "criterion was answered, so it has no severity"
+                  : " incomplete reports: their interviews ended before every "
+                    "criterion was answered, so they have no severity")
+          << ". See <a href=\"#incomplete\">Incomplete "
+             "interviews</a>.</strong></p>\n";
+  }
+
+  void writeCounts(const ExportSummary& summary) {
+    // Reports without a valid verdict line and incomplete ones have a row
+    // each, so that the rows add up to the reports; the clients by their
+    // latest assessment beside them.
+    std::uint64_t counted = summary.incomplete;
+    for (std::uint64_t count : summary.perBand) counted += count;
+    const std::uint64_t noVerdict =
+        summary.reports > counted ? summary.reports - counted : 0;
+    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
+    std::array<std::uint64_t, kBands + 2> clients{};
+    for (const Client& client : history_.clients()) {
+      const Assessment& a = history_.assessments()[client.course.latest];
+      ++clients[!complete(a)  ? kBands + 1
+                : a.band >= 0 ? static_cast<std::size_t>(a.band)
+                              : kBands];
+    }
+    page_ << "<section aria-labelledby=\"severity\">\n"
+             "<h2 id=\"severity\">Reports per severity</h2>\n"
+             "<div class=\"pair\">\n<table>\n"
+             "<caption>Reports per severity, and clients by their latest "
+             "assessment</caption>\n"
+             "<tr><th scope=\"col\">Severity</th>"
+             "<th scope=\"col\" class=\"n\">Reports</th>"
+             "<th scope=\"col\" class=\"n\">Clients</th></tr>\n";
+    for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+      page_ << "<tr><td>" << kVerdictTable[b].severity
+            << "</td><td class=\"n\">" << summary.perBand[b]
+            << "</td><td class=\"n\">" << clients[b] << "</td></tr>\n";
+    }
+    page_ << "<tr><td>" << kNoVerdict << "</td><td class=\"n\">" << noVerdict
+          << "</td><td class=\"n\">" << clients[kBands]
+          << "</td></tr>\n<tr><td>" << kIncompleteRow << "</td><td class=\"n\">"
+          << summary.incomplete << "</td><td class=\"n\">"
+          << clients[kBands + 1]
+          << "</td></tr>\n<tr><th scope=\"row\">all</th>"
+             "<td class=\"n\">"
+          << summary.reports << "</td><td class=\"n\">"
+          << static_cast<std::uint64_t>(history_.clients().size())
+          << "</td></tr>\n</table>\n<figure>\n";
+    writeSeverityBars(page_, summary, noVerdict);
+    page_ << "<figcaption>The reports of the table per "
+             "severity.</figcaption>\n</figure>\n</div>\n";
+    writeMonths();
+    page_ << "</section>\n";
+  }
+
+  // A row per month of assessment, and one for dates that are not dates.
+  // The reports without a valid verdict and the incomplete ones count only
+  // in "all", and a sentence says which rows hold them: columns of their own
+  // would not fit a narrow window.
+  void writeMonths() {
+    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
+    constexpr std::size_t kNoVerdictColumn = kBands;
+    constexpr std::size_t kIncompleteColumn = kBands + 1;
+    constexpr std::size_t kAllColumn = kBands + 2;
+    using Row = std::array<std::uint64_t, kBands + 3>;
+    std::map<std::uint32_t, Row> months;
+    Row undated{};
+    for (const Assessment& a : history_.assessments()) {
+      Row& row = a.date == 0 ? undated : months[a.date / 100];
+      ++row[!complete(a)  ? kIncompleteColumn
+            : a.band >= 0 ? static_cast<std::size_t>(a.band)
+                          : kNoVerdictColumn];
+      ++row[kAllColumn];
+    }
+    page_ << "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
+             "aria-labelledby=\"months\">\n<table>\n<caption id=\"months\">"
+             "Reports per month of assessment and severity</caption>\n"
+             "<tr><th scope=\"col\">Month</th>";
+    for (const SeverityBand& band : kVerdictTable) {
+      page_ << "<th scope=\"col\" class=\"n\">" << band.severity << "</th>";
+    }
+    page_ << "<th scope=\"col\" class=\"n\">all</th></tr>\n";
+    // Per column apart, its rows as "March 2026 2, ..." and its total.
+    std::array<std::string, 2> apartRows;
+    std::array<std::uint64_t, 2> apartCounts{};
+    const auto writeRow = [&](const std::string& label, const Row& row) {
+      page_ << "<tr><th scope=\"row\">" << label << "</th>";
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        if (k < kBands || k == kAllColumn)
+          page_ << "<td class=\"n\">" << row[k] << "</td>";
+      }
+      page_ << "</tr>\n";
+      for (std::size_t k = 0; k < apartRows.size(); ++k) {
+        const std::uint64_t count = row[kNoVerdictColumn + k];
+        if (count == 0) continue;
+        apartRows[k] +=
+            (apartRows[k].empty() ? "" : ", ") + label + " " + grouped(count);
+        apartCounts[k] += count;
+      }
+    };
+    for (const auto& [month, row] : months) {
+      // The year in four digits, as typed: "January 0010", not "January 10".
+      writeRow(std::string(kMonthNames[month % 100 - 1]) + " " +
+                   twoDigits(month / 10000) + twoDigits(month / 100 % 100),
+               row);
+    }
+    if (undated[kAllColumn] > 0) writeRow("date not a valid date", undated);
+    page_ << "</table>\n</div>\n";
+    constexpr const char* kApartWords[2][2] = {
+        {" report without a valid verdict", " reports without a valid verdict"},
+        {" incomplete report", " incomplete reports"}};
+    for (std::size_t k = 0; k < apartRows.size(); ++k) {
+      if (apartCounts[k] == 0) continue;
+      page_ << "<p>Besides the severities, \"all\" counts the "
+            << apartCounts[k] << kApartWords[k][apartCounts[k] == 1 ? 0 : 1]
+            << ": " << apartRows[k] << ".</p>\n";
+    }
+  }
+
+  void writeProblems(std::string& problems) {
+    page_ << "<section aria-labelledby=\"problems\">\n"
+             "<h2 id=\"problems\">Damaged and inconsistent reports</h2>\n";
+    if (problems.empty()) {
+      page_ << "<p>None: every report is whole and consistent.</p>\n";
+    } else {
+      page_ << "<table>\n<caption>Where each problem is in the report "
+               "file</caption>\n<thead><tr><th scope=\"col\" "
+               "class=\"n\">Line</th><th scope=\"col\" class=\"n\">Byte</th>"
+               "<th scope=\"col\">Problem</th><th scope=\"col\">Client</th>"
+               "</tr></thead>\n"
+            << problems << "</table>\n";
+      problems.clear();
+      problems.shrink_to_fit();
+    }
+    page_ << "</section>\n";
+    page_.flush();
+  }
+
+  // Each incomplete interview in the file's order, with what it has and a
+  // link to its client, so that none passes unseen for an assessment.
+  void writeIncomplete() {
+    page_ << "<section aria-labelledby=\"incomplete\">\n"
+             "<h2 id=\"incomplete\">Incomplete interviews</h2>\n";
+    bool any = false;
+    for (const Assessment& a : history_.assessments()) {
+      if (complete(a)) continue;
+      if (!any) {
+        page_ << "<p>The input of these interviews ended before every "
+                 "criterion was answered. Their counts of 'y' answers are "
+                 "partial, not scores: they are counted in no severity and "
+                 "left out of each client's chart and change.</p>\n<table>\n"
+                 "<caption>Incomplete interviews in the file's order</caption>"
+                 "\n<thead><tr><th scope=\"col\" class=\"n\">Report</th>"
+                 "<th scope=\"col\">Date</th><th scope=\"col\">Client</th>"
+                 "<th scope=\"col\">Answered</th>"
+                 "<th scope=\"col\">Yes to</th></tr></thead>\n";
+        any = true;
+      }
+      const Client& client = history_.clients()[a.client];
+      page_ << "<tr><td class=\"n\">" << std::to_string(a.number)
+            << "</td><td>";
+      writeDate(page_, history_, a);
+      page_ << "</td><td><a href=\"#" << client.anchor << "\">";
+      writeName(page_, client);
+      page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
+            << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
+            << "</td></tr>\n";
+    }
+    page_ << (any ? "</table>\n"
+                  : "<p>None: every interview was answered to the end.</p>\n")
+          << "</section>\n";
+    page_.flush();
+  }
+
+  // The criteria answered 'y', as "1, 4, 11"; an interview that ended
+  // before its first answer has none to list.
+  static std::string yesList(const Assessment& a) {
+    std::string yes;
+    for (std::size_t c = 0; c < kCriterionCount; ++c) {
+      if ((a.yes >> c & 1u) == 0) continue;
+      if (!yes.empty()) yes += ", ";
+      yes += std::to_string(c + 1);
+    }
+    if (!yes.empty()) return yes;
+    return a.answered == 0 ? "no answer" : "none";
+  }
+
+  // The eleven answers as typed, criterion 1 first, in groups that may
+  // wrap: "y n y n n n y n n n n".
+  static std::string answerList(const Assessment& a) {
+    std::string answers;
+    for (std::size_t c = 0; c < kCriterionCount; ++c) {
+      if (c > 0) answers += ' ';
+      appendHtmlText(answers, std::string_view(&a.answers[c], 1));
+    }
+    return answers;
+  }
+
+  void writeClient(const Client& client) {
+    const std::string& id = client.anchor;
+    // No landmark: clients with the same name and birth date would make
+    // two landmarks of one name.
+    page_ << "<section class=\"client\" id=\"" << id << "\">\n<h3 id=\"" << id
+          << "-name\">";
+    writeName(page_, client);
+    page_ << "</h3>\n<p class=\"born\">";
+    writeBorn(page_, client);
+    if (client.course.flags != 0) {
+      page_ << " <span class=\"flag\">Flags: ";
+      writeFlags(page_, client.course.flags);
+      page_ << ".</span>";
+    }
+    page_ << "</p>\n";
+    writeDuplicates(client);
+    page_ << "<div class=\"pair\">\n";
+    writeAssessments(client);
+    // The chart and the change hold the course's scores only; the caption
+    // names the dated incomplete ones that it leaves out.
+    std::vector<const Assessment*> scored;
+    for (std::uint32_t k : client.course.scored) {
+      scored.push_back(&history_.assessments()[k]);
+    }
+    std::vector<const Assessment*> leftOut;
+    for (std::uint32_t k : client.assessments) {
+      const Assessment& a = history_.assessments()[k];
+      if (a.date != 0 && !complete(a) && (a.doubts & kAfterPageDate) == 0) {
+        leftOut.push_back(&a);
+      }
+    }
+    if (scored.size() >= 2) {
+      writeCourseChart(page_, client, id, scored, leftOut);
+    }
+    page_ << "</div>\n";
+    if (scored.size() >= 2) writeChange(scored);
+    page_ << "<p class=\"back\"><a href=\"#caseload\">Back to the "
+             "caseload</a></p>\n</section>\n";
+  }
+
+  // The other clients that may be the same person, each linked: flagged,
+  // never merged, since only a person can tell.
+  void writeDuplicates(const Client& client) {
+    if (client.duplicates < 0) return;
+    page_ << "<p>Possibly the same person as ";
+    bool first = true;
+    for (std::uint32_t c :
+         history_.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
+      const Client& other = history_.clients()[c];
+      if (&other == &client) continue;
+      page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
+      writeName(page_, other);
+      page_ << "</a>, ";
+      if (bornOf(other.identity).empty()) {
+        page_ << "birth date not given";
+      } else {
+        page_ << "born ";
+        page_.escaped(bornOf(other.identity), other.stray[2]);
+      }
+      first = false;
+    }
+    page_ << ". The names and birth date differ only in case, in how their "
+             "letters are composed, or in characters that show as nothing."
+             "</p>\n";
+  }
+
+  // "7 (severe)", or "99 (mild, an inconsistent report)".
+  static std::string scoreWords(const Assessment& a) {
+    return std::to_string(a.score) + " (" + severityOf(a) +
+           (a.consistent ? ")" : ", an inconsistent report)");
+  }
+
+  // How many of the dated assessments share the date of the one at k.
+  static std::size_t sameDay(const std::vector<const Assessment*>& dated,
+                             std::size_t k) {
+    return static_cast<std::size_t>(std::count_if(
+        dated.begin(), dated.end(),
+        [&](const Assessment* a) { return a->date == dated[k]->date; }));
+  }
+
+  // The course in words: from the first scored assessment to the last,
+  // saying when either shares its day with others, whose order is the
+  // file's; and for three or more, the lowest and highest and the last
+  // change, so that 11, 0, 11, 0 does not read as a plain fall.
+  void writeChange(const std::vector<const Assessment*>& dated) {
+    const Assessment& from = *dated.front();
+    const Assessment& to = *dated.back();
+    page_ << "<p class=\"change\">";
+    if (from.date == to.date) {
+      page_ << "All " << static_cast<std::uint64_t>(dated.size())
+            << " dated assessments were on " << typedForm(from.date)
+            << "; in the file's order the score went from " << scoreWords(from)
+            << " to " << scoreWords(to) << ".</p>\n";
+      return;
+    }
+    const std::size_t first = sameDay(dated, 0);
+    const std::size_t last = sameDay(dated, dated.size() - 1);
+    page_ << "The score went from " << scoreWords(from) << " on "
+          << typedForm(from.date);
+    if (first > 1) {
+      page_ << " (the first of " << static_cast<std::uint64_t>(first)
+            << " that day in the file's order)";
+    }
+    page_ << " to " << scoreWords(to) << " on " << typedForm(to.date);
+    if (last > 1) {
+      page_ << " (the last of " << static_cast<std::uint64_t>(last)
+            << " that day in the file's order)";
+    }
+    page_ << ".";
+    if (dated.size() >= 3) {
+      // The latest of each extreme, the one a reader looks for.
+      const Assessment* lowest = dated.front();
+      const Assessment* highest = dated.front();
+      for (const Assessment* a : dated) {
+        if (a->score <= lowest->score) lowest = a;
+        if (a->score >= highest->score) highest = a;
+      }
+      const Assessment& previous = *dated[dated.size() - 2];
+      page_ << " Lowest " << scoreWords(*lowest) << ", last on "
+            << typedForm(lowest->date) << "; highest " << scoreWords(*highest)
+            << ", last on " << typedForm(highest->date)
+            << ". The last change: from " << scoreWords(previous) << " on "
+            << typedForm(previous.date) << " to " << scoreWords(to) << ".";
+    }
+    page_ << "</p>\n";
+  }
+
+  // Every assessment of the client, with its eleven answers; a header that
+  // print repeats on every sheet, with the client's name and birth date.
+  void writeAssessments(const Client& client) {
+    page_ << "<table class=\"history\">\n<caption>Assessments of ";
+    writeName(page_, client);
+    page_ << "</caption>\n<thead><tr class=\"who\"><th colspan=\"5\">";
+    writeName(page_, client);
+    page_ << ". ";
+    writeBorn(page_, client);
+    page_ << "</th></tr>\n<tr><th scope=\"col\">Date</th>"
+             "<th scope=\"col\">Score</th>"
+             "<th scope=\"col\">Severity</th>"
+             "<th scope=\"col\">Answers 1&#8211;11</th>"
+             "<th scope=\"col\">Report</th></tr></thead>\n";
+    for (std::uint32_t k : client.assessments) {
+      const Assessment& a = history_.assessments()[k];
+      page_ << "<tr><td>";
+      writeDate(page_, history_, a);
+      for (const std::string& phrase :
+           doubtPhrases(a, bornOf(client.identity), settings().date)) {
+        page_ << " (implausible: ";
+        page_.escaped(phrase) << ")";
+      }
+      page_ << "</td><td>" << std::to_string(a.score);
+      if (complete(a)) {
+        page_ << "</td><td>" << severityOf(a);
+      } else {
+        page_ << " (partial count)</td><td>incomplete: "
+              << std::to_string(a.answered) << " of "
+              << std::to_string(kCriterionCount) << " answered";
+      }
+      page_ << (a.consistent ? "" : " (inconsistent)")
+            << "</td><td class=\"answers\">" << answerList(a) << "</td><td>"
+            << std::to_string(a.number) << "</td></tr>\n";
+    }
+    page_ << "</table>\n";
+  }
+
+  Page& page_;
+  const History& history_;
+};
+
+}  // namespace
+
+void writePage(Page& page, const History& history, const ExportSummary& summary,
+               std::string& problems) {
+  Sections(page, history).write(summary, problems);
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,61 @@
+// End requests on Windows: the console's control events, which a handler
+// takes on a thread of its own.
+#include <atomic>
+
+#include "platform/signals-platform.h"
+#include "platform/windows_api.h"
+
+namespace voruvezirud {
+namespace {
+
+// Taken by a save for as long as it runs, and by the control handler for
+// good: once an end is asked for, no new save starts.
+SRWLOCK gSaveUnderWay = SRWLOCK_INIT;
+std::atomic<bool> gEndAsked{false};
+
+// Runs on a thread of its own. Ending the run here, rather than leaving it
+// to the default handler, gives it a status that never reads as success.
+BOOL WINAPI endAfterSave(DWORD) {
+  gEndAsked = true;
+  AcquireSRWLockExclusive(&gSaveUnderWay);
+  removeNamedFiles();
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+}  // namespace
+
+// A file still open here was opened with its removal shared: the name goes
+// at once, the file when the run ends.
+void removeNamedFiles() {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  for (const Removal& removal : gRemovals) {
+    if (!removal.used) continue;
+    DeleteFileA(removal.path);
+    DWORD written = 0;
+    if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+      WriteFile(err, removal.notice, static_cast<DWORD>(removal.noticeLength),
+                &written, nullptr);
+    }
+  }
+}
+
+void catchEndRequests() {}
+
+void setUpSignals() { SetConsoleCtrlHandler(endAfterSave, TRUE); }
+
+void EndRequestsHeld::hold() {
+  if (held_) return;
+  AcquireSRWLockExclusive(&gSaveUnderWay);
+  held_ = true;
+}
+
+void EndRequestsHeld::letGo() {
+  if (!held_) return;
+  held_ = false;
+  ReleaseSRWLockExclusive(&gSaveUnderWay);
+  // The handler that waited for the save now ends the run; going on could
+  // end it first, with status 0.
+  if (gEndAsked) Sleep(INFINITE);
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,228 @@
+// The save's locked, all-or-nothing append, and its wait for another save's
+// lock on a clock whose time passes only as the wait sleeps: the real
+// 30-second limit, met at once.
+#include "platform/append_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "held_lock.h"
+#include "stepped_clock.h"
+#include "temp_folder.h"
+
+#ifdef _WIN32
+#include "platform/system_error.h"
+#include "platform/windows_api.h"
+#else
+#include <sys/stat.h>
+#endif
+
+namespace voruvezirud {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+#ifdef _WIN32
+const std::string kLineEnd = "\r\n";
+#else
+const std::string kLineEnd = "\n";
+#endif
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Something that happens at a moment of the wait.
+struct Event {
+  LockWaitClock::Duration at;
+  std::function<void()> act;
+};
+
+class AppendFileTest : public ::testing::Test {
+ protected:
+  // The save of "a report\n", with the events of the test at their moments.
+  SaveOutcome save(std::vector<Event> events = {}) {
+    std::size_t next = 0;
+    SteppedClock clock([&](LockWaitClock::Duration passed) {
+      while (next < events.size() && passed >= events[next].at) {
+        events[next++].act();
+      }
+    });
+    UsingClock using_(clock);
+    const SaveOutcome outcome =
+        appendWhole(path_, {"a ", "report\n"}, [&] { ++notices_; });
+    passed_ = clock.passed();
+    return outcome;
+  }
+
+  TempFolder folder_{"append-file"};
+  std::string path_ = folder_ / "etohdsmv.txt";
+  int notices_ = 0;
+  LockWaitClock::Duration passed_{0};
+};
+
+TEST_F(AppendFileTest, AppendsAfterWhatIsThereWithThePlatformsLineEnds) {
+  write(path_, "earlier\n");
+  const SaveOutcome outcome = save();
+  ASSERT_TRUE(outcome.saved) << outcome.reason;
+  EXPECT_EQ(contents(path_), "earlier\na report" + kLineEnd);
+  EXPECT_EQ(notices_, 0);
+  EXPECT_EQ(passed_, seconds(0));
+}
+
+TEST_F(AppendFileTest, PiecesLandInOrderWithEveryLineEnd) {
+  const SaveOutcome outcome =
+      appendWhole(path_, {"", "one\ntwo", "\n", "", "\nthree"});
+  ASSERT_TRUE(outcome.saved) << outcome.reason;
+  EXPECT_EQ(contents(path_),
+            "one" + kLineEnd + "two" + kLineEnd + kLineEnd + "three");
+}
+
+#ifndef _WIN32
+// Whatever the umask, even one that takes the owner's write permission.
+TEST_F(AppendFileTest, NewFileIsReadableAndWritableByItsOwnerAlone) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(path_);
+    const mode_t before = ::umask(mask);
+    const SaveOutcome outcome = save();
+    ::umask(before);
+    ASSERT_TRUE(outcome.saved) << outcome.reason;
+    struct stat status {};
+    ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+}
+#endif
+
+TEST_F(AppendFileTest, FailedOpenGivesTheSystemsReasonAndMakesNoFile) {
+  path_ = folder_ / "missing/etohdsmv.txt";
+  const SaveOutcome outcome = save();
+  EXPECT_FALSE(outcome.saved);
+#ifdef _WIN32
+  EXPECT_EQ(outcome.reason, systemErrorText(ERROR_PATH_NOT_FOUND));
+#else
+  EXPECT_EQ(outcome.reason, "No such file or directory");
+#endif
+  EXPECT_FALSE(outcome.partLeft);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+// Another save holds the lock: this one waits, once noticed, for as long as
+// the file keeps changing, and gives up after 30 seconds of a lock that
+// stays taken with the file unchanged.
+TEST_F(AppendFileTest, WaitsForAnotherSaveAsLongAsTheFileMoves) {
+  struct Case {
+    const char* name;
+    // The other save appends these at 0, 1, 2 ... seconds.
+    std::vector<LockWaitClock::Duration> appends;
+    // And lets go then; 0 for never.
+    LockWaitClock::Duration letGo;
+    bool saved;
+    LockWaitClock::Duration atLeast;
+    LockWaitClock::Duration below;
+  };
+  const Case cases[] = {
+      {"let go after a second",
+       {},
+       seconds(1),
+       true,
+       seconds(1),
+       milliseconds(1100)},
+      {"saves ahead keep it moving past the limit",
+       {seconds(9), seconds(18), seconds(27)},
+       seconds(36),
+       true,
+       seconds(36),
+       milliseconds(36100)},
+      {"unchanged for 30 seconds",
+       {},
+       seconds(0),
+       false,
+       seconds(30),
+       milliseconds(30001)},
+      {"moving, then unchanged for 30 seconds",
+       {seconds(9)},
+       seconds(0),
+       false,
+       seconds(39),
+       milliseconds(39100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(path_, "earlier\n");
+    std::string expected = "earlier\n";
+    HeldLock other(path_, LockKind::kExclusive);
+    ASSERT_TRUE(other.held());
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < c.appends.size(); ++i) {
+      const std::string line = "another save " + std::to_string(i) + "\n";
+      expected += line;
+      events.push_back(
+          {c.appends[i], [&other, line] { ASSERT_TRUE(other.append(line)); }});
+    }
+    if (c.letGo.count() != 0) {
+      events.push_back({c.letGo, [&other] { other.letGo(); }});
+    }
+    notices_ = 0;
+    const SaveOutcome outcome = save(events);
+    other.letGo();
+    EXPECT_EQ(outcome.saved, c.saved) << outcome.reason;
+    EXPECT_EQ(notices_, 1);
+    EXPECT_GE(passed_, c.atLeast);
+    EXPECT_LT(passed_, c.below);
+    if (c.saved) {
+      expected += "a report" + kLineEnd;
+    } else {
+      EXPECT_EQ(outcome.reason,
+                "the file stayed locked by another save for 30 seconds");
+    }
+    EXPECT_EQ(contents(path_), expected);
+  }
+}
+
+// A file moved away (rotated) or removed while the save waits is left alone:
+// the report goes to what stands at the name once the lock is taken.
+TEST_F(AppendFileTest, FollowsTheNameWhenTheFileLeavesIt) {
+  const std::string moved = folder_ / "etohdsmv-2026-11.txt";
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "removed" : "moved away");
+    write(path_, "earlier\n");
+    HeldLock other(path_, LockKind::kExclusive);
+    ASSERT_TRUE(other.held());
+    const SaveOutcome outcome = save({
+        {milliseconds(500),
+         [&] {
+           if (remove) {
+             std::filesystem::remove(path_);
+           } else {
+             std::filesystem::rename(path_, moved);
+           }
+         }},
+        // Windows keeps a removed file's name until its last handle closes.
+        {seconds(1), [&] { other.letGo(); }},
+    });
+    ASSERT_TRUE(outcome.saved) << outcome.reason;
+    EXPECT_EQ(contents(path_), "a report" + kLineEnd);
+    if (!remove) {
+      EXPECT_EQ(contents(moved), "earlier\n");
+    }
+    std::filesystem::remove(path_);
+  }
+}
+
+}  // namespace
+}  // namespace voruvezirud

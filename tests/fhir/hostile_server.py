@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""A FHIR server that misbehaves on purpose, to try --send against:
+
+  hostile_server.py LOG [TLS_KEY TLS_CERT]
+
+It listens on 127.0.0.1 at two free ports and prints one line once it
+does: its base URL (http://127.0.0.1:PORT) and the port of a proxy, and
+with a key and certificate a third base URL, the same server over HTTPS
+(https://localhost:PORT). The
+first part of a request's path names how the server answers it
+(POST http://127.0.0.1:PORT/CASE/fhir); the cases are in answer() below,
+and any other name is a server that takes every entry.
+The proxy tunnels CONNECT requests to this computer only and answers any
+other request 502. Both note each request in LOG, one line each: who got
+it, the case, and whether it held a bearer token or a header named
+X-Injected. It stops itself after two minutes, or when the process that
+started it is gone.
+"""
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+
+LIFETIME = 120
+started = time.monotonic()
+parent = os.getppid()
+log_lock = threading.Lock()
+# How often each case was asked, for the cases that change their answer.
+asked = {}
+
+
+def note(line):
+    with log_lock:
+        with open(sys.argv[1], 'a', encoding='utf-8') as log:
+            log.write(line + '\n')
+
+
+def read_request(conn):
+    """The request line, its headers (lower-cased names) and its body."""
+    data = b''
+    while b'\r\n\r\n' not in data:
+        chunk = conn.recv(65536)
+        if not chunk:
+            return None
+        data += chunk
+        if len(data) > 1 << 20:
+            return None
+    head, body = data.split(b'\r\n\r\n', 1)
+    lines = head.decode('latin-1').split('\r\n')
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(':')
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get('content-length', '0'))
+    while len(body) < min(length, 64 << 20):
+        chunk = conn.recv(1 << 20)
+        if not chunk:
+            break
+        body += chunk
+    return lines[0], headers, body
+
+
+def entries_of(body):
+    try:
+        return len(json.loads(body).get('entry', []))
+    except ValueError:
+        return 0
+
+
+def response(status, body, headers=()):
+    head = f'HTTP/1.1 {status}\r\nContent-Type: application/fhir+json\r\n'
+    for header in headers:
+        head += header + '\r\n'
+    head += f'Content-Length: {len(body)}\r\n\r\n'
+    return head.encode() + body
+
+
+def transaction_response(count, status='201 Created'):
+    entries = [{'response': {'status': status}} for _ in range(count)]
+    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
+                       'entry': entries}).encode()
+
+
+def outcome(text):
+    return json.dumps({'resourceType': 'OperationOutcome', 'issue': [
+        {'severity': 'error', 'code': 'invalid', 'diagnostics': text}]}).encode()
+
+
+def sleep_on(conn, seconds):
+    """Waits, answering nothing, until the client goes or the time is up."""
+    conn.settimeout(0.2)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            if conn.recv(1) == b'':
+                return
+        except socket.timeout:
+            pass
+
+
+def answer(conn, case, count, entries):
+    """Answers the case's request number count (1 for the first)."""
+    ok = transaction_response
+    if case == 'resource-type-number':
+        conn.sendall(response('200 OK', json.dumps(
+            {'resourceType': 1, 'type': 'transaction-response', 'entry': []}).encode()))
+    elif case == 'type-list':
+        conn.sendall(response('200 OK', json.dumps(
+            {'resourceType': 'Bundle', 'type': ['transaction-response'], 'entry': []}).encode()))
+    elif case in ('silent', 'silent-quit'):
+        sleep_on(conn, LIFETIME)
+    elif case == 'silent-after-1':
+        if count > 1:
+            sleep_on(conn, LIFETIME)
+            return False
+        conn.sendall(response('200 OK', ok(entries)))
+    elif case == 'trickle':
+        conn.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: application/fhir+json\r\n'
+                     b'Content-Length: 100000\r\n\r\n')
+        for _ in range(400):
+            conn.sendall(b' ')
+            time.sleep(0.5)
+    elif case == 'trickle-headers':
+        conn.sendall(b'HTTP/1.1 200 OK\r\n')
+        for _ in range(400):
+            conn.sendall(b'X')
+            time.sleep(0.5)
+    elif case == 'cut-once':
+        whole = response('200 OK', ok(entries))
+        if count == 1:
+            conn.sendall(whole[:len(whole) - 20])
+            return False
+        conn.sendall(whole)
+    elif case in ('huge', 'huge-unsized'):
+        size = 300 << 20
+        head = 'HTTP/1.1 200 OK\r\nContent-Type: application/fhir+json\r\n'
+        head += f'Content-Length: {size}\r\n' if case == 'huge' else 'Connection: close\r\n'
+        conn.sendall(head.encode() + b'\r\n{"resourceType":"Bundle","x":"')
+        block = b'x' * (1 << 20)
+        for _ in range(300):
+            conn.sendall(block)
+        return False
+    elif case in ('escapes', 'escapes-many'):
+        conn.sendall(response('400 Bad Request', outcome(
+            'bad\x1b[1A\x1b[2K\rvoruvezirud-export: sent 9 Bundles\x1b]0;owned\x07')))
+    elif case == 'long-words':
+        conn.sendall(response('400 Bad Request', outcome('w' * (2 << 20))))
+    elif case in ('refuse-after-2', 'refuse-after-2-many'):
+        if count <= 2:
+            conn.sendall(response('200 OK', ok(entries)))
+        else:
+            conn.sendall(response('401 Unauthorized', outcome('token expired')))
+    elif case == 'retry-date':
+        if count == 1:
+            when = time.strftime('%a, %d %b %Y %H:%M:%S GMT', time.gmtime(time.time() + 3))
+            conn.sendall(response('503 Service Unavailable', outcome('busy'),
+                                  [f'Retry-After: {when}']))
+        else:
+            conn.sendall(response('200 OK', ok(entries)))
+    elif case == 'busy':
+        conn.sendall(response('503 Service Unavailable', outcome('busy'), ['Retry-After: 1']))
+    else:
+        conn.sendall(response('200 OK', ok(entries)))
+    return True
+
+
+def serve(conn, who):
+    if who == 'tls':
+        try:
+            conn = tls.wrap_socket(conn, server_side=True)
+        except OSError:
+            return
+    with conn:
+        while True:
+            request = read_request(conn)
+            if request is None:
+                return
+            line, headers, body = request
+            parts = line.split(' ')
+            target = parts[1] if len(parts) > 1 else ''
+            case = target.strip('/').split('/')[0]
+            auth = 'token' if headers.get('authorization', '').startswith('Bearer ') else 'no-token'
+            injected = ' injected' if 'x-injected' in headers else ''
+            if who == 'proxy':
+                note(f'proxy {parts[0]} {target} {auth}{injected}')
+                host, _, port = target.rpartition(':')
+                if parts[0] != 'CONNECT' or host not in ('127.0.0.1', 'localhost'):
+                    conn.sendall(response('502 Bad Gateway', outcome('this proxy only tunnels')))
+                    return
+                tunnel(conn, int(port))
+                return
+            with log_lock:
+                asked[case] = asked.get(case, 0) + 1
+                count = asked[case]
+            note(f'{who} {case} {count} {auth}{injected}')
+            try:
+                if not answer(conn, case, count, entries_of(body)):
+                    return
+            except OSError:
+                # The client went, as it may: the case is over.
+                return
+
+
+def tunnel(conn, port):
+    upstream = socket.create_connection(('127.0.0.1', port))
+    conn.sendall(b'HTTP/1.1 200 Connection established\r\n\r\n')
+
+    def pump(a, b):
+        try:
+            while True:
+                data = a.recv(65536)
+                if not data:
+                    break
+                b.sendall(data)
+        except OSError:
+            pass
+        for s in (a, b):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    threading.Thread(target=pump, args=(upstream, conn), daemon=True).start()
+    pump(conn, upstream)
+
+
+def listen(who):
+    sock = socket.socket()
+    sock.bind(('127.0.0.1', 0))
+    sock.listen(16)
+
+    def accept():
+        while True:
+            conn, _ = sock.accept()
+            threading.Thread(target=serve, args=(conn, who), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return sock.getsockname()[1]
+
+
+server_port = listen('server')
+proxy_port = listen('proxy')
+line = f'http://127.0.0.1:{server_port} {proxy_port}'
+if len(sys.argv) > 3:
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(sys.argv[3], sys.argv[2])
+    line += f' https://localhost:{listen("tls")}'
+print(line, flush=True)
+while time.monotonic() - started < LIFETIME and os.getppid() == parent:
+    time.sleep(0.2)

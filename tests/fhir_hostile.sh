@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# Sends a few reports with --send to a server that misbehaves on purpose
+# (tests/fhir/hostile_server.py, on 127.0.0.1), one case per row of the
+# table below: replies of the wrong shape, endless and cut replies, huge
+# ones, words that would drive the terminal, proxies, and options that must
+# be refused before anything is sent.
+#   fhir_hostile.sh LF|CRLF TESTS_DIR QUESTIONNAIRE -- EXPORTER...
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+questionnaire=("${program[@]:0:${#program[@]}-1}" "$3")
+
+new_workdir
+log=$work/server.log
+: >"$log"
+if [ "$line_end" = LF ]; then
+  # HTTPS through a CONNECT proxy needs a CA that the exporter can be given;
+  # the Windows build takes CAs only from the system's store.
+  (
+    cd "$work" &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+        -subj "/CN=voruvezirud test CA" &&
+      openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
+        -subj "/CN=localhost" &&
+      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
+      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -out server.pem -days 2 -extfile server.ext
+  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  python3 "$here/fhir/hostile_server.py" "$log" "$work/server.key" "$work/server.pem" >"$work/server.out" &
+else
+  python3 "$here/fhir/hostile_server.py" "$log" >"$work/server.out" &
+fi
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; wait 2>/dev/null; remove_workdirs' EXIT
+for ((tries = 0; tries < 100; tries++)); do
+  [ -s "$work/server.out" ] && break
+  sleep 0.1
+done
+read -r base proxy_port tls_base <"$work/server.out"
+[ -n "$base" ] || { echo "FAIL: the hostile server did not start"; exit 1; }
+proxy=http://127.0.0.1:$proxy_port
+
+# Four interviews, one report per Bundle with --bundle-entries 4.
+for i in 1 2 3 4; do
+  printf '13/12/2026\nAnna%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
+    (cd "$work/run" && "${questionnaire[@]}" >/dev/null 2>&1)
+done
+[ -s "$work/run/etohdsmv.txt" ] || { echo "FAIL: no reports were written"; exit 1; }
+printf 'not a certificate\n' >"$work/not.pem"
+mkdir "$work/folder.pem"
+token=token-$RANDOM$RANDOM
+
+# Runs one case: the name, the status and the most seconds it may take,
+# then a pattern that standard error must hold (grep -E; empty for none),
+# then the environment and options after "--". Checks that the token is
+# never shown and that nothing from the server acts on the terminal.
+try() {
+  local name=$1 want=$2 most=$3 pattern=$4
+  shift 5
+  local err=$work/$name.err start end status
+  : >"$log.mark" && cp "$log" "$log.before"
+  start=$(date +%s%N)
+  # Bounded even for a program that would wait for ever.
+  (cd "$work/run" && timeout -k 5 $((most + 10)) env VORUVEZIRUD_FHIR_TOKEN="$token" "$@" etohdsmv.txt) \
+    >"$work/$name.out" 2>"$err"
+  status=$?
+  end=$(date +%s%N)
+  seconds=$(((end - start) / 1000000))
+  printf '%-28s status %s in %5d ms: %s\n' "$name" "$status" "$seconds" \
+    "$(tail -n 1 "$err" | cut -c 1-150 | tr -d '\r')"
+  check "$name: exit status $want (got $status)" [ "$status" -eq "$want" ] ||
+    head -n 5 "$err"
+  check "$name: done within $most s (took $seconds ms)" [ "$seconds" -le $((most * 1000)) ]
+  if [ -n "$pattern" ]; then
+    tr -d '\r' <"$err" >"$err.lf"
+    check "$name: standard error says: $pattern" grep -qE -- "$pattern" "$err.lf" || head -n 5 "$err"
+  fi
+  check "$name: no escape, BEL or lone CR on standard error" \
+    perl -ne 'BEGIN { $bad = 0 } $bad = 1 if /[\x1b\x07]|\r(?!\n)/; END { exit $bad }' "$err"
+  check "$name: the token is never shown" bash -c "! grep -qF -- '$token' '$err'"
+  new_requests=$(diff "$log.before" "$log" | grep -c '^>')
+}
+exporter=("${program[@]}" --format fhir --encoding UTF-8)
+
+# Replies of the wrong shape: refused with the server's words, status 3.
+try resource-type-number 3 20 \
+  'Bundle 1 was not sent: the server answered HTTP 200 but not with a transaction-response: its resourceType is not a text' \
+  -- "${exporter[@]}" --send "$base/resource-type-number/fhir"
+try type-list 3 20 'its type is not a text' \
+  -- "${exporter[@]}" --send "$base/type-list/fhir"
+# Words that would move the cursor, rewrite a line or set the title show as
+# text; words of 2 MiB are cut with their length.
+try escapes 3 20 'HTTP 400: bad\\x1B\[1A\\x1B\[2K\\x0Dvoruvezirud-export: sent 9 Bundles\\x1B\]0;owned\\x07$' \
+  -- "${exporter[@]}" --send "$base/escapes/fhir"
+try long-words 3 20 'HTTP 400: w{400,500} \[\.\.\. 2097152 bytes in all\]$' \
+  -- "${exporter[@]}" --send "$base/long-words/fhir"
+check "long-words: standard error stays short" [ "$(wc -c <"$work/long-words.err")" -lt 4000 ]
+# 300 MB, with and without Content-Length: not read past 4 MiB.
+for huge in huge huge-unsized; do
+  try "$huge" 3 60 'the server answered HTTP 200 with a reply larger than 4 MiB, which is not read' \
+    -- "${exporter[@]}" --send "$base/$huge/fhir"
+done
+if [ "$line_end" = LF ] && [ -x /usr/bin/time ]; then
+  (cd "$work/run" && /usr/bin/time -f '%M' -o "$work/huge.kib" "${exporter[@]}" \
+    --send "$base/huge-unsized/fhir" etohdsmv.txt >/dev/null 2>&1)
+  kib=$(tail -n 1 "$work/huge.kib")
+  echo "peak memory with a 300 MB reply: $kib KiB"
+  check "a 300 MB reply: peak memory under 64 MiB (got $kib KiB)" [ "$kib" -lt 65536 ]
+fi
+
+# A server that never answers, one that trickles its reply or its headers a
+# byte every half second: the Bundle's deadline holds.
+# A wait of more than 10 seconds is told while it lasts.
+try silent 3 25 'Bundle 1 was not sent: no reply: .*; not tried again, as the 12 seconds that one Bundle may take are up' \
+  -- "${exporter[@]}" --deadline 12 --send "$base/silent/fhir"
+check "silent: the wait is told after 10 s" \
+  grep -q "^voruvezirud-export: Bundle 1: waiting for the server's reply, 10 s so far$" "$work/silent.err.lf"
+try trickle 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
+  -- "${exporter[@]}" --deadline 3 --send "$base/trickle/fhir"
+try trickle-headers 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
+  -- "${exporter[@]}" --deadline 3 --send "$base/trickle-headers/fhir"
+# A reply cut short is a lost connection: tried again, and then sent.
+try cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)' \
+  -- "${exporter[@]}" --send "$base/cut-once/fhir"
+# Retry-After as an HTTP date three seconds ahead.
+try retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-4] s \(retry 1 of 5\)' \
+  -- "${exporter[@]}" --send "$base/retry-date/fhir"
+# Busy for ever within a deadline that the pauses would pass.
+try busy 3 30 'Bundle 1 was not sent: the server answered HTTP 503: busy; not tried again, as the 5 seconds that one Bundle may take are up' \
+  -- "${exporter[@]}" --deadline 5 --send "$base/busy/fhir"
+
+# A stop after two Bundles: the refused Bundle's report and the one after
+# it named, and the account of all four.
+try refused-after-2 3 20 'sent 2 Bundles of 2 reports: 8 entries created, 0 the server already had, 0 retries; 2 reports not sent, of the file.s 4$' \
+  -- "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2/fhir"
+check "refused-after-2: Bundle 3 and its report are named" \
+  grep -q 'Bundle 3 was not sent: the server answered HTTP 401: token expired' "$work/refused-after-2.err.lf"
+check "refused-after-2: the report after it is named" \
+  grep -qE 'line [0-9]+, byte [0-9]+: report 4 was not sent, as the sending stopped at Bundle 3$' "$work/refused-after-2.err.lf"
+# Past a screenful, the reports not sent are counted, the first and last
+# named: 25 reports, Bundle 3 refused and 22 after it.
+mkdir "$work/many"
+for ((i = 1; i <= 25; i++)); do
+  printf '13/12/2026\nBen%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
+    (cd "$work/many" && "${questionnaire[@]}" >/dev/null 2>&1)
+done
+(cd "$work/many" && "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2-many/fhir" etohdsmv.txt) \
+  >/dev/null 2>"$work/many.err"
+status=$?
+tr -d '\r' <"$work/many.err" >"$work/many.err.lf"
+check "many reports: exit status 3 (got $status)" [ "$status" -eq 3 ]
+check "many reports: those after the stop counted, the first and last named" \
+  grep -qE ': line [0-9]+, byte [0-9]+: report 4 and 21 more up to report 25 \(line [0-9]+, byte [0-9]+\) were not sent, as the sending stopped at Bundle 3$' "$work/many.err.lf"
+check "many reports: a screenful at most" [ "$(wc -l <"$work/many.err.lf")" -le 24 ]
+check "many reports: the account" grep -q "; 23 reports not sent, of the file's 25$" "$work/many.err.lf"
+(cd "$work/many" && "${exporter[@]}" --send "$base/escapes-many/fhir" etohdsmv.txt) >/dev/null 2>"$work/many.err"
+tr -d '\r' <"$work/many.err" >"$work/many.err.lf"
+check "many reports in one Bundle: counted, the first and last named" \
+  grep -qE ': line 1, byte 0: report 1 and 24 more up to report 25 \(line [0-9]+, byte [0-9]+\) are in Bundle 1, which was not sent$' "$work/many.err.lf"
+# A server that cannot be reached is named in the system's words.
+try unreachable 3 20 "Bundle 1 was not sent: no reply: .*[Cc]ould(n't| not) connect to (the )?server" \
+  -- "${exporter[@]}" --send "http://127.0.0.1:1/fhir"
+
+if [ "$line_end" = LF ]; then
+  # SIGINT while the second Bundle waits: a closing line, and the run ends
+  # as the signal.
+  (cd "$work/run" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
+    --send "$base/silent-after-1/fhir" etohdsmv.txt) 2>"$work/sigint.err" &
+  pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    grep -q '^server silent-after-1 2 ' "$log" && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  check "SIGINT: the run ends as the signal (status $status)" [ "$status" -eq 130 ]
+  check "SIGINT: a closing line says what was sent" \
+    grep -q '^voruvezirud-export: stopped while sending: sent 1 Bundle of 1 report; the reports after them were not sent$' "$work/sigint.err"
+fi
+if [ "$line_end" = LF ] && (ulimit -c unlimited) 2>/dev/null; then
+  # SIGQUIT, whose default is a core file, while a Bundle waits: none is
+  # written, as it would hold the token.
+  mkdir "$work/quit" && cp "$work/run/etohdsmv.txt" "$work/quit/"
+  (ulimit -c unlimited && cd "$work/quit" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" \
+    --send "$base/silent-quit/fhir" etohdsmv.txt) 2>"$work/sigquit.err" &
+  pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    grep -q '^server silent-quit 1 ' "$log" && break
+    sleep 0.1
+  done
+  kill -QUIT "$pid"
+  wait "$pid"
+  status=$?
+  check "SIGQUIT: the run ends as the signal (status $status)" [ "$status" -eq 131 ]
+  check "SIGQUIT: no core file holds the token" bash -c "! ls '$work/quit' | grep -q '^core'"
+fi
+
+# Plain HTTP goes direct, whatever the proxy variables say, with the token.
+try no-proxy 0 20 'sent 1 Bundle of 4 reports' \
+  -- http_proxy="$proxy" HTTP_PROXY="$proxy" ALL_PROXY="$proxy" all_proxy="$proxy" \
+  "${exporter[@]}" --send "$base/direct/fhir"
+check "no-proxy: the proxy got nothing" bash -c "! grep -q '^proxy' '$log'"
+check "no-proxy: the server got the token" grep -q '^server direct 1 token$' "$log"
+if [ -n "$tls_base" ]; then
+  # HTTPS through the proxy as a tunnel; the proxy sees no token.
+  try https-tunnel 0 30 'sent 1 Bundle of 4 reports' \
+    -- https_proxy="$proxy" HTTPS_PROXY="$proxy" ALL_PROXY="$proxy" \
+    "${exporter[@]}" --ca-file "$work/ca.pem" --send "$tls_base/tunnelled/fhir"
+  check "https-tunnel: the proxy tunnelled, with no token in sight" \
+    grep -qE '^proxy CONNECT (localhost|127\.0\.0\.1):[0-9]+ no-token$' "$log"
+  check "https-tunnel: the server got the token through the tunnel" \
+    grep -q '^tls tunnelled 1 token$' "$log"
+fi
+
+# Refused before anything is sent, status 2.
+try injected-token 2 20 'VORUVEZIRUD_FHIR_TOKEN: holds a character that no bearer token has' \
+  -- VORUVEZIRUD_FHIR_TOKEN="$token"$'\r\nX-Injected: yes' "${exporter[@]}" --send "$base/injected/fhir"
+try userinfo-http 2 20 '--send: a user name or password in the URL is sent only over https:// and without a bearer token' \
+  -- "${exporter[@]}" --send "http://user:pw@${base#http://}/userinfo/fhir"
+try url-space 2 20 '--send: the URL holds a space or a control character' \
+  -- "${exporter[@]}" --send "$base/a b/fhir"
+try url-port 2 20 '--send: not a URL: ' \
+  -- "${exporter[@]}" --send "http://127.0.0.1:99999/fhir"
+try url-no-host 2 20 '--send: (not a URL: |the URL names no host)' \
+  -- "${exporter[@]}" --send "http://"
+try ca-missing 2 20 '--ca-file: .*missing.pem: No such file or directory' \
+  -- "${exporter[@]}" --ca-file "$work/missing.pem" --send "$base/ca/fhir"
+try ca-folder 2 20 '--ca-file: .*folder.pem: is a folder, not a PEM file' \
+  -- "${exporter[@]}" --ca-file "$work/folder.pem" --send "$base/ca/fhir"
+try ca-not-pem 2 20 '--ca-file: .*not.pem: holds no PEM certificate' \
+  -- "${exporter[@]}" --ca-file "$work/not.pem" --send "$base/ca/fhir"
+check "nothing refused before sending reached the server" \
+  bash -c "! grep -qE '^server (injected|userinfo|ca) ' '$log'"
+check "no request ever held an injected header" bash -c "! grep -q injected\$ '$log'"
+if [ "$line_end" = LF ]; then
+  # A token file that others may read is used, with a warning.
+  printf '%s\n' "$token" >"$work/token" && chmod 644 "$work/token"
+  try readable-token-file 0 20 "token: warning: others may read this token file \(mode 0644\); make it private with chmod 600" \
+    -- VORUVEZIRUD_FHIR_TOKEN= "${exporter[@]}" --token-file "$work/token" --send "$base/readable/fhir"
+  check "readable-token-file: the server got the token" grep -q '^server readable 1 token$' "$log"
+fi
+# The scheme in capitals is the same scheme.
+try upper-case-scheme 0 20 'sent 1 Bundle of 4 reports' \
+  -- "${exporter[@]}" --send "HTTP://${base#http://}/upper/fhir"
+finish
