@@ -59,8 +59,11 @@ WebReply fetchUrl(const WebRequest& request) {
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error) == CURLE_OK &&
-      // A proxy would read plain HTTP, secret and all.
-      (!plain || curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK) &&
+      // A proxy would read plain HTTP, secret and all; HTTPS goes through
+      // one only as a tunnel, which reads nothing.
+      (plain
+           ? curl_easy_setopt(curl, CURLOPT_PROXY, "")
+           : curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L)) == CURLE_OK &&
       (request.caFile.empty() ||
        curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str()) ==
            CURLE_OK);
