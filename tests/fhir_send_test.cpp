@@ -113,8 +113,8 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
     SCOPED_TRACE(std::to_string(c.reply.status) + " " + c.reply.body);
     const ReplyVerdict verdict = judgeReply(c.reply, c.entries);
     EXPECT_EQ(verdict.sent, c.sent) << verdict.problem;
-    EXPECT_EQ(verdict.created, c.sent ? c.created : verdict.created);
     if (c.sent) {
+      EXPECT_EQ(verdict.created, c.created);
       EXPECT_EQ(verdict.existing, c.existing);
     } else {
       EXPECT_NE(verdict.problem.find(c.said), std::string::npos)

@@ -12,6 +12,11 @@
 namespace voruvezirud {
 namespace {
 
+// A count with its noun in the count's number: "1 report", "2 reports".
+std::string counted(std::uint64_t count, const char* one, const char* more) {
+  return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
 const char* const kProgram = "voruvezirud-export";
 
 // The server's words as a message shows them.
@@ -309,9 +314,9 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
       std::string(kProgram) + ": sent Bundle " + std::to_string(bundle.number) +
       " (" + std::to_string(bundle.reports.size()) +
       (bundle.reports.size() == 1 ? " report, " : " reports, ") +
-      std::to_string(verdict.created) + " entries created, " +
+      counted(verdict.created, "entry", "entries") + " created, " +
       std::to_string(verdict.existing) + " already there); " +
-      std::to_string(counts_.reports) + " reports so far";
+      counted(counts_.reports, "report", "reports") + " so far";
   if (terminal_) {
     // One line that updates, padded over the longer line before it (a
     // Windows console may not take an escape sequence to clear it).
