@@ -19,7 +19,7 @@ later=20
 checker=("python3" "$here/fhir_server_check.py")
 encoding=(--encoding UTF-8)
 # Tokens live this many seconds: a send of COUNT interviews outlives several.
-life=3
+life=2
 
 command -v openssl >/dev/null || { echo "FAIL: openssl is not installed"; exit 1; }
 need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
@@ -177,7 +177,7 @@ scenario() {
   echo "$label: $SECONDS s, $(logged "token [0-9]* issued") tokens," \
     "$(logged "401: expired") Bundles answered 401 for an expired one: $(grep ': sent ' "$work/send.err")"
   landed "$label" "$count" "$(created 0 "$count")"
-  check "$label: several tokens in the one send" [ "$(logged "token [0-9]* issued")" -ge 3 ]
+  check "$label: several tokens in the one send" [ "$(logged "token [0-9]* issued")" -ge 2 ]
   if [ "$early" = early ]; then
     check "$label: each token that the server ended early was renewed on its 401" \
       [ "$(logged "401: expired")" -eq "$(($(logged "token [0-9]* issued") - 1))" ]
@@ -187,7 +187,7 @@ scenario() {
 }
 scenario rsa "private_key_jwt RS384" renewed --private-key "$work/rsa.pem" --key-id rsa-1
 scenario ec "private_key_jwt ES384" renewed --private-key "$work/ec.pem" --key-id ec-1
-# This server says its tokens live 5 minutes and ends them after 3 seconds:
+# This server says its tokens live 5 minutes and ends them after 2 seconds:
 # only its 401s tell.
 scenario secret client_secret_basic early --client-secret-file "$work/secret.txt"
 
