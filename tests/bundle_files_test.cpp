@@ -18,6 +18,9 @@
 #include "platform/windows_api.h"
 #else
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
 #endif
 
 namespace voruvezirud {
@@ -83,7 +86,18 @@ TEST(BundleFiles, RefusesAFolderWithAnEarlierExportOrNoParent) {
   EXPECT_EQ(reason, "No such file or directory");
 }
 
-TEST(BundleFiles, WritesEachBundleWholeUnderItsNumber) {
+// Whether any name in the folder is a Bundle's: the curl loop's
+// bundle-*.json, which a new file's bundle-*.json.XXXXXX is not.
+bool holdsABundle(const fs::path& folder) {
+  for (const std::string& name : names(folder)) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(BundleFiles, WritesEachBundleWholeUnderItsNumberAtTheEnd) {
   TempFolder temp("bundle-files");
   // A folder named with its separator at the end gets no second one.
   for (const std::string end : {"", "/"}) {
@@ -95,13 +109,82 @@ TEST(BundleFiles, WritesEachBundleWholeUnderItsNumber) {
     ASSERT_TRUE(files.prepare(reason)) << reason;
     ASSERT_TRUE(files.take(bundle(1, "{\"entry\":[1]}\n")));
     ASSERT_TRUE(files.take(bundle(2, std::string(300000, 'x'))));
+    // No name before all are on the disk.
+    EXPECT_EQ(names(folder).size(), 2u);
+    EXPECT_FALSE(holdsABundle(folder));
+    ASSERT_TRUE(files.finish()) << files.reason();
     EXPECT_EQ(names(folder), (std::vector<std::string>{"bundle-000001.json",
                                                        "bundle-000002.json"}));
     EXPECT_EQ(contents(folder / "bundle-000001.json"), "{\"entry\":[1]}\n");
     EXPECT_EQ(contents(folder / "bundle-000002.json"),
               std::string(300000, 'x'));
+#ifndef _WIN32
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "bundle-000002.json").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+#endif
   }
 }
+
+// A rename that fails (a folder at the name) keeps the Bundles before it,
+// whole, and leaves no new file of the rest.
+TEST(BundleFiles, FailedRenameKeepsTheFilesBeforeItAndNoNewFile) {
+  TempFolder temp("bundle-files");
+  const fs::path folder = temp.path() / "bundles";
+  BundleFiles files(folder.string(), "");
+  std::string reason;
+  ASSERT_TRUE(files.prepare(reason)) << reason;
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(files.take(bundle(n, "{}"))) << files.reason();
+  }
+  fs::create_directories(folder / "bundle-000002.json" / "in");
+  EXPECT_FALSE(files.finish());
+  EXPECT_EQ(files.failedPath(), folder.string() + "/bundle-000002.json");
+  EXPECT_FALSE(files.reason().empty());
+  EXPECT_EQ(names(folder), (std::vector<std::string>{"bundle-000001.json",
+                                                     "bundle-000002.json"}));
+  EXPECT_EQ(contents(folder / "bundle-000001.json"), "{}");
+}
+
+#ifndef _WIN32
+// POSIX refuses a new file for a name that is a folder at once; Windows
+// writes beside it and fails only at the rename, as above.
+TEST(BundleFiles, FailureBeforeTheRenamesLeavesNoFile) {
+  TempFolder temp("bundle-files");
+  const fs::path folder = temp.path() / "bundles";
+  BundleFiles files(folder.string(), "");
+  std::string reason;
+  ASSERT_TRUE(files.prepare(reason)) << reason;
+  fs::create_directory(folder / "bundle-000003.json");
+  ASSERT_TRUE(files.take(bundle(1, "{}")));
+  ASSERT_TRUE(files.take(bundle(2, "{}")));
+  EXPECT_FALSE(files.take(bundle(3, "{}")));
+  EXPECT_EQ(files.reason(), "Is a directory");
+  EXPECT_EQ(names(folder), std::vector<std::string>{"bundle-000003.json"});
+}
+
+// An end request mid-export removes every file written so far, more than
+// the removal table first holds, with one line for them all, and the run
+// ends as the signal would have.
+TEST(BundleFilesDeathTest, EndRequestRemovesEveryFileNotYetInPlace) {
+  TempFolder temp("bundle-files");
+  const fs::path folder = temp.path() / "bundles";
+  EXPECT_EXIT(
+      {
+        BundleFiles files(folder.string(), "voruvezirud-export: ");
+        std::string reason;
+        if (!files.prepare(reason)) std::exit(1);
+        for (std::uint64_t n = 1; n <= 40; ++n) {
+          if (!files.take(bundle(n, "{}"))) std::exit(1);
+        }
+        std::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGTERM),
+      "voruvezirud-export: [^\n]*bundles: no Bundle file written: the "
+      "export was stopped\n");
+  EXPECT_EQ(names(folder), std::vector<std::string>{});
+}
+#endif
 
 TEST(BundleFiles, NamesTheFileItCouldNotWrite) {
   TempFolder temp("bundle-files");

@@ -19,6 +19,15 @@ inline constexpr std::size_t kOutputBufferSize = 64 * 1024;
 bool writeSome(FileHandle file, const char* data, std::size_t size,
                std::size_t* written, std::string* err);
 
+// The batch's steps: one flush of every file written into the folder, a
+// rename over a name with no sync of its own, a removal, and the one sync of
+// the folder's entries after the renames.
+bool flushFolderFiles(const std::string& folder, std::string* err);
+bool renameOver(const std::string& from, const std::string& to,
+                std::string* err);
+void removeFile(const std::string& path);
+void syncFolder(const std::string& folder);
+
 }  // namespace voruvezirud
 
 #endif  // VORUVEZIRUD_PLATFORM_OUTPUT_FILE_PLATFORM_H_

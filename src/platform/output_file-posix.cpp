@@ -1,5 +1,5 @@
 // The output file on POSIX: mkostemp beside the name, fsync, and rename over
-// the name with the folder synced.
+// the name with the folder synced; a batch's files flushed with one syncfs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,16 +36,39 @@ void takeOverPermissions(int fd, const std::string& path) {
   (void)::fchmod(fd, existing.st_mode & 07777);
 }
 
+}  // namespace
+
 // The rename reaches the disk with the folder's entries.
-void syncFolder(const std::string& path) {
-  const int fd =
-      ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
 }
 
-}  // namespace
+// syncfs() writes out every file of the folder's file system in one pass,
+// which the disk takes far faster than an fsync per file; it also tells of
+// a write that failed since the files were written.
+bool flushFolderFiles(const std::string& folder, std::string* err) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = systemErrorText(errno);
+    return false;
+  }
+  const bool flushed = ::syncfs(fd) == 0;
+  if (!flushed) *err = systemErrorText(errno);
+  ::close(fd);
+  return flushed;
+}
+
+bool renameOver(const std::string& from, const std::string& to,
+                std::string* err) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  *err = systemErrorText(errno);
+  return false;
+}
+
+void removeFile(const std::string& path) { (void)::unlink(path.c_str()); }
 
 bool writeSome(FileHandle file, const char* data, std::size_t size,
                std::size_t* written, std::string* err) {
@@ -127,14 +150,15 @@ void OutputFile::flushToDisk(std::string* err) {
   }
 }
 
-void OutputFile::replaceName(std::string* err) {
-  if (::rename(newPath_.c_str(), path_.c_str()) != 0) {
-    *err = systemErrorText(errno);
-    return;
-  }
-  syncFolder(path_);
+// The batch's one flush comes later, for all its files at once.
+void OutputFile::readyForBatch(std::string*) {
+  takeOverPermissions(handle_, path_);
 }
 
-void OutputFile::removeNewFile() { (void)::unlink(newPath_.c_str()); }
+void OutputFile::replaceName(std::string* err) {
+  if (renameOver(newPath_, path_, err)) syncFolder(folderOf(path_));
+}
+
+void OutputFile::removeNewFile() { removeFile(newPath_); }
 
 }  // namespace voruvezirud

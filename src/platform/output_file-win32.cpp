@@ -90,13 +90,33 @@ void OutputFile::flushToDisk(std::string* err) {
   }
 }
 
-void OutputFile::replaceName(std::string* err) {
-  if (!MoveFileExA(newPath_.c_str(), path_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *err = systemErrorText(GetLastError());
+// Windows has no flush of a volume's files that a user may call (a volume
+// handle needs an administrator), and flushing each file at the end would
+// open each again: each file is flushed once as it is closed, as a single
+// file is.
+void OutputFile::readyForBatch(std::string* err) { flushToDisk(err); }
+
+bool flushFolderFiles(const std::string&, std::string*) { return true; }
+
+// MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+bool renameOver(const std::string& from, const std::string& to,
+                std::string* err) {
+  if (MoveFileExA(from.c_str(), to.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
   }
+  *err = systemErrorText(GetLastError());
+  return false;
 }
 
-void OutputFile::removeNewFile() { DeleteFileA(newPath_.c_str()); }
+void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+void syncFolder(const std::string&) {}
+
+void OutputFile::replaceName(std::string* err) {
+  (void)renameOver(newPath_, path_, err);
+}
+
+void OutputFile::removeNewFile() { removeFile(newPath_); }
 
 }  // namespace voruvezirud

@@ -93,4 +93,74 @@ void OutputFile::discard() {
   removal_.reset();
 }
 
+OutputBatch::OutputBatch(std::string folder) : folder_(std::move(folder)) {}
+
+OutputBatch::~OutputBatch() { discard(); }
+
+bool OutputBatch::add(const std::string& path, const std::string& bytes,
+                      const std::string& notice, std::string* err) {
+  std::string reason;
+  const std::unique_ptr<OutputFile> file =
+      OutputFile::create(path, notice, reason);
+  if (!file) {
+    *err = reason;
+    return false;
+  }
+  file->stream().write(bytes.data(),
+                       static_cast<std::streamsize>(bytes.size()));
+  // Nothing to rename: written in place, it is done.
+  if (file->newPath_.empty()) {
+    const bool done = file->commit(reason);
+    *err = reason;
+    return done;
+  }
+  file->done_ = true;
+  file->stream_.flush();
+  std::string error = file->buffer_.error();
+  if (error.empty()) file->readyForBatch(&error);
+  file->close(error);
+  EndRequestsHeld held;
+  if (!error.empty()) {
+    file->removeNewFile();
+    file->removal_.reset();
+    *err = error;
+    return false;
+  }
+  pending_.push_back({file->path_, file->newPath_, std::move(file->removal_)});
+  return true;
+}
+
+bool OutputBatch::commit(std::string* failedPath, std::string* err) {
+  if (pending_.empty()) return true;
+  if (!flushFolderFiles(folder_, err)) {
+    *failedPath = folder_;
+    discard();
+    return false;
+  }
+  // All or none of the renames before an end request takes effect: they
+  // are quick, and the files are already on the disk.
+  EndRequestsHeld held;
+  bool renamed = true;
+  for (Pending& file : pending_) {
+    if (renamed && !renameOver(file.newPath, file.path, err)) {
+      renamed = false;
+      *failedPath = file.path;
+    }
+    if (!renamed) removeFile(file.newPath);
+    file.removal.reset();
+  }
+  pending_.clear();
+  syncFolder(folder_);
+  return renamed;
+}
+
+void OutputBatch::discard() {
+  EndRequestsHeld held;
+  for (Pending& file : pending_) {
+    removeFile(file.newPath);
+    file.removal.reset();
+  }
+  pending_.clear();
+}
+
 }  // namespace voruvezirud

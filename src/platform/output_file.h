@@ -77,10 +77,13 @@ class OutputFile {
   OutputFile(std::string path, std::string newPath, FileHandle handle);
   // Closes the file, keeping the first failure's reason.
   void close(std::string& reason);
+  friend class OutputBatch;
   // The platform's steps of commit() and discard(): the flush of the new
   // file (or the file written in place) to the disk, with the permissions
-  // of the file it replaces; its rename over the name; its removal.
+  // of the file it replaces; its rename over the name; its removal. In a
+  // batch, readyForBatch() takes the flush's place.
   void flushToDisk(std::string* err);
+  void readyForBatch(std::string* err);
   void replaceName(std::string* err);
   void removeNewFile();
 
@@ -94,6 +97,52 @@ class OutputFile {
   SystemFileBuffer buffer_;
   std::ostream stream_;
   std::unique_ptr<RemovedOnEnd> removal_;
+};
+
+// Files that land together with one flush to the disk for all, not one each
+// (git's core.fsyncMethod=batch): add() writes each whole to its new file
+// beside its name, as OutputFile does, but closes it unflushed; commit()
+// flushes the whole file system that holds the folder at once, then renames
+// each file over its name, then syncs the folder once. No name is touched
+// before the renames. A failure before them, a discard(), the batch's end
+// without a commit, or a request to end the run removes every new file of
+// the batch. The names all lie in the one folder.
+class OutputBatch {
+ public:
+  explicit OutputBatch(std::string folder);
+  ~OutputBatch();
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+
+  // Writes the bytes to a new file beside the path, unflushed; false with
+  // the system's reason, with that file removed and the others kept. A
+  // device or a pipe at the path is written and flushed in place at once.
+  // The notice is the line that an end request writes for this file, which
+  // may be empty.
+  bool add(const std::string& path, const std::string& bytes,
+           const std::string& notice, std::string* err);
+
+  // Makes the files durable and renames them into place. False with the
+  // path that failed (the folder, for the flush) and the system's reason:
+  // a failed flush removes every new file and leaves every name as it was;
+  // a failed rename leaves the files renamed before it in place and
+  // removes the rest. An end request during the renames waits for them.
+  bool commit(std::string* failedPath, std::string* err);
+
+  // Removes every new file not yet renamed.
+  void discard();
+
+  // How many files wait for the commit.
+  std::size_t pending() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    std::string path;
+    std::string newPath;
+    std::unique_ptr<RemovedOnEnd> removal;
+  };
+  std::string folder_;
+  std::vector<Pending> pending_;
 };
 
 }  // namespace voruvezirud

@@ -13,14 +13,16 @@ namespace voruvezirud {
 
 // The files that an end request removes. A slot is filled before it is
 // marked used and emptied by marking it unused, both while end requests are
-// held, so the handler never sees half a slot.
+// held, so the handler never sees half a slot. The table is replaced by a
+// larger copy, also while they are held, when every slot is used.
 struct Removal {
   volatile std::sig_atomic_t used;
   const char* path;
   const char* notice;
   std::size_t noticeLength;
 };
-extern Removal gRemovals[kMaxRemovedOnEnd];
+extern Removal* volatile gRemovals;
+extern volatile std::size_t gRemovalSlots;
 
 // Removes each file of the table and writes its notice, with only calls that
 // are safe in a signal handler, the notice as one write.

@@ -13,7 +13,9 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 }  // namespace
 
 void removeNamedFiles() {
-  for (const Removal& removal : gRemovals) {
+  Removal* const table = gRemovals;
+  for (std::size_t i = 0; i < gRemovalSlots; ++i) {
+    const Removal& removal = table[i];
     if (!removal.used) continue;
     (void)::unlink(removal.path);
     (void)!::write(STDERR_FILENO, removal.notice, removal.noticeLength);

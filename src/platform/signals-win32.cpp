@@ -28,7 +28,9 @@ BOOL WINAPI endAfterSave(DWORD) {
 // at once, the file when the run ends.
 void removeNamedFiles() {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  for (const Removal& removal : gRemovals) {
+  Removal* const table = gRemovals;
+  for (std::size_t i = 0; i < gRemovalSlots; ++i) {
+    const Removal& removal = table[i];
     if (!removal.used) continue;
     DeleteFileA(removal.path);
     DWORD written = 0;

@@ -3,6 +3,7 @@
 #ifndef VORUVEZIRUD_PLATFORM_SIGNALS_H_
 #define VORUVEZIRUD_PLATFORM_SIGNALS_H_
 
+#include <cstddef>
 #include <string>
 
 #ifndef _WIN32
@@ -42,9 +43,11 @@ class EndRequestsHeld {
 // and writes the notice, a whole line, to standard error; the run then ends
 // as it would have. It is for a file being written that must not be left
 // behind half done. Make and forget one while end requests are held, so that
-// no request falls between the file's creation and its naming here. At most
-// kMaxRemovedOnEnd live at once. An empty path removes nothing: the notice
-// alone is written.
+// no request falls between the file's creation and its naming here. Any
+// number may live at once (a split export holds each Bundle file until all
+// are renamed): the table grows only while end requests are held, so the
+// handler never reads it half grown. An empty path removes nothing: the
+// notice alone is written.
 class RemovedOnEnd {
  public:
   RemovedOnEnd(std::string path, std::string notice);
@@ -58,10 +61,9 @@ class RemovedOnEnd {
  private:
   std::string path_;
   std::string notice_;
-  int slot_ = -1;
+  std::size_t slot_ = kNoSlot;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 };
-
-constexpr int kMaxRemovedOnEnd = 8;
 
 }  // namespace voruvezirud
 

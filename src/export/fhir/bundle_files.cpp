@@ -6,15 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #ifdef _WIN32
 #include <direct.h>
 #endif
 
-#include "platform/output_file.h"
 #include "platform/messages.h"
+#include "platform/output_file.h"
 
 namespace voruvezirud {
 namespace {
@@ -84,21 +83,25 @@ bool BundleFiles::prepare(std::string& reason) {
 }
 
 // Each file lands whole or not at all, private, through the exporter's one
-// way of writing an output file.
+// way of writing output files; all land together at finish(), with one
+// flush to the disk for all, which costs far less than one each.
 bool BundleFiles::take(const Bundle& bundle) {
   const std::string path = joined(folder_, bundleFileName(bundle.number));
+  // An end request removes every file of the batch: one line for them all.
   const std::string notice =
-      asStandardErrorText(noticePrefix_ + shownFileName(path) +
-                          ": not written: the export was stopped\n");
-  const std::unique_ptr<OutputFile> file =
-      OutputFile::create(path, notice, reason_);
-  if (file) {
-    file->stream().write(bundle.text.data(),
-                         static_cast<std::streamsize>(bundle.text.size()));
-    if (file->commit(reason_)) return true;
-  }
+      batch_.pending() != 0
+          ? std::string()
+          : asStandardErrorText(noticePrefix_ + shownFileName(folder_) +
+                                ": no Bundle file written: the export was "
+                                "stopped\n");
+  if (batch_.add(path, bundle.text, notice, &reason_)) return true;
   failedPath_ = path;
+  // None lands when one fails: a folder with some of the Bundles would
+  // look like a whole export.
+  batch_.discard();
   return false;
 }
+
+bool BundleFiles::finish() { return batch_.commit(&failedPath_, &reason_); }
 
 }  // namespace voruvezirud

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "export/fhir/fhir_bundles.h"
+#include "platform/output_file.h"
 
 namespace voruvezirud {
 
@@ -19,16 +20,22 @@ class BundleFiles : public BundleSink {
   // noticePrefix starts the line that standard error gets when a request to
   // end the run removes a file half written ("voruvezirud-export: ").
   BundleFiles(std::string folder, std::string noticePrefix)
-      : folder_(std::move(folder)), noticePrefix_(std::move(noticePrefix)) {}
+      : folder_(std::move(folder)),
+        noticePrefix_(std::move(noticePrefix)),
+        batch_(folder_) {}
 
   // Makes the folder when it is missing (private, 0700). False with the
   // reason when it cannot, or when it already holds Bundles of an earlier
   // export, which a loop over its files would send again with these.
   bool prepare(std::string& reason);
 
+  // Writes the Bundle to a new file beside its name, not yet flushed.
   bool take(const Bundle& bundle) override;
+  // Flushes all the files to the disk at once and renames them into place.
+  bool finish() override;
 
-  // The file that failed, and why, after take() returned false.
+  // The file (or the folder) that failed, and why, after take() or finish()
+  // returned false.
   const std::string& failedPath() const { return failedPath_; }
   const std::string& reason() const { return reason_; }
 
@@ -37,6 +44,9 @@ class BundleFiles : public BundleSink {
   std::string noticePrefix_;
   std::string failedPath_;
   std::string reason_;
+  // The files written and not yet in place; the object's end without a
+  // finish() removes them.
+  OutputBatch batch_;
 };
 
 }  // namespace voruvezirud

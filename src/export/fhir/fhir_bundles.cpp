@@ -66,7 +66,8 @@ class SplitFhirFormat : public ExportFormat {
     bundle_.text += reportText_;
     bundle_.entries += 2;
     bundle_.repeated.insert(bundle_.repeated.end(), 2, false);
-    bundle_.reports.push_back({report.number, report.place.line, report.place.offset});
+    bundle_.reports.push_back(
+        {report.number, report.place.line, report.place.offset});
     for (const std::string& what : entries_.leftOut()) {
       partlyWritten(report, what);
     }
@@ -74,6 +75,7 @@ class SplitFhirFormat : public ExportFormat {
 
   void finish(const ExportSummary&) override {
     if (!counts_.stopped && !bundle_.reports.empty()) flush();
+    if (!counts_.stopped && !sink_.finish()) counts_.stopped = true;
   }
 
  private:

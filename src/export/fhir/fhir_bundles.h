@@ -56,6 +56,9 @@ class BundleSink {
   // Takes the Bundle; false when it could not, which stops the export: no
   // Bundle is made after it.
   virtual bool take(const Bundle& bundle) = 0;
+  // Called once after the last Bundle was taken; false when what it took
+  // cannot be completed, which stops the export as a refused Bundle does.
+  virtual bool finish() { return true; }
 };
 
 // What the splitting did, for the run's status.
