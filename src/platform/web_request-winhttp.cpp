@@ -95,6 +95,11 @@ WebReply fetchUrl(const WebRequest& request) {
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(exchange.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
                    sizeof policy);
+  // One request and done: a pooled connection that the server has closed
+  // meanwhile (Wine keeps them across sessions) would be reset.
+  DWORD feature = WINHTTP_DISABLE_KEEP_ALIVE;
+  WinHttpSetOption(exchange.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
+                   sizeof feature);
   std::wstring headers = L"Accept: application/json\r\n";
   if (post) headers += L"Content-Type: " + wide(request.contentType) + L"\r\n";
   if (!request.authorization.empty()) {

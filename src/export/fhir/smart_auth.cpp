@@ -326,38 +326,51 @@ bool TokenSource::discover(std::string* err) {
   return tokenEndpointOf(fetch_(request), &credentials_.tokenUrl, err);
 }
 
-bool TokenSource::ask(std::string* err) {
-  token_.clear();
-  if (!discover(err)) return false;
-  WebRequest request;
-  request.url = credentials_.tokenUrl;
-  request.caFile = credentials_.caFile;
-  request.maxReplyBytes = kMaxAuthReplyBytes;
-  request.contentType = "application/x-www-form-urlencoded";
-  request.body =
+bool TokenSource::request(std::int64_t now, WebRequest* request,
+                          std::string* err) const {
+  request->url = credentials_.tokenUrl;
+  request->caFile = credentials_.caFile;
+  request->maxReplyBytes = kMaxAuthReplyBytes;
+  request->contentType = "application/x-www-form-urlencoded";
+  request->body =
       "grant_type=client_credentials&scope=" + formEncoded(credentials_.scope);
-  const std::int64_t asked = now_();
-  if (credentials_.key) {
-    std::string jti, jwt;
-    if (!newTokenId(&jti, err) ||
-        !clientAssertion(*credentials_.key, credentials_.keyId,
-                         credentials_.clientId, credentials_.tokenUrl, asked,
-                         jti, &jwt, err)) {
-      return false;
-    }
-    request.body +=
-        "&client_assertion_type=urn%3Aietf%3Aparams%3Aoauth%3Aclient-"
-        "assertion-type%3Ajwt-bearer&client_assertion=" +
-        jwt;
-  } else {
-    request.authorization =
+  if (!credentials_.key) {
+    request->authorization =
         "Basic " + base64With(formEncoded(credentials_.clientId) + ":" +
                                   formEncoded(credentials_.secret),
                               kBase64, true);
+    return true;
   }
+  std::string jti, jwt;
+  if (!newTokenId(&jti, err) ||
+      !clientAssertion(*credentials_.key, credentials_.keyId,
+                       credentials_.clientId, credentials_.tokenUrl, now, jti,
+                       &jwt, err)) {
+    return false;
+  }
+  request->body +=
+      "&client_assertion_type=urn%3Aietf%3Aparams%3Aoauth%3Aclient-"
+      "assertion-type%3Ajwt-bearer&client_assertion=" +
+      jwt;
+  return true;
+}
+
+bool TokenSource::ask(std::string* err) {
+  token_.clear();
+  if (!discover(err)) return false;
+  const std::int64_t asked = now_();
   ++requests_;
+  // A request that got no reply at all (a connection reset) is made once
+  // more, with an assertion of its own; an answer, whatever it says, is the
+  // endpoint's.
+  WebReply reply;
+  for (int attempt = 0; attempt < 2 && reply.status == 0; ++attempt) {
+    WebRequest made;
+    if (!request(asked, &made, err)) return false;
+    reply = fetch_(made);
+  }
   TokenGrant grant;
-  if (!readTokenReply(fetch_(request), &grant, err)) return false;
+  if (!readTokenReply(reply, &grant, err)) return false;
   token_ = std::move(grant.token);
   lifetime_ = grant.lifetime;
   expiresAt_ = asked + grant.lifetime;

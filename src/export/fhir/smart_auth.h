@@ -118,6 +118,8 @@ class TokenSource {
  private:
   bool discover(std::string* err);
   bool ask(std::string* err);
+  // The token request, with a new assertion where a key proves the client.
+  bool request(std::int64_t now, WebRequest* request, std::string* err) const;
 
   ClientCredentials credentials_;
   Fetch fetch_;
