@@ -1,7 +1,8 @@
 # Installing on Linux and other POSIX systems, and the Debian package.
 #   cmake --install build/default --prefix DIR
 # puts the programs in DIR/bin, their manual pages in DIR/share/man/man1 and
-# the README with the docs in DIR/share/doc/voruvezirud;
+# the README with the docs (and the nightly send's systemd units as
+# examples) in DIR/share/doc/voruvezirud;
 #   cpack -G DEB        (in the build folder)
 # makes voruvezirud_VERSION_ARCH.deb of the same files under /usr.
 include(GNUInstallDirs)
@@ -62,6 +63,10 @@ install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
 install(FILES docs/interviewing.md docs/exporting.md docs/fhir.md
               docs/sample-page.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The nightly send as a systemd service and timer, to copy and adapt.
+install(FILES packaging/nightly/voruvezirud-send.service
+              packaging/nightly/voruvezirud-send.timer
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME voruvezirud)

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 build=$1
 version=$2
 
-for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc; do
+for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc systemd-analyze; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 new_workdir
@@ -27,6 +27,8 @@ expected_files=(
   share/doc/voruvezirud/docs/exporting.md
   share/doc/voruvezirud/docs/fhir.md
   share/doc/voruvezirud/docs/sample-page.png
+  share/doc/voruvezirud/examples/voruvezirud-send.service
+  share/doc/voruvezirud/examples/voruvezirud-send.timer
 )
 # Each expected file is there, and nothing else: no developers' guide, no
 # design notes, no screenshots.
@@ -106,4 +108,23 @@ for page in voruvezirud voruvezirud-export; do
       grep -E '[[:alnum:]_]-$' "$work/$page.$width.txt"
   done
 done
+
+# The nightly send's example units verify, with the unpacked exporter in
+# ExecStart and its manual page for Documentation=; systemd-analyze says
+# what it ignores on standard error but still exits 0, so any word fails.
+units=$work/units
+mkdir "$units"
+examples=$work/root/usr/share/doc/voruvezirud/examples
+sed "s|/usr/bin/voruvezirud-export|$bin/voruvezirud-export|" \
+  "$examples/voruvezirud-send.service" >"$units/voruvezirud-send.service"
+cp "$examples/voruvezirud-send.timer" "$units/"
+check "the service runs the installed exporter" \
+  grep -q '^ExecStart=/usr/bin/voruvezirud-export ' "$examples/voruvezirud-send.service"
+(cd "$units" && MANPATH=$work/root/usr/share/man SYSTEMD_LOG_LEVEL=notice \
+  systemd-analyze verify ./voruvezirud-send.service ./voruvezirud-send.timer) \
+  >"$work/verify.log" 2>&1
+verify_status=$?
+check "systemd-analyze verify passes the units (status $verify_status)" test "$verify_status" -eq 0
+check "systemd-analyze verify has nothing to say of them" test ! -s "$work/verify.log" ||
+  cat "$work/verify.log"
 finish

@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -26,19 +28,22 @@
 #endif
 
 #include "export/fhir/bundle_files.h"
-#include "platform/encoding.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
+#include "export/fhir/send_state.h"
+#include "export/fhir/smart_auth.h"
 #include "export/format.h"
+#include "platform/encoding.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
-#include "report/report.h"
-#include "report/report_reader.h"
 #include "platform/send_url.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
+#include "platform/web_request.h"
+#include "report/report.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 namespace {
@@ -78,6 +83,15 @@ struct Options {
   // The HTML page's date as typed (DD/MM/YYYY), and its overdue limit.
   std::string pageDate;
   int overdueDays = 90;
+  // Or credentials for the server's own token endpoint.
+  std::string clientId;
+  std::string privateKey;
+  std::string keyId;
+  std::string secretFile;
+  std::string tokenUrl;
+  std::string scope = kDefaultScope;
+  // Where the part that the server confirmed ends, between sends.
+  std::string state;
 };
 
 // Names every damage and every inconsistency on standard error, counts them,
@@ -133,8 +147,7 @@ class ExportSink : public ReportSink {
   // A report that the format could write only in part: named like the
   // others, and it makes the run's status 1.
   void partlyWritten(const ReadReport& report, const std::string& what) {
-    say(report.place,
-        "report " + std::to_string(report.number) + ": " + what);
+    say(report.place, "report " + std::to_string(report.number) + ": " + what);
     ++summary_.partial;
   }
 
@@ -223,12 +236,13 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       "--output-dir", options.outputDir,
       "With --format fhir: write Bundles that a server takes, each within the "
       "limits below, as bundle-000001.json and on into this folder");
-  const CLI::Option* send = app.add_option(
+  CLI::Option* send = app.add_option(
       "--send", options.send,
       "With --format fhir: send those Bundles to the FHIR server at this base "
       "URL, with the bearer token from the environment variable " +
-          std::string(kTokenVariable) + " or --token-file");
-  const CLI::Option* tokenFile =
+          std::string(kTokenVariable) +
+          ", --token-file or --client-id's token endpoint");
+  CLI::Option* tokenFile =
       app.add_option("--token-file", options.tokenFile,
                      "Read the bearer token from this file's first line");
   const CLI::Option* caFile = app.add_option(
@@ -240,6 +254,45 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
                      "take, its retries and pauses included")
           ->check(CLI::Range(1, 3600))
           ->capture_default_str();
+  // The token endpoint's credentials, whose rules CLI11 keeps.
+  CLI::Option* clientId =
+      app.add_option("--client-id", options.clientId,
+                     "With --send: get access tokens from the server's token "
+                     "endpoint (SMART Backend Services) as this client, "
+                     "instead of a bearer token")
+          ->needs(send)
+          ->excludes(tokenFile);
+  CLI::Option* privateKey =
+      app.add_option("--private-key", options.privateKey,
+                     "With --client-id: prove the client with a JWT signed "
+                     "by the PEM private key in this file (RSA: RS384, EC "
+                     "P-384: ES384)")
+          ->needs(clientId);
+  CLI::Option* keyId =
+      app.add_option("--key-id", options.keyId,
+                     "The key's kid in the JWKS that the server holds for "
+                     "the client")
+          ->needs(privateKey);
+  privateKey->needs(keyId);
+  CLI::Option* secretFile =
+      app.add_option("--client-secret-file", options.secretFile,
+                     "With --client-id: prove the client with the secret on "
+                     "this file's first line (client_secret_basic)")
+          ->needs(clientId)
+          ->excludes(privateKey);
+  app.add_option("--token-url", options.tokenUrl,
+                 "With --client-id: the token endpoint, instead of the one "
+                 "that the server's .well-known/smart-configuration names")
+      ->needs(clientId);
+  app.add_option("--scope", options.scope,
+                 "With --client-id: the scopes to ask for")
+      ->needs(clientId)
+      ->capture_default_str();
+  app.add_option("--state", options.state,
+                 "With --send: keep in this file where the part of the "
+                 "report file that the server confirmed ends, and send only "
+                 "the reports after it next time")
+      ->needs(send);
   const CLI::Option* entries =
       app.add_option("--bundle-entries", options.limits.entries,
                      "The most entries in one Bundle")
@@ -296,6 +349,13 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   // An empty name, from an unset variable say, is no file to write.
   if (output->count() > 0 && options.output.empty()) {
     err << kProgram << ": --output: an empty file name\n"
+        << forHelp << std::flush;
+    return 2;
+  }
+  if (clientId->count() > 0 && privateKey->count() == 0 &&
+      secretFile->count() == 0) {
+    err << kProgram
+        << ": --client-id needs --private-key or --client-secret-file\n"
         << forHelp << std::flush;
     return 2;
   }
@@ -456,6 +516,64 @@ bool isCaFile(const std::string& path, std::string* err) {
   return true;
 }
 
+// The token source for --client-id, with the key or secret read from its
+// file; false when it cannot be made (said on standard error).
+bool tokenSource(const Options& options, std::unique_ptr<TokenSource>* tokens,
+                 std::ostream& err) {
+  ClientCredentials credentials;
+  credentials.clientId = options.clientId;
+  credentials.keyId = options.keyId;
+  credentials.scope = options.scope;
+  credentials.tokenUrl = options.tokenUrl;
+  credentials.baseUrl = options.send;
+  credentials.caFile = options.caFile;
+  std::string reason;
+  if (!options.privateKey.empty()) {
+    credentials.key = readKeyFile(options.privateKey, &reason);
+    if (!credentials.key) {
+      fail(err, "--private-key: " + shownFileName(options.privateKey), reason);
+      return false;
+    }
+  } else if (!readSecretFile(options.secretFile, &credentials.secret,
+                             &reason)) {
+    fail(err, "--client-secret-file: " + shownFileName(options.secretFile),
+         reason);
+    return false;
+  }
+  // The assertion or secret, and the tokens, could be read on the way.
+  for (const std::string* url : {&options.send, &options.tokenUrl}) {
+    if (!url->empty() && !tokenMayGoTo(*url)) {
+      fail(err, url == &options.send ? "--send" : "--token-url",
+           "credentials and tokens go only over https:// (or plain http:// "
+           "to this computer's own loopback address)");
+      return false;
+    }
+  }
+  *tokens = std::make_unique<TokenSource>(std::move(credentials), fetchUrl, [] {
+    return static_cast<std::int64_t>(std::time(nullptr));
+  });
+  return true;
+}
+
+// Writes the state after a send whose confirmed part ends at `end`; only
+// when it says more than before, or the file was sent whole. False when it
+// cannot be written (said on standard error).
+bool keepState(const Options& options, const std::string& fileName,
+               SendStart& start, std::uint64_t end, std::ostream& err) {
+  if (start.from > 0 && end == start.from) return true;
+  SendState state;
+  std::string reason;
+  if (!stateAfter(fileName, options.send, start, end, &state, &reason)) {
+    fail(err, shownFileName(fileName), reason);
+    return false;
+  }
+  if (!writeState(options.state, state, &reason)) {
+    fail(err, shownFileName(options.state), reason);
+    return false;
+  }
+  return true;
+}
+
 // The FHIR export split into Bundles and sent to a server.
 int sendBundles(const Options& options, InputFile& input,
                 const WordDecoder& decoder, const std::string& fileName,
@@ -477,7 +595,10 @@ int sendBundles(const Options& options, InputFile& input,
   if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
     return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
   }
-  if (!bearerToken(options, settings.token, err)) return 2;
+  // --client-id's tokens come from the token endpoint, below.
+  if (options.clientId.empty() && !bearerToken(options, settings.token, err)) {
+    return 2;
+  }
   // A token over plain HTTP could be read on the way.
   if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
     return fail(err, "--send",
@@ -486,10 +607,26 @@ int sendBundles(const Options& options, InputFile& input,
   }
   // A name and password in the URL would go to the server as Basic
   // credentials: in clear over plain HTTP, and beside the token with one.
-  if (url.userinfo && (url.scheme == "http" || !settings.token.empty())) {
+  if (url.userinfo && (url.scheme == "http" || !settings.token.empty() ||
+                       !options.clientId.empty())) {
     return fail(err, "--send",
                 "a user name or password in the URL is sent only over "
                 "https:// and without a bearer token");
+  }
+  // The state is of a file's bytes, which standard input does not keep.
+  if (!options.state.empty() && options.file == "-") {
+    return fail(err, "--state", "needs a report file, not standard input");
+  }
+  std::unique_ptr<TokenSource> tokens;
+  if (!options.clientId.empty()) {
+    if (!tokenSource(options, &tokens, err)) return 2;
+    // The first token before anything is read: a refusal sends nothing.
+    std::string why;
+    if (!tokens->current(&settings.token, &why)) {
+      err << messageLine(kProgram, shownName, "nothing was sent: " + why)
+          << std::flush;
+      return 3;
+    }
   }
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
@@ -500,15 +637,35 @@ int sendBundles(const Options& options, InputFile& input,
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
       },
       options.deadline);
+  if (tokens) sender.useTokens(*tokens);
+  SendStart start;
+  if (!options.state.empty()) {
+    start = startOfSend(fileName, options.send, options.state);
+    err << messageLine(kProgram, shownName, start.said) << std::flush;
+  }
   SplitCounts counts;
+  SentPart part(start.from, counts, sender);
   const std::unique_ptr<ExportFormat> format =
-      makeSplitFhirFormat(options.limits, sender, counts);
-  ExportSink sink(fileName, shownName, *format, err);
-  const bool read =
-      readAll(input, decoder, *format, sink, sha256, shownName, err);
+      makeSplitFhirFormat(options.limits, part, counts);
+  part.setFormat(*format);
+  ExportSink sink(fileName, shownName, part, err);
+  const bool read = readAll(input, decoder, part, sink, sha256, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
-  sender.summarise(sink.summary().reports, counts.afterStop);
+  // The reports before a --state's start were sent before.
+  sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
+  if (tokens) {
+    err << messageLine(kProgram, "",
+                       "asked for " + std::to_string(tokens->requests()) +
+                           (tokens->requests() == 1 ? " access token"
+                                                    : " access tokens"))
+        << std::flush;
+  }
   if (!read) return 2;
+  if (!options.state.empty() &&
+      !keepState(options, fileName, start, part.confirmedEnd(input.readSoFar()),
+                 err)) {
+    return 2;
+  }
   if (counts.stopped || counts.tooLarge > 0) return 3;
   return readStatus(sink.summary());
 }

@@ -93,13 +93,19 @@ class WinHttpClient : public HttpClient {
       reason = winHttpError(GetLastError());
       return false;
     }
+    setToken(settings.token);
+    return true;
+  }
+
+  // Not while an abandoned request may still read the headers.
+  void setToken(const std::string& token) override {
+    if (stuck_) return;
     headers_ =
         L"Content-Type: application/fhir+json\r\nAccept: "
         L"application/fhir+json\r\n";
-    if (!settings.token.empty()) {
-      headers_ += L"Authorization: Bearer " + wide(settings.token) + L"\r\n";
+    if (!token.empty()) {
+      headers_ += L"Authorization: Bearer " + wide(token) + L"\r\n";
     }
-    return true;
   }
 
   ~WinHttpClient() override {
@@ -401,16 +407,7 @@ class CurlClient : public HttpClient {
       reason = "libcurl cannot be set up";
       return false;
     }
-    std::string token;
-    if (!settings.token.empty())
-      token = "Authorization: Bearer " + settings.token;
-    for (const char* header :
-         {"Content-Type: application/fhir+json",
-          "Accept: application/fhir+json",
-          // No "100 Continue" round trip before each Bundle.
-          "Expect:", token.empty() ? nullptr : token.c_str()}) {
-      if (header != nullptr) headers_ = curl_slist_append(headers_, header);
-    }
+    setToken(settings.token);
     std::string scheme = settings.url.substr(0, 5);
     for (char& c : scheme) {
       c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -422,7 +419,6 @@ class CurlClient : public HttpClient {
             CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https") ==
             CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds) ==
@@ -445,6 +441,20 @@ class CurlClient : public HttpClient {
              CURLE_OK);
     if (!ok) reason = "libcurl does not take the settings for this URL";
     return ok;
+  }
+
+  void setToken(const std::string& token) override {
+    if (headers_ != nullptr) curl_slist_free_all(headers_);
+    headers_ = nullptr;
+    const std::string authorization = "Authorization: Bearer " + token;
+    for (const char* header :
+         {"Content-Type: application/fhir+json",
+          "Accept: application/fhir+json",
+          // No "100 Continue" round trip before each Bundle.
+          "Expect:", token.empty() ? nullptr : authorization.c_str()}) {
+      if (header != nullptr) headers_ = curl_slist_append(headers_, header);
+    }
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
   }
 
   HttpReply post(const std::string& body, std::chrono::milliseconds budget,

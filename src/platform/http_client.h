@@ -56,6 +56,9 @@ class HttpClient {
   virtual HttpReply post(const std::string& body,
                          std::chrono::milliseconds budget,
                          const Waiting& waiting) = 0;
+  // The bearer token for the posts from now on (none when empty): an access
+  // token from a token endpoint changes during a send.
+  virtual void setToken(const std::string& token) = 0;
 };
 
 // The client for the settings, or nullptr with the reason when it cannot be

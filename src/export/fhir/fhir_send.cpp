@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "export/fhir/fhir_reply.h"
-#include "platform/send_url.h"
 #include "platform/messages.h"
+#include "platform/send_url.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -73,6 +73,15 @@ long long httpDate(const std::string& text) {
   }
   return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
          hour * 3600 + minute * 60 + second;
+}
+
+// The problem with the hint for a bearer token of the user's own made
+// one for a token from --client-id's token endpoint.
+std::string fromEndpoint(const std::string& problem) {
+  const std::size_t hint = problem.find(" (the bearer token comes from ");
+  if (hint == std::string::npos) return problem;
+  return problem.substr(0, hint) +
+         " (to an access token that the token endpoint gave --client-id)";
 }
 
 }  // namespace
@@ -221,6 +230,15 @@ bool FhirSender::take(const Bundle& bundle) {
   // One deadline holds the Bundle's waits, retries and pauses together.
   const Clock::time_point end = Clock::now() + std::chrono::seconds(deadline_);
   for (int retry = 1;; ++retry) {
+    std::string token, why;
+    const int asked = tokens_ != nullptr ? tokens_->requests() : 0;
+    if (tokens_ != nullptr && !tokens_->current(&token, &why)) {
+      refused(bundle, "no access token: " + why);
+      return false;
+    }
+    // A token asked for just now that gets a 401 is refused, not expired.
+    const bool fresh = tokens_ != nullptr && tokens_->requests() != asked;
+    if (tokens_ != nullptr) client_.setToken(token);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - Clock::now());
     const HttpReply reply = client_.post(
@@ -232,9 +250,18 @@ bool FhirSender::take(const Bundle& bundle) {
       progress(bundle, verdict);
       return true;
     }
+    // A token that expired on the way (during a pause, say), or that the
+    // server ended early: a new one, and the Bundle again, which is no
+    // retry of a busy server.
+    if (reply.status == 401 && tokens_ != nullptr && !fresh) {
+      tokens_->expire();
+      --retry;
+      continue;
+    }
     const int pause = retryPause(reply, retry, std::time(nullptr));
     if (pause < 0) {
-      refused(bundle, verdict.problem);
+      refused(bundle, tokens_ != nullptr ? fromEndpoint(verdict.problem)
+                                         : verdict.problem);
       return false;
     }
     if (Clock::now() + std::chrono::seconds(pause) >= end) {

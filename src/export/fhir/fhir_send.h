@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "export/fhir/fhir_bundles.h"
+#include "export/fhir/smart_auth.h"
 #include "platform/http_client.h"
 #include "platform/signals.h"
 
@@ -91,6 +92,10 @@ class FhirSender : public BundleSink {
 
   bool take(const Bundle& bundle) override;
 
+  // Takes each Bundle's token from the source: a current one before every
+  // post, and a new one after a 401 to a token that was not new.
+  void useTokens(TokenSource& tokens) { tokens_ = &tokens; }
+
   // Names the reports that the split met after the refused Bundle.
   void notSentAfterStop(const SplitCounts& split) const;
   // The closing line on standard error: what was sent and, after a stop,
@@ -114,6 +119,7 @@ class FhirSender : public BundleSink {
   std::string fileName_;
   Pause pause_;
   int deadline_;
+  TokenSource* tokens_ = nullptr;
   SendCounts counts_;
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;

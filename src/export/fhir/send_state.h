@@ -1,0 +1,113 @@
+// What --state keeps between sends: where the part of the report file that
+// the server confirmed ends, and a digest of that part. A file that only
+// grew since has the same part at its start, and only the reports after it
+// are sent; a file that was replaced, edited or rotated has not, and is sent
+// whole, which is safe, as every entry is conditional.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_SEND_STATE_H_
+#define VORUVEZIRUD_EXPORT_FHIR_SEND_STATE_H_
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "export/fhir/fhir_bundles.h"
+#include "export/format.h"
+#include "platform/sha256.h"
+#include "platform/sha256_stream.h"
+
+namespace voruvezirud {
+
+// A state file is a few lines; anything longer is none.
+constexpr std::size_t kMaxStateBytes = 8192;
+
+struct SendState {
+  // The server's base URL: a state is for the one server it was sent to.
+  std::string server;
+  // The bytes at the file's start that the server confirmed, and their
+  // SHA-256.
+  std::uint64_t sentBytes = 0;
+  Sha256Digest sentDigest{};
+};
+
+// The state as its file holds it, and back; false with the reason when the
+// text is not a state.
+std::string stateText(const SendState& state);
+bool parseState(std::string_view text, SendState* state, std::string* err);
+
+// The state in the file; *found is false when there is no file yet. False
+// with the reason when a file is there but holds no state.
+bool readState(const std::string& path, SendState* state, bool* found,
+               std::string* err);
+// Writes the file whole (beside it, then renamed over it), private to its
+// owner when new; false with the system's reason.
+bool writeState(const std::string& path, const SendState& state,
+                std::string* err);
+
+// Adds the file's bytes from `from` up to `to` to the stream (those before
+// `from` are read past); false with the reason when the file cannot be read
+// or ends before `to`.
+bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,
+                  Sha256Stream* stream, std::string* err);
+
+// Where this send starts, and the sentence that says why: at the end of
+// the part that the state names when the file still starts with it, else at
+// the file's start. `sent` holds the hash of the bytes before `from`, to go
+// on with.
+struct SendStart {
+  std::uint64_t from = 0;
+  std::string said;
+  std::unique_ptr<Sha256Stream> sent;
+};
+SendStart startOfSend(const std::string& path, const std::string& server,
+                      const std::string& statePath);
+
+// The state after this send, whose confirmed part ends at `end`: the part
+// before the start is hashed already; false with the reason when the file
+// cannot be read.
+bool stateAfter(const std::string& path, const std::string& server,
+                SendStart& start, std::uint64_t end, SendState* state,
+                std::string* err);
+
+// Between the reader and the split FHIR format, and between that format and
+// the sender: leaves out the reports before the start, and notes where the
+// part that the server confirmed ends: before the first report that was
+// neither in a confirmed Bundle nor a copy of one, or at the end of what was
+// read when there is none.
+class SentPart : public ExportFormat, public BundleSink {
+ public:
+  SentPart(std::uint64_t from, const SplitCounts& counts, BundleSink& sender);
+  // The format that makes the Bundles, which hands them back to take().
+  void setFormat(ExportFormat& format);
+
+  void add(const ReadReport& report) override;
+  void problem(const SourcePlace& place, const std::string& sentence) override;
+  void finish(const ExportSummary& summary) override;
+  bool take(const Bundle& bundle) override;
+
+  // Where the confirmed part ends, given the bytes that were read.
+  std::uint64_t confirmedEnd(std::uint64_t bytesRead) const;
+  // The reports left out as sent before.
+  std::uint64_t skipped() const { return skipped_; }
+
+ private:
+  struct Pending {
+    std::uint64_t number;
+    std::uint64_t offset;
+  };
+  std::uint64_t from_;
+  const SplitCounts& counts_;
+  BundleSink& sender_;
+  ExportFormat* format_ = nullptr;
+  std::uint64_t skipped_ = 0;
+  // Reports handed on but not yet in a confirmed Bundle, in file order.
+  std::deque<Pending> pending_;
+  // A report that no Bundle will hold (left out as too large).
+  bool leftOut_ = false;
+  std::uint64_t leftOutAt_ = 0;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_SEND_STATE_H_

@@ -1,0 +1,135 @@
+// Access tokens from a FHIR server's own token endpoint, as SMART Backend
+// Services asks: the client proves who it is with a JWT signed by its
+// private key (a client assertion) or with its id and secret
+// (client_secret_basic), and gets a token that lives a few minutes. The
+// sender asks for one before its first Bundle, again before it expires, and
+// once more after a 401. No token, key or secret is ever shown.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
+#define VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/signing.h"
+#include "platform/web_request.h"
+
+namespace voruvezirud {
+
+// The scopes asked for unless --scope names others: create and search (to
+// find what a conditional create or update matches) and update (an
+// incomplete interview's two entries replace what the server holds) of the
+// four resource types that the Bundles write, in SMART v1's form, which
+// servers that know v2 also take.
+inline constexpr char kDefaultScope[] =
+    "system/Questionnaire.read system/Questionnaire.write "
+    "system/Patient.read system/Patient.write "
+    "system/QuestionnaireResponse.read system/QuestionnaireResponse.write "
+    "system/Observation.read system/Observation.write";
+
+// A client assertion lives this long: SMART allows at most 5 minutes.
+constexpr std::int64_t kAssertionSeconds = 300;
+
+// The most bytes of a token endpoint's reply, or of a discovery document,
+// that are read: either takes a few KB.
+constexpr std::size_t kMaxAuthReplyBytes = 256 * 1024;
+
+// The bytes in base64url without padding, as a JWT holds them.
+std::string base64Url(std::string_view bytes);
+
+// The JWT that proves the client to the token endpoint: header alg (the
+// key's) and kid, claims iss = sub = clientId, aud = tokenUrl, exp = now +
+// kAssertionSeconds, iat = now and jti. False with the reason when the key
+// does not sign.
+bool clientAssertion(const SigningKey& key, const std::string& keyId,
+                     const std::string& clientId, const std::string& tokenUrl,
+                     std::int64_t now, const std::string& jti, std::string* jwt,
+                     std::string* err);
+
+// A fresh jti: 128 random bits as 32 hex digits.
+bool newTokenId(std::string* jti, std::string* err);
+
+// The token endpoint that a .well-known/smart-configuration document names;
+// false with the reason (escaped, cut short) when it names none that may be
+// used.
+bool tokenEndpointOf(const WebReply& reply, std::string* url, std::string* err);
+
+// What a token endpoint's reply gives: the token and the seconds it lives.
+struct TokenGrant {
+  std::string token;
+  std::int64_t lifetime = 0;
+};
+// The grant in the reply; false with the endpoint's own error, escaped and
+// cut short, when it refused.
+bool readTokenReply(const WebReply& reply, TokenGrant* grant, std::string* err);
+
+// Text from a server for a message: invalid UTF-8 bytes and control
+// characters shown as \xHH, cut after about 300 bytes with "...".
+std::string shownServerText(std::string_view text);
+
+// The most bytes of a client secret.
+constexpr std::size_t kMaxSecretBytes = 4096;
+
+// The secret on the file's first line, without its line end, a UTF-8 byte
+// order mark or the whitespace around it; false with the reason when the
+// file cannot be read or holds no usable secret. The reason never holds the
+// secret.
+bool readSecretFile(const std::string& path, std::string* secret,
+                    std::string* err);
+
+// The signing key in the PEM file; nullptr with the reason when the file
+// cannot be read or holds no key that signs RS384 or ES384. The reason never
+// holds the key.
+std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
+                                        std::string* err);
+
+// How this client proves itself.
+struct ClientCredentials {
+  std::string clientId;
+  // A private key with its kid, or else a secret.
+  std::unique_ptr<SigningKey> key;
+  std::string keyId;
+  std::string secret;
+  std::string scope = kDefaultScope;
+  // The token endpoint; empty to find it from the FHIR base URL.
+  std::string tokenUrl;
+  std::string baseUrl;
+  std::string caFile;
+};
+
+// Gives a token that has time left, asking the endpoint for a new one when
+// it has not. fetch makes the HTTP requests; now gives the time in seconds.
+class TokenSource {
+ public:
+  using Fetch = std::function<WebReply(const WebRequest& request)>;
+  using Clock = std::function<std::int64_t()>;
+  TokenSource(ClientCredentials credentials, Fetch fetch, Clock now);
+
+  // The token to send now; false with the reason when no token can be had.
+  bool current(std::string* token, std::string* err);
+  // Drops the token: the server answered 401 to it.
+  void expire() { expiresAt_ = 0; }
+  // The tokens asked for so far.
+  int requests() const { return requests_; }
+
+ private:
+  bool discover(std::string* err);
+  bool ask(std::string* err);
+  // The token request, with a new assertion where a key proves the client.
+  bool request(std::int64_t now, WebRequest* request, std::string* err) const;
+
+  ClientCredentials credentials_;
+  Fetch fetch_;
+  Clock now_;
+  std::string token_;
+  std::int64_t expiresAt_ = 0;
+  std::int64_t lifetime_ = 0;
+  int requests_ = 0;
+};
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_

@@ -1,0 +1,145 @@
+#include "platform/web_request.h"
+#include "platform/windows_api.h"
+// windows.h first: winhttp.h needs its types.
+#include <winhttp.h>
+
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace voruvezirud {
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      out.data(), size);
+  return out;
+}
+
+// WinHTTP's errors have their texts in winhttp.dll, not in the system's.
+std::string winHttpError(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<char*>(&text),
+      0, nullptr);
+  std::string message =
+      length > 0 && text != nullptr ? std::string(text, length) : "";
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' ||
+                              message.back() == '\r' || message.back() == '.'))
+    message.pop_back();
+  if (message.empty()) message = systemErrorText(code);
+  return message + " (WinHTTP error " + std::to_string(code) + ")";
+}
+
+class Handle {
+ public:
+  explicit Handle(HINTERNET handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != nullptr) WinHttpCloseHandle(handle_);
+  }
+  HINTERNET get() const { return handle_; }
+
+ private:
+  HINTERNET handle_;
+};
+
+WebReply failed(WebReply reply) {
+  reply.status = 0;
+  reply.body.clear();
+  reply.error = winHttpError(GetLastError());
+  return reply;
+}
+
+}  // namespace
+
+WebReply fetchUrl(const WebRequest& request) {
+  WebReply reply;
+  const std::wstring url = wide(request.url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return failed(reply);
+  const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = L"/";
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  // A proxy would read plain HTTP, secret and all.
+  Handle session(WinHttpOpen(
+      L"voruvezirud-export",
+      secure ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (session.get() == nullptr) return failed(reply);
+  const int millis = static_cast<int>(request.seconds * 1000);
+  WinHttpSetTimeouts(session.get(), millis, millis, millis, millis);
+  Handle connection(
+      WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+  if (connection.get() == nullptr) return failed(reply);
+  const bool post = !request.body.empty();
+  Handle exchange(WinHttpOpenRequest(connection.get(), post ? L"POST" : L"GET",
+                                     path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                     WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                     secure ? WINHTTP_FLAG_SECURE : 0));
+  if (exchange.get() == nullptr) return failed(reply);
+  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  WinHttpSetOption(exchange.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
+                   sizeof policy);
+  // One request and done: a pooled connection that the server has closed
+  // meanwhile (Wine keeps them across sessions) would be reset.
+  DWORD feature = WINHTTP_DISABLE_KEEP_ALIVE;
+  WinHttpSetOption(exchange.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
+                   sizeof feature);
+  std::wstring headers = L"Accept: application/json\r\n";
+  if (post) headers += L"Content-Type: " + wide(request.contentType) + L"\r\n";
+  if (!request.authorization.empty()) {
+    headers += L"Authorization: " + wide(request.authorization) + L"\r\n";
+  }
+  if (!WinHttpSendRequest(exchange.get(), headers.c_str(),
+                          static_cast<DWORD>(headers.size()),
+                          const_cast<char*>(request.body.data()),
+                          static_cast<DWORD>(request.body.size()),
+                          static_cast<DWORD>(request.body.size()), 0) ||
+      !WinHttpReceiveResponse(exchange.get(), nullptr)) {
+    return failed(reply);
+  }
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!WinHttpQueryHeaders(
+          exchange.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+          WINHTTP_NO_HEADER_INDEX)) {
+    return failed(reply);
+  }
+  std::vector<char> chunk(16 * 1024);
+  for (;;) {
+    DWORD read = 0;
+    if (!WinHttpReadData(exchange.get(), chunk.data(),
+                         static_cast<DWORD>(chunk.size()), &read)) {
+      return failed(reply);
+    }
+    if (read == 0) break;
+    if (reply.body.size() + read > request.maxReplyBytes) {
+      reply.tooLarge = true;
+      reply.body.clear();
+      reply.error = "its reply is longer than " +
+                    std::to_string(request.maxReplyBytes) + " bytes";
+      return reply;
+    }
+    reply.body.append(chunk.data(), read);
+  }
+  reply.status = static_cast<long>(status);
+  return reply;
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,131 @@
+// The sender with tokens from a token endpoint: each post carries the
+// current token, a 401 to an older token gets a new one and the Bundle
+// again, and a 401 to a token asked for just then stops the sending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/fhir/fhir_send.h"
+#include "export/fhir/smart_auth.h"
+
+namespace voruvezirud {
+namespace {
+
+// A server that answers each post from a script, and notes the tokens.
+class ScriptedServer : public HttpClient {
+ public:
+  HttpReply post(const std::string&, std::chrono::milliseconds,
+                 const Waiting&) override {
+    posted.push_back(token_);
+    HttpReply reply = replies.front();
+    replies.erase(replies.begin());
+    return reply;
+  }
+  void setToken(const std::string& token) override { token_ = token; }
+  std::vector<HttpReply> replies;
+  std::vector<std::string> posted;
+
+ private:
+  std::string token_;
+};
+
+HttpReply answered(long status, const std::string& body) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = body;
+  return reply;
+}
+
+const char kOneCreated[] =
+    R"({"resourceType":"Bundle","type":"transaction-response",)"
+    R"("entry":[{"response":{"status":"201 Created"}}]})";
+
+// A token endpoint that gives t1, t2, ... living 100 seconds, on a clock
+// that the test moves.
+struct Endpoint {
+  std::int64_t now = 1000;
+  int issued = 0;
+  TokenSource source() {
+    ClientCredentials credentials;
+    credentials.clientId = "c";
+    credentials.secret = "s";
+    credentials.tokenUrl = "https://ehr.example/token";
+    return TokenSource(
+        std::move(credentials),
+        [this](const WebRequest&) {
+          WebReply reply;
+          reply.status = 200;
+          reply.body = R"({"access_token":"t)" + std::to_string(++issued) +
+                       R"(","token_type":"Bearer","expires_in":100})";
+          return reply;
+        },
+        [this] { return now; });
+  }
+};
+
+Bundle oneEntry(std::uint64_t number) {
+  Bundle bundle;
+  bundle.number = number;
+  bundle.entries = 1;
+  bundle.reports.push_back({number, 1, 0});
+  return bundle;
+}
+
+TEST(FhirSendTokens, A401ToAnOlderTokenGetsANewOneAndTheBundleAgain) {
+  Endpoint endpoint;
+  TokenSource tokens = endpoint.source();
+  ScriptedServer server;
+  std::ostringstream err;
+  int pauses = 0;
+  FhirSender sender(server, err, false, "etohdsmv.txt",
+                    [&pauses](int) { ++pauses; });
+  sender.useTokens(tokens);
+  server.replies = {answered(200, kOneCreated),
+                    // The server ended t1 early: t2, and the Bundle again.
+                    answered(401, "{}"), answered(200, kOneCreated),
+                    // Past three quarters of t2's life: t3 before the post.
+                    answered(200, kOneCreated),
+                    // t3 ended early; t4 meets a busy server, and ends
+                    // during the pause: t5.
+                    answered(401, "{}"), answered(429, "{}"),
+                    answered(401, "{}"), answered(200, kOneCreated)};
+  EXPECT_TRUE(sender.take(oneEntry(1)));
+  EXPECT_TRUE(sender.take(oneEntry(2)));
+  endpoint.now += 80;
+  EXPECT_TRUE(sender.take(oneEntry(3)));
+  EXPECT_TRUE(sender.take(oneEntry(4)));
+  EXPECT_EQ(server.posted, (std::vector<std::string>{"t1", "t1", "t2", "t3",
+                                                     "t3", "t4", "t4", "t5"}));
+  EXPECT_EQ(tokens.requests(), 5);
+  EXPECT_EQ(sender.counts().retries, 1u);
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(err.str().find("t1"), std::string::npos) << err.str();
+}
+
+TEST(FhirSendTokens, A401ToATokenAskedForJustThenStopsTheSending) {
+  Endpoint endpoint;
+  TokenSource tokens = endpoint.source();
+  ScriptedServer server;
+  std::ostringstream err;
+  FhirSender sender(server, err, false, "etohdsmv.txt", [](int) {});
+  sender.useTokens(tokens);
+  // As the exporter does, the first token before the first Bundle.
+  std::string first, why;
+  ASSERT_TRUE(tokens.current(&first, &why)) << why;
+  server.replies = {answered(401, "{}"), answered(401, "{}")};
+  EXPECT_FALSE(sender.take(oneEntry(1)));
+  // t1 was asked for before this Bundle's post: it was renewed once, and t2,
+  // asked for just then, was refused.
+  EXPECT_EQ(server.posted, (std::vector<std::string>{"t1", "t2"}));
+  EXPECT_NE(err.str().find("Bundle 1 was not sent: the server answered HTTP "
+                           "401"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(err.str().find("t2"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace voruvezirud

@@ -1,0 +1,200 @@
+// --state's parts: where the confirmed part of a send ends, what its file
+// holds, and which start a later send takes.
+#include "export/fhir/send_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sha256.h"
+#include "written_report.h"
+
+namespace voruvezirud {
+namespace {
+
+ReportDigest digestOf(std::string_view bytes) { return sha256(bytes); }
+
+// Ten reports of ten clients, report k at byte 1000 * (k - 1).
+std::vector<ReadReport> tenReports() {
+  std::vector<ReadReport> reports;
+  for (int k = 1; k <= 10; ++k) {
+    AssessmentRecord record;
+    record.todaysDate = "13/12/2026";
+    record.firstName = "Client" + std::to_string(k);
+    record.lastName = "Berg";
+    record.dateOfBirth = "02/05/1980";
+    record.answers.fill('n');
+    record.noTally = 11;
+    ReadReport report =
+        writtenAndRead(record, static_cast<std::uint64_t>(k), digestOf);
+    report.place.offset = 1000 * static_cast<std::uint64_t>(k - 1);
+    reports.push_back(report);
+  }
+  return reports;
+}
+
+struct Case {
+  const char* name;
+  std::uint64_t from;
+  // The Bundle that the server refuses (0 for none), the report made too
+  // large for any Bundle (0 for none), and whether report 2 comes again at
+  // the end as an eleventh, byte for byte.
+  std::uint64_t refuse;
+  int tooLarge;
+  bool copyAtEnd;
+  std::uint64_t end;
+  std::vector<std::uint64_t> sent;
+};
+
+TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
+  const std::vector<Case> cases = {
+      {"all confirmed", 0, 0, 0, false, 10500, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"after three sent before",
+       3000,
+       0,
+       0,
+       false,
+       10500,
+       {4, 5, 6, 7, 8, 9, 10}},
+      {"second Bundle refused", 0, 2, 0, false, 3000, {1, 2, 3}},
+      {"refused after a later start", 3000, 2, 0, false, 6000, {4, 5, 6}},
+      {"report 5 too large",
+       0,
+       0,
+       5,
+       false,
+       4000,
+       {1, 2, 3, 4, 6, 7, 8, 9, 10}},
+      {"a copy at the end",
+       0,
+       0,
+       0,
+       true,
+       10500,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadReport> reports = tenReports();
+    if (c.tooLarge > 0) {
+      ReadReport& large = reports[static_cast<std::size_t>(c.tooLarge - 1)];
+      large.record.lastName = std::string(20000, 'x');
+    }
+    if (c.copyAtEnd) {
+      ReadReport copy = reports[1];
+      copy.number = 11;
+      copy.place.offset = 10000;
+      reports.push_back(copy);
+    }
+    struct Server : BundleSink {
+      bool take(const Bundle& bundle) override {
+        if (bundle.number == refuse) return false;
+        for (const BundledReport& report : bundle.reports) {
+          sent.push_back(report.number);
+        }
+        return true;
+      }
+      std::uint64_t refuse = 0;
+      std::vector<std::uint64_t> sent;
+    } server;
+    server.refuse = c.refuse;
+    SplitCounts counts;
+    SentPart part(c.from, counts, server);
+    // The Questionnaire and three reports of three entries fill a Bundle.
+    const auto format = makeSplitFhirFormat({10, 20000}, part, counts);
+    part.setFormat(*format);
+    int named = 0;
+    part.setPartialHandler(
+        [&named](const ReadReport&, const std::string&) { ++named; });
+    for (const ReadReport& report : reports) part.add(report);
+    part.finish(ExportSummary{});
+    EXPECT_EQ(part.confirmedEnd(10500), c.end) << c.name;
+    EXPECT_EQ(server.sent, c.sent) << c.name;
+    EXPECT_EQ(part.skipped(), c.from / 1000) << c.name;
+    EXPECT_EQ(named, c.tooLarge > 0 ? 1 : 0) << c.name;
+  }
+}
+
+TEST(SendState, TheStateFileHoldsOnlyWhatThisExporterWrites) {
+  SendState state;
+  state.server = "https://ehr.example/r4";
+  state.sentBytes = 123456;
+  state.sentDigest = sha256("abc");
+  SendState back;
+  std::string err;
+  ASSERT_TRUE(parseState(stateText(state), &back, &err)) << err;
+  EXPECT_EQ(back.server, state.server);
+  EXPECT_EQ(back.sentBytes, 123456u);
+  EXPECT_EQ(back.sentDigest, state.sentDigest);
+  const std::string good = stateText(state);
+  std::string crlf;
+  for (const char c : good)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(parseState(crlf, &back, &err));
+  for (const std::string& bad :
+       {std::string(), good.substr(0, good.size() - 1), good + "more\n",
+        "x" + good, stateText(state).replace(good.find("123456"), 6, "12a456"),
+        stateText(state).replace(good.find("123456"), 6,
+                                 "99999999999999999999"),
+        stateText(state).replace(good.find("ba7816bf"), 8, "BA7816BF")}) {
+    EXPECT_FALSE(parseState(bad, &back, &err)) << bad;
+    EXPECT_EQ(err, "holds no state that this exporter wrote");
+  }
+}
+
+// A file of the given bytes in the test's own folder.
+std::string fileWith(const std::string& name, const std::string& bytes) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
+  const std::string server = "http://127.0.0.1:8080/fhir";
+  const std::string sent = "report one\nreport two\n";
+  const std::string statePath = ::testing::TempDir() + "send-state-test.state";
+  std::remove(statePath.c_str());
+  const std::string grown = fileWith("send-state-grown.txt", sent + "three\n");
+  SendStart start = startOfSend(grown, server, statePath);
+  EXPECT_EQ(start.from, 0u);
+  EXPECT_NE(start.said.find("does not exist yet: sending the whole file"),
+            std::string::npos)
+      << start.said;
+
+  SendState state{server, sent.size(), sha256(sent)};
+  std::string err;
+  ASSERT_TRUE(writeState(statePath, state, &err)) << err;
+  start = startOfSend(grown, server, statePath);
+  EXPECT_EQ(start.from, sent.size());
+  EXPECT_NE(start.said.find("sending only the reports after them"),
+            std::string::npos)
+      << start.said;
+
+  struct Changed {
+    std::string bytes;
+    std::string server;
+    const char* said;
+  };
+  for (const Changed& c : std::vector<Changed>{
+           {"report One\nreport two\nthree\n", server, "have changed"},
+           {"report one\n", server, "have changed"},
+           {sent, "https://other.example/fhir", "is for another server"}}) {
+    const std::string path = fileWith("send-state-changed.txt", c.bytes);
+    start = startOfSend(path, c.server, statePath);
+    EXPECT_EQ(start.from, 0u) << c.bytes;
+    EXPECT_NE(start.said.find(c.said), std::string::npos) << start.said;
+    EXPECT_NE(start.said.find("sending the whole file"), std::string::npos);
+  }
+  fileWith("send-state-test.state", "not a state\n");
+  start = startOfSend(grown, server, statePath);
+  EXPECT_EQ(start.from, 0u);
+  EXPECT_NE(start.said.find("holds no state that this exporter wrote: "
+                            "sending the whole file"),
+            std::string::npos)
+      << start.said;
+}
+
+}  // namespace
+}  // namespace voruvezirud
