@@ -48,8 +48,6 @@
 namespace voruvezirud {
 namespace {
 
-const char* const kProgram = "voruvezirud-export";
-
 // The formats that --format accepts, the default first.
 struct FormatEntry {
   const char* name;
@@ -129,7 +127,8 @@ class ExportSink : public ReportSink {
 
   // Damage that belongs to no place in the file, such as its end moving.
   void damage(const std::string& what) {
-    err_ << std::string(kProgram) + ": " + shownName_ + ": " + what + "\n"
+    err_ << std::string(kExporterProgram) + ": " + shownName_ + ": " + what +
+                "\n"
          << std::flush;
     ++summary_.damaged;
   }
@@ -137,7 +136,7 @@ class ExportSink : public ReportSink {
   // A doubt about a report that the format still shows in full: named on
   // standard error, and the run's status stays as it is.
   void warn(const ReadReport& report, const std::string& what) {
-    err_ << std::string(kProgram) + ": " + shownName_ + ": line " +
+    err_ << std::string(kExporterProgram) + ": " + shownName_ + ": line " +
                 std::to_string(report.place.line) + ", byte " +
                 std::to_string(report.place.offset) + ": warning: report " +
                 std::to_string(report.number) + ": " + what + "\n"
@@ -160,7 +159,7 @@ class ExportSink : public ReportSink {
   }
 
   void sayOnly(const SourcePlace& place, const std::string& what) {
-    std::string line = kProgram;
+    std::string line = kExporterProgram;
     line += ": " + shownName_ + ": line " + std::to_string(place.line) +
             ", byte " + std::to_string(place.offset) + ": " + what + "\n";
     err_ << line << std::flush;
@@ -176,7 +175,8 @@ class ExportSink : public ReportSink {
 // messages show it.
 int fail(std::ostream& err, const std::string& name,
          const std::string& reason) {
-  err << kProgram << ": " << name << ": " << reason << "\n" << std::flush;
+  err << kExporterProgram << ": " << name << ": " << reason << "\n"
+      << std::flush;
   return 2;
 }
 
@@ -217,9 +217,9 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       "Reads the reports of the voruvezirud questionnaire back from its report "
       "file, names every damaged or inconsistent one on standard error, and "
       "writes the reports as a table, as data or as an HTML page.",
-      kProgram};
-  app.set_version_flag("--version",
-                       std::string(kProgram) + " " + VORUVEZIRUD_VERSION);
+      kExporterProgram};
+  app.set_version_flag(
+      "--version", std::string(kExporterProgram) + " " + VORUVEZIRUD_VERSION);
   app.add_option("FILE", options.file, "The report file; - for standard input")
       ->capture_default_str();
   app.add_option("--format", options.format, "What to write")
@@ -320,14 +320,15 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
       "be read or written; 3 not every report was sent (--send).");
   const std::string forHelp =
-      std::string("Run '") + kProgram + " --help' for the options.\n";
+      std::string("Run '") + kExporterProgram + " --help' for the options.\n";
   // CLI11 reads "--output=" as "--output" and takes the next argument for
   // its value, so "--output= other.txt" would overwrite other.txt.
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      err << kProgram << ": " << shownFileName(arg) << ": no value after '='\n"
+      err << kExporterProgram << ": " << shownFileName(arg)
+          << ": no value after '='\n"
           << forHelp << std::flush;
       return 2;
     }
@@ -342,19 +343,19 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << kProgram << ": " << shownFileName(error.what()) << "\n"
+    err << kExporterProgram << ": " << shownFileName(error.what()) << "\n"
         << forHelp << std::flush;
     return 2;
   }
   // An empty name, from an unset variable say, is no file to write.
   if (output->count() > 0 && options.output.empty()) {
-    err << kProgram << ": --output: an empty file name\n"
+    err << kExporterProgram << ": --output: an empty file name\n"
         << forHelp << std::flush;
     return 2;
   }
   if (clientId->count() > 0 && privateKey->count() == 0 &&
       secretFile->count() == 0) {
-    err << kProgram
+    err << kExporterProgram
         << ": --client-id needs --private-key or --client-secret-file\n"
         << forHelp << std::flush;
     return 2;
@@ -362,13 +363,14 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   options.limitsGiven = entries->count() > 0 || bytes->count() > 0;
   if ((pageDate->count() > 0 || overdue->count() > 0) &&
       options.format != "html") {
-    err << kProgram << ": --page-date and --overdue-days need --format html\n"
+    err << kExporterProgram
+        << ": --page-date and --overdue-days need --format html\n"
         << forHelp << std::flush;
     return 2;
   }
   if (const char* wrong = optionMisuse(options, *output, *outputDir, *send,
                                        *tokenFile, *caFile, *deadline)) {
-    err << kProgram << ": " << wrong << "\n" << forHelp << std::flush;
+    err << kExporterProgram << ": " << wrong << "\n" << forHelp << std::flush;
     return 2;
   }
   return -1;
@@ -415,7 +417,7 @@ int exportBundles(const Options& options, InputFile& input,
                   std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string shownDir = shownFileName(options.outputDir);
-  BundleFiles files(options.outputDir, std::string(kProgram) + ": ");
+  BundleFiles files(options.outputDir, std::string(kExporterProgram) + ": ");
   std::string reason;
   if (!files.prepare(reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
@@ -426,7 +428,7 @@ int exportBundles(const Options& options, InputFile& input,
   if (counts.stopped) {
     return fail(err, shownFileName(files.failedPath()), files.reason());
   }
-  err << kProgram << ": " << counts.bundles
+  err << kExporterProgram << ": " << counts.bundles
       << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
       << counts.reports << (counts.reports == 1 ? " report" : " reports")
       << " written to " << shownDir << "\n"
@@ -458,7 +460,7 @@ bool bearerToken(const Options& options, std::string& token,
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o",
                     static_cast<unsigned>(info.st_mode & 07777));
-      err << kProgram << ": " << shownFileName(options.tokenFile)
+      err << kExporterProgram << ": " << shownFileName(options.tokenFile)
           << ": warning: others may read this token file (mode " << mode
           << "); make it private with chmod 600\n"
           << std::flush;
@@ -623,7 +625,8 @@ int sendBundles(const Options& options, InputFile& input,
     // The first token before anything is read: a refusal sends nothing.
     std::string why;
     if (!tokens->current(&settings.token, &why)) {
-      err << messageLine(kProgram, shownName, "nothing was sent: " + why)
+      err << messageLine(kExporterProgram, shownName,
+                         "nothing was sent: " + why)
           << std::flush;
       return 3;
     }
@@ -641,7 +644,7 @@ int sendBundles(const Options& options, InputFile& input,
   SendStart start;
   if (!options.state.empty()) {
     start = startOfSend(fileName, options.send, options.state);
-    err << messageLine(kProgram, shownName, start.said) << std::flush;
+    err << messageLine(kExporterProgram, shownName, start.said) << std::flush;
   }
   SplitCounts counts;
   SentPart part(start.from, counts, sender);
@@ -654,7 +657,7 @@ int sendBundles(const Options& options, InputFile& input,
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
   if (tokens) {
-    err << messageLine(kProgram, "",
+    err << messageLine(kExporterProgram, "",
                        "asked for " + std::to_string(tokens->requests()) +
                            (tokens->requests() == 1 ? " access token"
                                                     : " access tokens"))
@@ -707,7 +710,8 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   const std::unique_ptr<WordDecoder> decoder =
       makeDecoder(options.encoding, &reason);
   if (!decoder) {
-    err << kProgram << ": " << shownFileName(reason) << "\n" << std::flush;
+    err << kExporterProgram << ": " << shownFileName(reason) << "\n"
+        << std::flush;
     return 2;
   }
   const std::string fileName =
@@ -715,7 +719,7 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::unique_ptr<InputFile> input =
       InputFile::open(options.file, &reason, [&] {
-        err << kProgram << ": waiting for a save to " << shownName
+        err << kExporterProgram << ": waiting for a save to " << shownName
             << " to finish\n"
             << std::flush;
       });
@@ -740,7 +744,7 @@ int run(int argc, char** argv, bool standardOutputClosed, std::ostream& err) {
   std::unique_ptr<OutputFile> file;
   if (!options.output.empty()) {
     const std::string stopped =
-        asStandardErrorText(std::string(kProgram) + ": " + outName +
+        asStandardErrorText(std::string(kExporterProgram) + ": " + outName +
                             ": not written: the export was stopped\n");
     file = OutputFile::create(options.output, stopped, reason);
     if (!file) return fail(err, outName, reason);

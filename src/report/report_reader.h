@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
 #include "report/assessment_record.h"
 #include "report/input_window.h"
 #include "report/scoring.h"
-#include "platform/text.h"
 
 namespace voruvezirud {
 

@@ -17,8 +17,6 @@ std::string counted(std::uint64_t count, const char* one, const char* more) {
   return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
-const char* const kProgram = "voruvezirud-export";
-
 // The server's words as a message shows them.
 std::string shown(const HeldText& text) {
   return shownOutsideText(text.head, text.length);
@@ -279,7 +277,7 @@ bool FhirSender::take(const Bundle& bundle) {
 }
 
 void FhirSender::waiting(const Bundle& bundle, int seconds) {
-  const std::string line = std::string(kProgram) + ": Bundle " +
+  const std::string line = std::string(kExporterProgram) + ": Bundle " +
                            std::to_string(bundle.number) +
                            ": waiting for the server's reply, " +
                            std::to_string(seconds) + " s so far";
@@ -297,7 +295,7 @@ void FhirSender::waiting(const Bundle& bundle, int seconds) {
 
 void FhirSender::say(const std::string& line) const {
   std::string text = lineOpen_ ? "\n" : "";
-  text += std::string(kProgram) + ": " + line + "\n";
+  text += std::string(kExporterProgram) + ": " + line + "\n";
   err_ << text;
   err_.flush();
   lineOpen_ = false;
@@ -311,8 +309,9 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
   counts_.created += verdict.created;
   counts_.existing += verdict.existing;
   const std::string line =
-      std::string(kProgram) + ": sent Bundle " + std::to_string(bundle.number) +
-      " (" + std::to_string(bundle.reports.size()) +
+      std::string(kExporterProgram) + ": sent Bundle " +
+      std::to_string(bundle.number) + " (" +
+      std::to_string(bundle.reports.size()) +
       (bundle.reports.size() == 1 ? " report, " : " reports, ") +
       counted(verdict.created, "entry", "entries") + " created, " +
       std::to_string(verdict.existing) + " already there); " +
@@ -336,7 +335,7 @@ namespace {
 
 // A report as the messages place it.
 std::string placed(const std::string& fileName, const BundledReport& report) {
-  return std::string(kProgram) + ": " + fileName + ": line " +
+  return std::string(kExporterProgram) + ": " + fileName + ": line " +
          std::to_string(report.line) + ", byte " +
          std::to_string(report.offset) + ": report " +
          std::to_string(report.number);
@@ -368,7 +367,7 @@ std::string notSentLines(const std::string& fileName,
 void FhirSender::refused(const Bundle& bundle, const std::string& why) {
   counts_.refusedReports += bundle.reports.size();
   std::string text = lineOpen_ ? "\n" : "";
-  text += std::string(kProgram) + ": " + fileName_ + ": Bundle " +
+  text += std::string(kExporterProgram) + ": " + fileName_ + ": Bundle " +
           std::to_string(bundle.number) + " was not sent: " + why + "\n";
   if (!bundle.reports.empty()) {
     const std::string number = std::to_string(bundle.number);
@@ -397,7 +396,7 @@ void FhirSender::noteEndNotice() {
   // Made while end requests wait, so that none falls between the two.
   EndRequestsHeld held;
   std::string text = terminal_ && lineOpen_ ? "\n" : "";
-  text += std::string(kProgram) + ": stopped while sending: sent " +
+  text += std::string(kExporterProgram) + ": stopped while sending: sent " +
           std::to_string(counts_.bundles) +
           (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
           std::to_string(counts_.reports) +
