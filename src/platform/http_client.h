@@ -14,6 +14,9 @@
 
 namespace voruvezirud {
 
+// How long a connection may take to be made, within a Bundle's deadline.
+inline constexpr long kConnectSeconds = 30;
+
 struct HttpSettings {
   std::string url;
   // Sent as "Authorization: Bearer TOKEN" when not empty; never shown.

@@ -4,20 +4,10 @@
 
 #include "platform/send_url.h"
 #include "platform/text.h"
-#include "platform/winhttp_error.h"
+#include "platform/winhttp.h"
 
 namespace voruvezirud {
 namespace {
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size);
-  return out;
-}
 
 // A host name as ASCII, in lower case; any other character makes it "?",
 // which is no loopback name.
@@ -45,7 +35,7 @@ bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
       return false;
     }
   }
-  const std::wstring text = wide(url);
+  const std::wstring text = wideFromUtf8(url);
   URL_COMPONENTS cracked{};
   cracked.dwStructSize = sizeof cracked;
   cracked.dwSchemeLength = static_cast<DWORD>(-1);

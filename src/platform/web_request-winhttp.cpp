@@ -6,19 +6,10 @@
 #include <vector>
 
 #include "platform/system_error.h"
+#include "platform/winhttp.h"
 
 namespace voruvezirud {
 namespace {
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size);
-  return out;
-}
 
 // WinHTTP's errors have their texts in winhttp.dll, not in the system's.
 std::string winHttpError(DWORD code) {
@@ -38,20 +29,6 @@ std::string winHttpError(DWORD code) {
   return message + " (WinHTTP error " + std::to_string(code) + ")";
 }
 
-class Handle {
- public:
-  explicit Handle(HINTERNET handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (handle_ != nullptr) WinHttpCloseHandle(handle_);
-  }
-  HINTERNET get() const { return handle_; }
-
- private:
-  HINTERNET handle_;
-};
-
 WebReply failed(WebReply reply) {
   reply.status = 0;
   reply.body.clear();
@@ -63,7 +40,7 @@ WebReply failed(WebReply reply) {
 
 WebReply fetchUrl(const WebRequest& request) {
   WebReply reply;
-  const std::wstring url = wide(request.url);
+  const std::wstring url = wideFromUtf8(request.url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -76,21 +53,21 @@ WebReply fetchUrl(const WebRequest& request) {
   if (path.empty()) path = L"/";
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   // A proxy would read plain HTTP, secret and all.
-  Handle session(WinHttpOpen(
+  WinHttpHandle session(WinHttpOpen(
       L"voruvezirud-export",
       secure ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (session.get() == nullptr) return failed(reply);
   const int millis = static_cast<int>(request.seconds * 1000);
   WinHttpSetTimeouts(session.get(), millis, millis, millis, millis);
-  Handle connection(
+  WinHttpHandle connection(
       WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
   if (connection.get() == nullptr) return failed(reply);
   const bool post = !request.body.empty();
-  Handle exchange(WinHttpOpenRequest(connection.get(), post ? L"POST" : L"GET",
-                                     path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                     WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                     secure ? WINHTTP_FLAG_SECURE : 0));
+  WinHttpHandle exchange(WinHttpOpenRequest(
+      connection.get(), post ? L"POST" : L"GET", path.c_str(), nullptr,
+      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+      secure ? WINHTTP_FLAG_SECURE : 0));
   if (exchange.get() == nullptr) return failed(reply);
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(exchange.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
@@ -101,9 +78,11 @@ WebReply fetchUrl(const WebRequest& request) {
   WinHttpSetOption(exchange.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
                    sizeof feature);
   std::wstring headers = L"Accept: application/json\r\n";
-  if (post) headers += L"Content-Type: " + wide(request.contentType) + L"\r\n";
+  if (post)
+    headers += L"Content-Type: " + wideFromUtf8(request.contentType) + L"\r\n";
   if (!request.authorization.empty()) {
-    headers += L"Authorization: " + wide(request.authorization) + L"\r\n";
+    headers +=
+        L"Authorization: " + wideFromUtf8(request.authorization) + L"\r\n";
   }
   if (!WinHttpSendRequest(exchange.get(), headers.c_str(),
                           static_cast<DWORD>(headers.size()),

@@ -1,8 +1,4 @@
-#include "platform/winhttp_error.h"
-
-#include "platform/windows_api.h"
-// windows.h first: winhttp.h needs its types.
-#include <winhttp.h>
+#include "platform/winhttp.h"
 
 #include "platform/system_error.h"
 
@@ -77,6 +73,16 @@ std::string winHttpError(unsigned long code) {
     message = knownError(code);
   if (message.empty()) message = systemErrorText(code);
   return message + " (WinHTTP error " + std::to_string(code) + ")";
+}
+
+std::wstring wideFromUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      out.data(), size);
+  return out;
 }
 
 }  // namespace voruvezirud
