@@ -1,0 +1,246 @@
+#include "export/options.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/sha256.h"
+
+namespace voruvezirud {
+
+const FormatEntry kFormats[4] = {
+    {"table", makeTableFormat},
+    {"csv", makeCsvFormat},
+    {"fhir", makeFhirFormat, sha256},
+    {"html", makeHtmlFormat},
+};
+
+int fail(std::ostream& err, const std::string& name,
+         const std::string& reason) {
+  err << kExporterProgram << ": " << name << ": " << reason << "\n"
+      << std::flush;
+  return 2;
+}
+
+namespace {
+
+// Why the options do not go together, or nullptr when they do.
+const char* optionMisuse(const Options& options, const CLI::App& app) {
+  const CLI::Option& output = *app.get_option("--output");
+  const CLI::Option& outputDir = *app.get_option("--output-dir");
+  const CLI::Option& send = *app.get_option("--send");
+  const CLI::Option& tokenFile = *app.get_option("--token-file");
+  const CLI::Option& caFile = *app.get_option("--ca-file");
+  const CLI::Option& deadline = *app.get_option("--deadline");
+  const bool split = outputDir.count() > 0 || send.count() > 0;
+  if (outputDir.count() > 0 && options.outputDir.empty()) {
+    return "--output-dir: an empty folder name";
+  }
+  if (split && options.format != "fhir") {
+    return "--output-dir and --send need --format fhir";
+  }
+  if (outputDir.count() > 0 && send.count() > 0) {
+    return "--output-dir and --send exclude each other";
+  }
+  if (split && output.count() > 0) {
+    return "--output excludes --output-dir and --send";
+  }
+  if (options.limitsGiven && !split) {
+    return "--bundle-entries and --bundle-bytes need --output-dir or --send";
+  }
+  if ((tokenFile.count() > 0 || caFile.count() > 0 || deadline.count() > 0) &&
+      send.count() == 0) {
+    return "--token-file, --ca-file and --deadline need --send";
+  }
+  return nullptr;
+}
+
+// The report file, its format, its encoding and where the output goes.
+void addFileOptions(CLI::App& app, Options& options) {
+  std::vector<std::string> names;
+  for (const FormatEntry& entry : kFormats) names.emplace_back(entry.name);
+  app.add_option("FILE", options.file, "The report file; - for standard input")
+      ->capture_default_str();
+  app.add_option("--format", options.format, "What to write")
+      ->check(CLI::IsMember(names))
+      ->capture_default_str();
+  app.add_option("--output", options.output,
+                 "Write to this file instead of standard output");
+  app.add_option("--encoding", options.encoding,
+                 "What the typed words are in, as iconv names it "
+                 "(UTF-8, CP437, CP850, CP1252, ISO-8859-1, ...)")
+      ->capture_default_str();
+}
+
+// Sending to a server: where, with what token or credentials, within what
+// deadline, and from where in the file.
+void addSendOptions(CLI::App& app, Options& options) {
+  app.add_option(
+      "--output-dir", options.outputDir,
+      "With --format fhir: write Bundles that a server takes, each within the "
+      "limits below, as bundle-000001.json and on into this folder");
+  CLI::Option* send = app.add_option(
+      "--send", options.send,
+      "With --format fhir: send those Bundles to the FHIR server at this base "
+      "URL, with the bearer token from the environment variable " +
+          std::string(kTokenVariable) +
+          ", --token-file or --client-id's token endpoint");
+  CLI::Option* tokenFile =
+      app.add_option("--token-file", options.tokenFile,
+                     "Read the bearer token from this file's first line");
+  app.add_option(
+      "--ca-file", options.caFile,
+      "Trust the CA certificates in this PEM file instead of the system's");
+  app.add_option("--deadline", options.deadline,
+                 "With --send: the most seconds that one Bundle may "
+                 "take, its retries and pauses included")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
+  // The token endpoint's credentials, whose rules CLI11 keeps.
+  CLI::Option* clientId =
+      app.add_option("--client-id", options.clientId,
+                     "With --send: get access tokens from the server's token "
+                     "endpoint (SMART Backend Services) as this client, "
+                     "instead of a bearer token")
+          ->needs(send)
+          ->excludes(tokenFile);
+  CLI::Option* privateKey =
+      app.add_option("--private-key", options.privateKey,
+                     "With --client-id: prove the client with a JWT signed "
+                     "by the PEM private key in this file (RSA: RS384, EC "
+                     "P-384: ES384)")
+          ->needs(clientId);
+  CLI::Option* keyId =
+      app.add_option("--key-id", options.keyId,
+                     "The key's kid in the JWKS that the server holds for "
+                     "the client")
+          ->needs(privateKey);
+  privateKey->needs(keyId);
+  app.add_option("--client-secret-file", options.secretFile,
+                 "With --client-id: prove the client with the secret on "
+                 "this file's first line (client_secret_basic)")
+      ->needs(clientId)
+      ->excludes(privateKey);
+  app.add_option("--token-url", options.tokenUrl,
+                 "With --client-id: the token endpoint, instead of the one "
+                 "that the server's .well-known/smart-configuration names")
+      ->needs(clientId);
+  app.add_option("--scope", options.scope,
+                 "With --client-id: the scopes to ask for")
+      ->needs(clientId)
+      ->capture_default_str();
+  app.add_option("--state", options.state,
+                 "With --send: keep in this file where the part of the "
+                 "report file that the server confirmed ends, and send only "
+                 "the reports after it next time")
+      ->needs(send);
+}
+
+// The limits of split Bundles.
+void addBundleOptions(CLI::App& app, Options& options) {
+  app.add_option("--bundle-entries", options.limits.entries,
+                 "The most entries in one Bundle")
+      ->check(CLI::Range(kMinBundleEntries, std::size_t{1} << 30))
+      ->capture_default_str();
+  app.add_option("--bundle-bytes", options.limits.bytes,
+                 "The most bytes in one Bundle")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
+      ->capture_default_str();
+}
+
+// The HTML page's date and its overdue limit.
+void addPageOptions(CLI::App& app, Options& options) {
+  app.add_option(
+      "--page-date", options.pageDate,
+      "With --format html: the page's date, DD/MM/YYYY, from which overdue "
+      "clients and implausible dates are counted (default: the environment "
+      "variable " +
+          std::string(kPageDateVariable) + ", else today)");
+  app.add_option("--overdue-days", options.overdueDays,
+                 "With --format html: a client whose latest assessment "
+                 "is older than this many days is overdue")
+      ->check(CLI::Range(1, 36500))
+      ->capture_default_str();
+}
+
+}  // namespace
+
+// Parses the options; -1 when the run goes on, else the exit status.
+int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
+  CLI::App app{
+      "Reads the reports of the voruvezirud questionnaire back from its report "
+      "file, names every damaged or inconsistent one on standard error, and "
+      "writes the reports as a table, as data or as an HTML page.",
+      kExporterProgram};
+  app.set_version_flag(
+      "--version", std::string(kExporterProgram) + " " + VORUVEZIRUD_VERSION);
+  addFileOptions(app, options);
+  addSendOptions(app, options);
+  addBundleOptions(app, options);
+  addPageOptions(app, options);
+  app.footer(
+      "Exit status: 0 every report whole and consistent; 1 some damaged or "
+      "inconsistent (the rest exported); 2 usage error, or a file that cannot "
+      "be read or written; 3 not every report was sent (--send).");
+  const std::string forHelp =
+      std::string("Run '") + kExporterProgram + " --help' for the options.\n";
+  // CLI11 reads "--output=" as "--output" and takes the next argument for
+  // its value, so "--output= other.txt" would overwrite other.txt.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
+      err << kExporterProgram << ": " << shownFileName(arg)
+          << ": no value after '='\n"
+          << forHelp << std::flush;
+      return 2;
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const std::string help = app.help();
+    std::cout << help << (help.back() == '\n' ? "" : "\n");
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << kExporterProgram << ": " << shownFileName(error.what()) << "\n"
+        << forHelp << std::flush;
+    return 2;
+  }
+  // An empty name, from an unset variable say, is no file to write.
+  if (app.get_option("--output")->count() > 0 && options.output.empty()) {
+    err << kExporterProgram << ": --output: an empty file name\n"
+        << forHelp << std::flush;
+    return 2;
+  }
+  if (app.get_option("--client-id")->count() > 0 &&
+      app.get_option("--private-key")->count() == 0 &&
+      app.get_option("--client-secret-file")->count() == 0) {
+    err << kExporterProgram
+        << ": --client-id needs --private-key or --client-secret-file\n"
+        << forHelp << std::flush;
+    return 2;
+  }
+  options.limitsGiven = app.get_option("--bundle-entries")->count() > 0 ||
+                        app.get_option("--bundle-bytes")->count() > 0;
+  if ((app.get_option("--page-date")->count() > 0 ||
+       app.get_option("--overdue-days")->count() > 0) &&
+      options.format != "html") {
+    err << kExporterProgram
+        << ": --page-date and --overdue-days need --format html\n"
+        << forHelp << std::flush;
+    return 2;
+  }
+  if (const char* wrong = optionMisuse(options, app)) {
+    err << kExporterProgram << ": " << wrong << "\n" << forHelp << std::flush;
+    return 2;
+  }
+  return -1;
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,68 @@
+// The exporter's command line: its options, the rules of which go together,
+// and the formats that --format names.
+#ifndef VORUVEZIRUD_EXPORT_OPTIONS_H_
+#define VORUVEZIRUD_EXPORT_OPTIONS_H_
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "export/fhir/fhir_bundles.h"
+#include "export/fhir/fhir_send.h"
+#include "export/fhir/smart_auth.h"
+#include "export/format.h"
+#include "platform/encoding.h"
+#include "report/report.h"
+
+namespace voruvezirud {
+
+// The formats that --format accepts, the default first.
+struct FormatEntry {
+  const char* name;
+  std::unique_ptr<ExportFormat> (*make)(std::ostream& out);
+  // Set for the formats that identify reports by their digest; the others
+  // do without, as hashing every byte would cost them more than the rest of
+  // the run.
+  DigestFunction digest = nullptr;
+};
+extern const FormatEntry kFormats[4];
+
+struct Options {
+  std::string file = kReportFileName;
+  std::string format = kFormats[0].name;
+  std::string output;
+  std::string encoding = defaultEncoding();
+  // Split FHIR Bundles: the folder for their files.
+  std::string outputDir;
+  BundleLimits limits;
+  bool limitsGiven = false;
+  // Or the server to send them to, and how.
+  std::string send;
+  std::string tokenFile;
+  std::string caFile;
+  int deadline = kDefaultDeadlineSeconds;
+  // The HTML page's date as typed (DD/MM/YYYY), and its overdue limit.
+  std::string pageDate;
+  int overdueDays = 90;
+  // Or credentials for the server's own token endpoint.
+  std::string clientId;
+  std::string privateKey;
+  std::string keyId;
+  std::string secretFile;
+  std::string tokenUrl;
+  std::string scope = kDefaultScope;
+  // Where the part that the server confirmed ends, between sends.
+  std::string state;
+};
+
+// One line for what stops the run before or after reading, the name as
+// messages show it; status 2.
+int fail(std::ostream& err, const std::string& name, const std::string& reason);
+
+// Parses the options; -1 when the run goes on, else the exit status (0 for
+// --help and --version, 2 for a usage error, said on standard error).
+int parseOptions(int argc, char** argv, Options& options, std::ostream& err);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_OPTIONS_H_
