@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include "platform/send_url-platform.h"
 #include "platform/send_url.h"
 
 namespace voruvezirud {
@@ -25,7 +26,7 @@ std::string part(CURLU* url, CURLUPart which) {
 
 }  // namespace
 
-bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
+bool crackSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
   // libcurl takes a space or a control byte in a path as it is; no server
   // would.
   for (const char c : url) {
@@ -51,17 +52,6 @@ bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
   parts->userinfo = !part(parsed, CURLUPART_USER).empty() ||
                     !part(parsed, CURLUPART_PASSWORD).empty();
   curl_url_cleanup(parsed);
-  if (parts->host.size() > 1 && parts->host.front() == '[') {
-    parts->host = parts->host.substr(1, parts->host.size() - 2);
-  }
-  if (parts->scheme != "https" && parts->scheme != "http") {
-    *err = "the URL must start with https:// or http://";
-    return false;
-  }
-  if (parts->host.empty()) {
-    *err = "the URL names no host";
-    return false;
-  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 // windows.h first: winhttp.h needs its types.
 #include <winhttp.h>
 
+#include "platform/send_url-platform.h"
 #include "platform/send_url.h"
 #include "platform/text.h"
 #include "platform/winhttp.h"
@@ -28,7 +29,7 @@ std::string loweredAscii(const wchar_t* text, DWORD length) {
 
 }  // namespace
 
-bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
+bool crackSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
   for (const char c : url) {
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
       *err = "the URL holds a space or a control character";
@@ -58,17 +59,6 @@ bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
     parts->host = close == std::string::npos
                       ? std::string()
                       : asciiLower(url.substr(open, close - open + 1));
-  }
-  if (parts->host.size() > 1 && parts->host.front() == '[') {
-    parts->host = parts->host.substr(1, parts->host.size() - 2);
-  }
-  if (parts->scheme != "https" && parts->scheme != "http") {
-    *err = "the URL must start with https:// or http://";
-    return false;
-  }
-  if (parts->host.empty()) {
-    *err = "the URL names no host";
-    return false;
   }
   return true;
 }
