@@ -281,6 +281,13 @@ void FhirSender::waiting(const Bundle& bundle, int seconds) {
                            std::to_string(bundle.number) +
                            ": waiting for the server's reply, " +
                            std::to_string(seconds) + " s so far";
+  showProgress(line);
+}
+
+// On a terminal one line that updates, padded over the longer line before it
+// (a Windows console may not take an escape sequence to clear it); elsewhere
+// a line each.
+void FhirSender::showProgress(const std::string& line) {
   if (terminal_) {
     const std::size_t pad =
         shownLength_ > line.size() ? shownLength_ - line.size() : 0;
@@ -311,23 +318,11 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
   const std::string line =
       std::string(kExporterProgram) + ": sent Bundle " +
       std::to_string(bundle.number) + " (" +
-      std::to_string(bundle.reports.size()) +
-      (bundle.reports.size() == 1 ? " report, " : " reports, ") +
+      counted(bundle.reports.size(), "report", "reports") + ", " +
       counted(verdict.created, "entry", "entries") + " created, " +
       std::to_string(verdict.existing) + " already there); " +
       counted(counts_.reports, "report", "reports") + " so far";
-  if (terminal_) {
-    // One line that updates, padded over the longer line before it (a
-    // Windows console may not take an escape sequence to clear it).
-    const std::size_t pad =
-        shownLength_ > line.size() ? shownLength_ - line.size() : 0;
-    err_ << "\r" << line << std::string(pad, ' ');
-    shownLength_ = line.size();
-    lineOpen_ = true;
-  } else {
-    err_ << line << "\n";
-  }
-  err_.flush();
+  showProgress(line);
   noteEndNotice();
 }
 

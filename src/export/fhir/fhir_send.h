@@ -105,6 +105,7 @@ class FhirSender : public BundleSink {
   const SendCounts& counts() const { return counts_; }
 
  private:
+  void showProgress(const std::string& line);
   void say(const std::string& line) const;
   void progress(const Bundle& bundle, const ReplyVerdict& verdict);
   // A line while the server's reply is awaited, so that a long wait shows.
