@@ -64,14 +64,6 @@ start_server() {
 
 "${checker[@]}" interviews "$work" "$seed" "$first" "$later" "$clients" || exit 1
 
-# Runs the questionnaire in folder $1 for interviews $2 up to $3 (not included).
-interview() {
-  local i
-  for ((i = $2; i < $3; i++)); do
-    (cd "$1" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>&1)
-  done
-}
-
 # Sends the report file in folder $1 with the options after it; sets status
 # and keeps standard error in $work/send.err.
 send() {
@@ -106,8 +98,8 @@ check_env=()
 created() { "${checker[@]}" created "$work/expected.jsonl" "$1" "$2" | sed -n 1p; }
 held() { env "${check_env[@]}" "${checker[@]}" held "$base" | sed -n 1p; }
 
-interview "$run" 0 "$first"
-interview "$work/small" 0 "$small"
+run_interviews "$run" 0 "$first"
+run_interviews "$work/small" 0 "$small"
 total=$((first + later))
 
 # The file as one Bundle is more than the server takes once it holds a few
@@ -128,7 +120,7 @@ send "$run" --send "$base"
 echo "the same again: $(tail -n 1 "$work/send.err")"
 landed "the same again" "$first" 0
 
-interview "$run" "$first" "$total"
+run_interviews "$run" "$first" "$total"
 send "$run" --send "$base"
 echo "the grown file: $(tail -n 1 "$work/send.err")"
 landed "the grown file" "$total" "$(created "$first" "$total")"

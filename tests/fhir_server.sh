@@ -59,14 +59,6 @@ first=30
 interviews=40
 "${checker[@]}" interviews "$work" "$seed" "$first" $((interviews - first)) || exit 1
 
-# Runs the questionnaire for interviews FROM up to TO (not included).
-interview() {
-  local i
-  for ((i = $1; i < $2; i++)); do
-    (cd "$run" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>&1)
-  done
-}
-
 # Exports the whole report file.
 export_bundle() {
   (cd "$run" && "${program[@]}" "${encoding[@]}" --format fhir --output "$work/bundle.json" etohdsmv.txt)
@@ -93,12 +85,12 @@ send() {
     "${checker[@]}" state "$base" "$work/expected.jsonl" "$count" "$label"
 }
 
-interview 0 "$first"
+run_interviews "$run" 0 "$first"
 export_bundle
 send "the export" "$first"
 send "the same export again" "$first"
 
-interview "$first" "$interviews"
+run_interviews "$run" "$first" "$interviews"
 export_bundle
 send "the grown file's export" "$interviews"
 send "the same again" "$interviews"

@@ -77,13 +77,7 @@ start_server() {
 }
 
 "${checker[@]}" interviews "$work" 20261214 "$count" "$later" "$clients" || exit 1
-interview() {
-  local i
-  for ((i = $2; i < $3; i++)); do
-    (cd "$1" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>&1)
-  done
-}
-interview "$run" 0 "$count"
+run_interviews "$run" 0 "$count"
 cp "$run/etohdsmv.txt" "$work/first.txt"
 
 # Sends the report file in folder $1 to $base with the options after it;
@@ -224,7 +218,7 @@ landed "state, first send" "$count" "$(created 0 "$count")"
 if [ "$line_end" = LF ]; then
   check "state, first send: the state is private" [ "$(stat -c %a "$state")" = 600 ]
 fi
-interview "$run" "$count" "$((count + later))"
+run_interviews "$run" "$count" "$((count + later))"
 send "$run" "${credentials[@]}" --state "$state"
 check "state, 20 appended: says it sends only what follows the sent part" \
   grep -q "the first $(stat -c %s "$work/first.txt") bytes were sent before, as .*etohdsmv.send-state says: sending only the reports after them" "$work/send.err"

@@ -94,6 +94,21 @@ hold_lock() {
   done
 }
 
+# Runs "${questionnaire[@]}" in the folder $1 on the typed interviews
+# $work/input$2 up to $work/input$3 (not included), one after another. Each
+# is a whole interview, so each must save its report and end with status 0; a
+# run that does not is a failure that shows its status and what it said.
+run_interviews() {
+  local folder=$1 i status
+  for ((i = $2; i < $3; i++)); do
+    (cd "$folder" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>"$work/interview.err")
+    status=$?
+    if ! check "interview $i: exit status 0 (got $status)" [ "$status" -eq 0 ]; then
+      head -n 5 "$work/interview.err"
+    fi
+  done
+}
+
 finish() {
   if [ "$fail_count" -ne 0 ]; then
     echo "$fail_count check(s) failed"
