@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "export/fhir/fhir_reply.h"
@@ -203,82 +201,6 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
     EXPECT_EQ(retryPause(reply, c.retry, 1792567680), c.pause)
         << c.status << " Retry-After " << c.retryAfter << ", retry " << c.retry;
   }
-}
-
-TEST(FhirSend, TokenGoesOnlyOverHttpsOrToThisComputer) {
-  struct Case {
-    const char* url;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"https://fhir.example.org/r4", true},
-      {"HTTPS://fhir.example.org", true},
-      {"http://127.0.0.1:8080/fhir", true},
-      {"http://localhost/fhir", true},
-      {"http://LOCALHOST:80", true},
-      {"http://[::1]:8080/fhir", true},
-      {"http://fhir.example.org/r4", false},
-      {"http://127.0.0.1.example.org/fhir", false},
-      {"http://localhost.example.org/", false},
-      {"http://127.0.0.1@example.org/", false},
-      {"ftp://127.0.0.1/", false},
-      {"http://127.0.0.1:99999/", false},
-      {"http://127.0.0.1/a b", false},
-      {"HTTP://127.0.0.1:8080/fhir", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
-  }
-}
-
-TEST(FhirSend, TokenFileGivesItsFirstLineAndNeverShowsIt) {
-  struct Case {
-    const char* content;
-    const char* token;  // nullptr: refused
-  };
-  const Case cases[] = {
-      {"abc.DEF-123\n", "abc.DEF-123"},
-      {"abc.DEF-123\r\n", "abc.DEF-123"},
-      {"  abc  \n second line\n", "abc"},
-      {"", nullptr},
-      {"\n\n", nullptr},
-      {"secret words\n", nullptr},
-      {"secret\xC3\xB6\n", nullptr},
-      // A byte order mark, as Windows editors write one, is no part of it.
-      {"\xEF\xBB\xBF"
-       "abc\r\n",
-       "abc"},
-      {"secret\x1B[2Kx\n", nullptr},
-  };
-  const std::string path = ::testing::TempDir() + "voruvezirud-token";
-  for (const Case& c : cases) {
-    {
-      std::ofstream file(path, std::ios::binary);
-      file << c.content;
-    }
-    std::string token;
-    std::string reason;
-    const bool read = readTokenFile(path, token, reason);
-    EXPECT_EQ(read, c.token != nullptr) << c.content;
-    if (c.token != nullptr) {
-      EXPECT_EQ(token, c.token);
-    } else {
-      EXPECT_FALSE(reason.empty());
-      EXPECT_EQ(reason.find("secret"), std::string::npos) << reason;
-    }
-  }
-  // A file of 10 MB on one line is refused without being read whole.
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << std::string(10000000, 'a');
-  }
-  std::string token;
-  std::string reason;
-  EXPECT_FALSE(readTokenFile(path, token, reason));
-  EXPECT_NE(reason.find("longer than 16384 bytes"), std::string::npos)
-      << reason;
-  std::remove(path.c_str());
-  EXPECT_FALSE(readTokenFile(path, token, reason));
 }
 
 }  // namespace

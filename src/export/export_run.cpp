@@ -25,6 +25,7 @@
 #endif
 
 #include "export/export_sink.h"
+#include "export/fhir/access_token.h"
 #include "export/fhir/bundle_files.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/fhir/access_token.h"
 #include "platform/messages.h"
 #include "platform/sha256.h"
 

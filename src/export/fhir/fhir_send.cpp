@@ -1,12 +1,11 @@
 #include "export/fhir/fhir_send.h"
 
 #include <chrono>
-#include <fstream>
 #include <utility>
 
+#include "export/fhir/access_token.h"
 #include "export/fhir/fhir_reply.h"
 #include "platform/messages.h"
-#include "platform/send_url.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -21,8 +20,6 @@ std::string counted(std::uint64_t count, const char* one, const char* more) {
 std::string shown(const HeldText& text) {
   return shownOutsideText(text.head, text.length);
 }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The days from 1970-01-01 to the date (proleptic Gregorian calendar).
 long long daysFromCivil(long long year, unsigned month, unsigned day) {
@@ -157,58 +154,6 @@ int retryPause(const HttpReply& reply, int retry, std::time_t now) {
                                                        : kMaxPauseSeconds);
   }
   return 1 << (retry - 1);
-}
-
-const char* tokenProblem(const std::string& token) {
-  if (token.empty()) return "holds no token";
-  for (const char c : token) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E) {
-      return "holds a character that no bearer token has";
-    }
-  }
-  return nullptr;
-}
-
-bool tokenMayGoTo(const std::string& url) {
-  SendUrl parts;
-  std::string err;
-  if (!parseSendUrl(url, &parts, &err)) return false;
-  return parts.scheme == "https" || isLoopbackHost(parts.host);
-}
-
-bool readTokenFile(const std::string& path, std::string& token,
-                   std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = "cannot be read";
-    return false;
-  }
-  // The first line, read no further than any token could reach.
-  std::string text;
-  char c = 0;
-  while (text.size() <= kMaxTokenBytes && in.get(c) && c != '\n') text += c;
-  if (text.size() > kMaxTokenBytes) {
-    reason = "has a first line longer than " + std::to_string(kMaxTokenBytes) +
-             " bytes, which is no bearer token";
-    return false;
-  }
-  // A UTF-8 byte order mark, as Windows editors write one, is not the token's.
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  while (!text.empty() && isSpace(text.back())) text.pop_back();
-  std::size_t start = 0;
-  while (start < text.size() && isSpace(text[start])) ++start;
-  text.erase(0, start);
-  if (text.empty()) {
-    reason = "holds no token on its first line";
-    return false;
-  }
-  if (const char* problem = tokenProblem(text)) {
-    reason = problem;
-    return false;
-  }
-  token = std::move(text);
-  return true;
 }
 
 FhirSender::FhirSender(HttpClient& client, std::ostream& err, bool terminal,

@@ -21,9 +21,6 @@
 
 namespace voruvezirud {
 
-// The environment variable that holds the bearer token.
-inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
-
 // The bound on trying a Bundle again: this many retries, each after the
 // pause that Retry-After asks for (at most kMaxPauseSeconds) or else 1, 2,
 // 4, 8 and 16 seconds.
@@ -52,24 +49,6 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
 // The seconds to wait before retry number `retry` (1 for the first) of a
 // request that got this reply, or -1 when it is not tried again.
 int retryPause(const HttpReply& reply, int retry, std::time_t now);
-
-// Whether the URL may carry a bearer token: HTTPS, or plain HTTP to this
-// computer's own loopback address only.
-bool tokenMayGoTo(const std::string& url);
-
-// The most bytes of a bearer token: far more than any server issues.
-constexpr std::size_t kMaxTokenBytes = 16384;
-
-// Why the text cannot go into an Authorization header as a bearer token (a
-// control character would end the header and start another), or nullptr
-// when it can.
-const char* tokenProblem(const std::string& token);
-
-// The token in the file's first line, without its line end; false with the
-// reason when the file cannot be read or holds no usable token. The reason
-// never holds the token.
-bool readTokenFile(const std::string& path, std::string& token,
-                   std::string& reason);
 
 struct SendCounts {
   std::uint64_t bundles = 0;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "export/fhir/fhir_send.h"
+#include "export/fhir/access_token.h"
 #include "platform/text.h"
 
 namespace voruvezirud {

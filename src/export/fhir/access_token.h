@@ -1,0 +1,34 @@
+// The rules for a bearer token that both the sender and the token endpoint's
+// client keep: where it may go, what it may hold, and its file.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
+#define VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
+
+#include <cstddef>
+#include <string>
+
+namespace voruvezirud {
+
+// The environment variable that holds the bearer token.
+inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
+
+// Whether the URL may carry a bearer token: HTTPS, or plain HTTP to this
+// computer's own loopback address only.
+bool tokenMayGoTo(const std::string& url);
+
+// The most bytes of a bearer token: far more than any server gives.
+constexpr std::size_t kMaxTokenBytes = 16384;
+
+// Why the text cannot go into an Authorization header as a bearer token (a
+// control character would end the header and start another), or nullptr
+// when it can.
+const char* tokenProblem(const std::string& token);
+
+// The token in the file's first line, without its line end; false with the
+// reason when the file cannot be read or holds no usable token. The reason
+// never holds the token.
+bool readTokenFile(const std::string& path, std::string& token,
+                   std::string& reason);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
