@@ -15,13 +15,8 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-
-#include "platform/windows_api.h"
-#else
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 #include "export/export_sink.h"
@@ -33,6 +28,7 @@
 #include "export/fhir/smart_auth.h"
 #include "export/format.h"
 #include "export/options.h"
+#include "platform/console.h"
 #include "platform/encoding.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
@@ -99,16 +95,6 @@ int exportBundles(const Options& options, InputFile& input,
       << " written to " << shownDir << "\n"
       << std::flush;
   return readStatus(sink.summary());
-}
-
-// Whether standard error is a terminal, where progress is one line that
-// updates.
-bool errorIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return ::isatty(STDERR_FILENO) != 0;
-#endif
 }
 
 // The bearer token from --token-file or the environment, or none; false when
@@ -300,7 +286,7 @@ int sendBundles(const Options& options, InputFile& input,
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
   if (!client) return fail(err, "--send", reason);
   FhirSender sender(
-      *client, err, errorIsTerminal(), shownName,
+      *client, err, standardErrorIsTerminal(), shownName,
       [](int seconds) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
       },
@@ -417,11 +403,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
     file = OutputFile::create(options.output, stopped, reason);
     if (!file) return fail(err, outName, reason);
   }
-#ifdef _WIN32
-  SystemFileBuffer standardOutput(GetStdHandle(STD_OUTPUT_HANDLE));
-#else
-  SystemFileBuffer standardOutput(STDOUT_FILENO);
-#endif
+  SystemFileBuffer standardOutput(standardOutputHandle());
   std::ostream toStandardOutput(&standardOutput);
   std::ostream& out = file ? file->stream() : toStandardOutput;
 
