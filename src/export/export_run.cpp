@@ -15,10 +15,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 #include "export/export_sink.h"
 #include "export/fhir/access_token.h"
 #include "export/fhir/bundle_files.h"
@@ -34,6 +30,7 @@
 #include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
+#include "platform/process.h"
 #include "platform/send_url.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
@@ -232,11 +229,8 @@ int sendBundles(const Options& options, InputFile& input,
                 const WordDecoder& decoder, const std::string& fileName,
                 std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
-#ifndef _WIN32
   // A core file of this run would hold the token.
-  const struct rlimit noCore {};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-#endif
+  disableCoreFiles();
   HttpSettings settings;
   settings.url = options.send;
   settings.caFile = options.caFile;
