@@ -30,6 +30,7 @@
 #include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
+#include "platform/private_files.h"
 #include "platform/process.h"
 #include "platform/send_url.h"
 #include "platform/sha256.h"
@@ -100,20 +101,16 @@ bool bearerToken(const Options& options, std::string& token,
                  std::ostream& err) {
   std::string reason;
   if (!options.tokenFile.empty()) {
-#ifndef _WIN32
     // As ssh does for a key: a token that others may read is theirs too.
-    struct stat info {};
-    if (::stat(options.tokenFile.c_str(), &info) == 0 &&
-        (info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o",
-                    static_cast<unsigned>(info.st_mode & 07777));
+    unsigned mode = 0;
+    if (othersMayRead(options.tokenFile, &mode)) {
+      char shown[8];
+      std::snprintf(shown, sizeof shown, "%04o", mode);
       err << kExporterProgram << ": " << shownFileName(options.tokenFile)
-          << ": warning: others may read this token file (mode " << mode
+          << ": warning: others may read this token file (mode " << shown
           << "); make it private with chmod 600\n"
           << std::flush;
     }
-#endif
     if (readTokenFile(options.tokenFile, token, reason)) return true;
     fail(err, shownFileName(options.tokenFile), reason);
     return false;

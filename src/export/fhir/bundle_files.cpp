@@ -2,18 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
-#ifdef _WIN32
-#include <direct.h>
-#endif
-
 #include "platform/messages.h"
 #include "platform/output_file.h"
+#include "platform/private_files.h"
 
 namespace voruvezirud {
 namespace {
@@ -39,14 +34,6 @@ bool isBundleFileName(const std::string& name) {
              0;
 }
 
-int makeFolder(const std::string& path) {
-#ifdef _WIN32
-  return ::_mkdir(path.c_str());
-#else
-  return ::mkdir(path.c_str(), 0700);
-#endif
-}
-
 }  // namespace
 
 std::string bundleFileName(std::uint64_t n) {
@@ -57,11 +44,7 @@ std::string bundleFileName(std::uint64_t n) {
 }
 
 bool BundleFiles::prepare(std::string& reason) {
-  errno = 0;
-  if (!exists(folder_) && makeFolder(folder_) != 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
+  if (!exists(folder_) && !makePrivateFolder(folder_, &reason)) return false;
   // Any Bundle file at all, not just the first: a loop over bundle-*.json
   // would send the stale ones after the new.
   std::error_code error;
