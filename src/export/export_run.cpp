@@ -221,16 +221,31 @@ bool keepState(const Options& options, const std::string& fileName,
   return true;
 }
 
-// The FHIR export split into Bundles and sent to a server.
-int sendBundles(const Options& options, InputFile& input,
-                const WordDecoder& decoder, const std::string& fileName,
-                std::ostream& err) {
-  const std::string shownName = shownFileName(fileName);
-  // A core file of this run would hold the token.
-  disableCoreFiles();
-  HttpSettings settings;
-  settings.url = options.send;
-  settings.caFile = options.caFile;
+// Why --send's URL cannot carry the run's credentials, or nullptr when it
+// can.
+const char* credentialsMisuse(const Options& options, const SendUrl& url,
+                              const std::string& token) {
+  // A token over plain HTTP could be read on the way.
+  if (!token.empty() && !tokenMayGoTo(options.send)) {
+    return "a bearer token is sent only over https:// (or plain http:// to "
+           "this computer's own loopback address)";
+  }
+  // A name and password in the URL would go to the server as Basic
+  // credentials: in clear over plain HTTP, and beside the token with one.
+  if (url.userinfo &&
+      (url.scheme == "http" || !token.empty() || !options.clientId.empty())) {
+    return "a user name or password in the URL is sent only over https:// and "
+           "without a bearer token";
+  }
+  return nullptr;
+}
+
+// The HTTP settings for --send, with the bearer token where one is given;
+// -1 when the send goes on, else the exit status (said on standard error).
+int sendSettings(const Options& options, HttpSettings* settings,
+                 std::ostream& err) {
+  settings->url = options.send;
+  settings->caFile = options.caFile;
   SendUrl url;
   std::string wrong;
   if (!parseSendUrl(options.send, &url, &wrong)) {
@@ -239,50 +254,41 @@ int sendBundles(const Options& options, InputFile& input,
   if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
     return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
   }
-  // --client-id's tokens come from the token endpoint, below.
-  if (options.clientId.empty() && !bearerToken(options, settings.token, err)) {
+  // --client-id's tokens come from the token endpoint, later.
+  if (options.clientId.empty() && !bearerToken(options, settings->token, err)) {
     return 2;
   }
-  // A token over plain HTTP could be read on the way.
-  if (!settings.token.empty() && !tokenMayGoTo(options.send)) {
-    return fail(err, "--send",
-                "a bearer token is sent only over https:// (or plain http:// "
-                "to this computer's own loopback address)");
-  }
-  // A name and password in the URL would go to the server as Basic
-  // credentials: in clear over plain HTTP, and beside the token with one.
-  if (url.userinfo && (url.scheme == "http" || !settings.token.empty() ||
-                       !options.clientId.empty())) {
-    return fail(err, "--send",
-                "a user name or password in the URL is sent only over "
-                "https:// and without a bearer token");
+  if (const char* misuse = credentialsMisuse(options, url, settings->token)) {
+    return fail(err, "--send", misuse);
   }
   // The state is of a file's bytes, which standard input does not keep.
   if (!options.state.empty() && options.file == "-") {
     return fail(err, "--state", "needs a report file, not standard input");
   }
-  std::unique_ptr<TokenSource> tokens;
-  if (!options.clientId.empty()) {
-    if (!tokenSource(options, &tokens, err)) return 2;
-    // The first token before anything is read: a refusal sends nothing.
-    std::string why;
-    if (!tokens->current(&settings.token, &why)) {
-      err << messageLine(kExporterProgram, shownName,
-                         "nothing was sent: " + why)
-          << std::flush;
-      return 3;
-    }
-  }
-  std::string reason;
-  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
-  if (!client) return fail(err, "--send", reason);
-  FhirSender sender(
-      *client, err, standardErrorIsTerminal(), shownName,
-      [](int seconds) {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-      },
-      options.deadline);
-  if (tokens) sender.useTokens(*tokens);
+  return -1;
+}
+
+// --client-id's token source and its first token, taken before anything is
+// read, so that a refusal sends nothing; -1 when the send goes on, else the
+// exit status (said on standard error).
+int firstToken(const Options& options, const std::string& shownName,
+               std::unique_ptr<TokenSource>* tokens, std::string* token,
+               std::ostream& err) {
+  if (!tokenSource(options, tokens, err)) return 2;
+  std::string why;
+  if ((*tokens)->current(token, &why)) return -1;
+  err << messageLine(kExporterProgram, shownName, "nothing was sent: " + why)
+      << std::flush;
+  return 3;
+}
+
+// The file's reports (after a --state's start) split into Bundles and given
+// to the sender, the account said and the state kept; the exit status.
+int sendReports(const Options& options, InputFile& input,
+                const WordDecoder& decoder, const std::string& fileName,
+                FhirSender& sender, const TokenSource* tokens,
+                std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
   SendStart start;
   if (!options.state.empty()) {
     start = startOfSend(fileName, options.send, options.state);
@@ -298,7 +304,7 @@ int sendBundles(const Options& options, InputFile& input,
   if (counts.stopped) sender.notSentAfterStop(counts);
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
-  if (tokens) {
+  if (tokens != nullptr) {
     err << messageLine(kExporterProgram, "",
                        "asked for " + std::to_string(tokens->requests()) +
                            (tokens->requests() == 1 ? " access token"
@@ -313,6 +319,36 @@ int sendBundles(const Options& options, InputFile& input,
   }
   if (counts.stopped || counts.tooLarge > 0) return 3;
   return readStatus(sink.summary());
+}
+
+// The FHIR export split into Bundles and sent to a server.
+int sendBundles(const Options& options, InputFile& input,
+                const WordDecoder& decoder, const std::string& fileName,
+                std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
+  // A core file of this run would hold the token.
+  disableCoreFiles();
+  HttpSettings settings;
+  const int checked = sendSettings(options, &settings, err);
+  if (checked >= 0) return checked;
+  std::unique_ptr<TokenSource> tokens;
+  if (!options.clientId.empty()) {
+    const int refused =
+        firstToken(options, shownName, &tokens, &settings.token, err);
+    if (refused >= 0) return refused;
+  }
+  std::string reason;
+  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
+  if (!client) return fail(err, "--send", reason);
+  FhirSender sender(
+      *client, err, standardErrorIsTerminal(), shownName,
+      [](int seconds) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      },
+      options.deadline);
+  if (tokens) sender.useTokens(*tokens);
+  return sendReports(options, input, decoder, fileName, sender, tokens.get(),
+                     err);
 }
 
 // The HTML page's date from --page-date, the environment or the clock;
@@ -335,6 +371,95 @@ bool pageSettings(const Options& options, PageSettings& settings,
                                 : std::string("--page-date"),
        "'" + shownFileName(typed) + "' is not a date DD/MM/YYYY");
   return false;
+}
+
+// The output as messages name it.
+std::string outputName(const Options& options) {
+  return options.output.empty() ? "standard output"
+                                : shownFileName(options.output);
+}
+
+// The format that --format names, writing to out, with the digest that it
+// identifies reports by; nullptr for a page date that is not one (said on
+// standard error).
+std::unique_ptr<ExportFormat> chosenFormat(const Options& options,
+                                           std::ostream& out,
+                                           DigestFunction* digest,
+                                           std::ostream& err) {
+  if (options.format == "html") {
+    PageSettings settings;
+    if (!pageSettings(options, settings, err)) return nullptr;
+    return makeHtmlFormat(out, settings);
+  }
+  for (const FormatEntry& entry : kFormats) {
+    if (options.format != entry.name) continue;
+    *digest = entry.digest;
+    return entry.make(out);
+  }
+  return nullptr;
+}
+
+// The export in one format, to --output's file, written whole or not at
+// all, or to standard output as it comes; the exit status.
+int writeExport(const Options& options, InputFile& input,
+                const WordDecoder& decoder, const std::string& fileName,
+                std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
+  const std::string outName = outputName(options);
+  std::string reason;
+  std::unique_ptr<OutputFile> file;
+  if (!options.output.empty()) {
+    const std::string stopped =
+        asStandardErrorText(std::string(kExporterProgram) + ": " + outName +
+                            ": not written: the export was stopped\n");
+    file = OutputFile::create(options.output, stopped, reason);
+    if (!file) return fail(err, outName, reason);
+  }
+  SystemFileBuffer standardOutput(standardOutputHandle());
+  std::ostream toStandardOutput(&standardOutput);
+  std::ostream& out = file ? file->stream() : toStandardOutput;
+  DigestFunction digest = nullptr;
+  const std::unique_ptr<ExportFormat> format =
+      chosenFormat(options, out, &digest, err);
+  if (!format) return 2;
+  ExportSink sink(fileName, shownName, *format, err);
+  if (!readAll(input, decoder, *format, sink, digest, shownName, err)) {
+    return 2;
+  }
+  if (file && !file->commit(reason)) return fail(err, outName, reason);
+  if (!file) {
+    out.flush();
+    if (!standardOutput.error().empty()) {
+      return fail(err, outName, standardOutput.error());
+    }
+  }
+  return readStatus(sink.summary());
+}
+
+// The report file, opened under its lock and known not to be the output as
+// well; nullptr when it cannot be (said on standard error).
+std::unique_ptr<InputFile> openReports(const Options& options,
+                                       const std::string& fileName,
+                                       bool writesStandardOutput,
+                                       std::ostream& err) {
+  const std::string shownName = shownFileName(fileName);
+  std::string reason;
+  std::unique_ptr<InputFile> input =
+      InputFile::open(options.file, &reason, [&] {
+        err << kExporterProgram << ": waiting for a save to " << shownName
+            << " to finish\n"
+            << std::flush;
+      });
+  if (!input) {
+    fail(err, shownName, reason);
+    return nullptr;
+  }
+  if ((!options.output.empty() && input->isSameFile(options.output)) ||
+      (writesStandardOutput && input->isStandardOutput())) {
+    fail(err, outputName(options), "is the report file being read");
+    return nullptr;
+  }
+  return input;
 }
 
 }  // namespace
@@ -361,67 +486,16 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   }
   const std::string fileName =
       options.file == "-" ? "standard input" : options.file;
-  const std::string shownName = shownFileName(fileName);
   const std::unique_ptr<InputFile> input =
-      InputFile::open(options.file, &reason, [&] {
-        err << kExporterProgram << ": waiting for a save to " << shownName
-            << " to finish\n"
-            << std::flush;
-      });
-  if (!input) return fail(err, shownName, reason);
-
-  const std::string outName = options.output.empty()
-                                  ? "standard output"
-                                  : shownFileName(options.output);
-  if (!options.output.empty() && input->isSameFile(options.output)) {
-    return fail(err, outName, "is the report file being read");
-  }
-  if (writesStandardOutput && input->isStandardOutput()) {
-    return fail(err, outName, "is the report file being read");
-  }
+      openReports(options, fileName, writesStandardOutput, err);
+  if (!input) return 2;
   if (!options.outputDir.empty()) {
     return exportBundles(options, *input, *decoder, fileName, err);
   }
   if (!options.send.empty()) {
     return sendBundles(options, *input, *decoder, fileName, err);
   }
-  // A file is written whole or not at all; standard output as it comes.
-  std::unique_ptr<OutputFile> file;
-  if (!options.output.empty()) {
-    const std::string stopped =
-        asStandardErrorText(std::string(kExporterProgram) + ": " + outName +
-                            ": not written: the export was stopped\n");
-    file = OutputFile::create(options.output, stopped, reason);
-    if (!file) return fail(err, outName, reason);
-  }
-  SystemFileBuffer standardOutput(standardOutputHandle());
-  std::ostream toStandardOutput(&standardOutput);
-  std::ostream& out = file ? file->stream() : toStandardOutput;
-
-  std::unique_ptr<ExportFormat> format;
-  DigestFunction digest = nullptr;
-  if (options.format == "html") {
-    PageSettings settings;
-    if (!pageSettings(options, settings, err)) return 2;
-    format = makeHtmlFormat(out, settings);
-  }
-  for (const FormatEntry& entry : kFormats) {
-    if (options.format != entry.name || format) continue;
-    format = entry.make(out);
-    digest = entry.digest;
-  }
-  ExportSink sink(fileName, shownName, *format, err);
-  if (!readAll(*input, *decoder, *format, sink, digest, shownName, err)) {
-    return 2;
-  }
-  if (file && !file->commit(reason)) return fail(err, outName, reason);
-  if (!file) {
-    out.flush();
-    if (!standardOutput.error().empty()) {
-      return fail(err, outName, standardOutput.error());
-    }
-  }
-  return readStatus(sink.summary());
+  return writeExport(options, *input, *decoder, fileName, err);
 }
 
 }  // namespace voruvezirud
