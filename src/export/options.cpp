@@ -75,31 +75,9 @@ void addFileOptions(CLI::App& app, Options& options) {
       ->capture_default_str();
 }
 
-// Sending to a server: where, with what token or credentials, within what
-// deadline, and from where in the file.
-void addSendOptions(CLI::App& app, Options& options) {
-  app.add_option(
-      "--output-dir", options.outputDir,
-      "With --format fhir: write Bundles that a server takes, each within the "
-      "limits below, as bundle-000001.json and on into this folder");
-  CLI::Option* send = app.add_option(
-      "--send", options.send,
-      "With --format fhir: send those Bundles to the FHIR server at this base "
-      "URL, with the bearer token from the environment variable " +
-          std::string(kTokenVariable) +
-          ", --token-file or --client-id's token endpoint");
-  CLI::Option* tokenFile =
-      app.add_option("--token-file", options.tokenFile,
-                     "Read the bearer token from this file's first line");
-  app.add_option(
-      "--ca-file", options.caFile,
-      "Trust the CA certificates in this PEM file instead of the system's");
-  app.add_option("--deadline", options.deadline,
-                 "With --send: the most seconds that one Bundle may "
-                 "take, its retries and pauses included")
-      ->check(CLI::Range(1, 3600))
-      ->capture_default_str();
-  // The token endpoint's credentials, whose rules CLI11 keeps.
+// The token endpoint's credentials, whose rules CLI11 keeps.
+void addClientOptions(CLI::App& app, Options& options, CLI::Option* send,
+                      CLI::Option* tokenFile) {
   CLI::Option* clientId =
       app.add_option("--client-id", options.clientId,
                      "With --send: get access tokens from the server's token "
@@ -132,6 +110,33 @@ void addSendOptions(CLI::App& app, Options& options) {
                  "With --client-id: the scopes to ask for")
       ->needs(clientId)
       ->capture_default_str();
+}
+
+// Sending to a server: where, with what token or credentials, within what
+// deadline, and from where in the file.
+void addSendOptions(CLI::App& app, Options& options) {
+  app.add_option(
+      "--output-dir", options.outputDir,
+      "With --format fhir: write Bundles that a server takes, each within the "
+      "limits below, as bundle-000001.json and on into this folder");
+  CLI::Option* send = app.add_option(
+      "--send", options.send,
+      "With --format fhir: send those Bundles to the FHIR server at this base "
+      "URL, with the bearer token from the environment variable " +
+          std::string(kTokenVariable) +
+          ", --token-file or --client-id's token endpoint");
+  CLI::Option* tokenFile =
+      app.add_option("--token-file", options.tokenFile,
+                     "Read the bearer token from this file's first line");
+  app.add_option(
+      "--ca-file", options.caFile,
+      "Trust the CA certificates in this PEM file instead of the system's");
+  app.add_option("--deadline", options.deadline,
+                 "With --send: the most seconds that one Bundle may "
+                 "take, its retries and pauses included")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
+  addClientOptions(app, options, send, tokenFile);
   app.add_option("--state", options.state,
                  "With --send: keep in this file where the part of the "
                  "report file that the server confirmed ends, and send only "
@@ -166,15 +171,8 @@ void addPageOptions(CLI::App& app, Options& options) {
       ->capture_default_str();
 }
 
-}  // namespace
-
-// Parses the options; -1 when the run goes on, else the exit status.
-int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
-  CLI::App app{
-      "Reads the reports of the voruvezirud questionnaire back from its report "
-      "file, names every damaged or inconsistent one on standard error, and "
-      "writes the reports as a table, as data or as an HTML page.",
-      kExporterProgram};
+// The options' groups, --version and the help's closing words.
+void describe(CLI::App& app, Options& options) {
   app.set_version_flag(
       "--version", std::string(kExporterProgram) + " " + VORUVEZIRUD_VERSION);
   addFileOptions(app, options);
@@ -185,20 +183,27 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
       "be read or written; 3 not every report was sent (--send).");
-  const std::string forHelp =
-      std::string("Run '") + kExporterProgram + " --help' for the options.\n";
-  // CLI11 reads "--output=" as "--output" and takes the next argument for
-  // its value, so "--output= other.txt" would overwrite other.txt.
+}
+
+// The first argument "--name=" with no value, or nullptr. CLI11 reads
+// "--output=" as "--output" and takes the next argument for its value, so
+// "--output= other.txt" would overwrite other.txt.
+const char* emptyAssignment(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      err << kExporterProgram << ": " << shownFileName(arg)
-          << ": no value after '='\n"
-          << forHelp << std::flush;
-      return 2;
+      return argv[i];
     }
   }
+  return nullptr;
+}
+
+// Parses the command line by the rules given; -1 when the run goes on, else
+// the exit status (0 after --help or --version, 2 for a usage error, said on
+// standard error).
+int parseCommandLine(CLI::App& app, int argc, char** argv,
+                     const std::string& forHelp, std::ostream& err) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -213,31 +218,52 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
         << forHelp << std::flush;
     return 2;
   }
+  return -1;
+}
+
+// Why the parsed options cannot run, or nullptr when they can: the rules
+// beyond CLI11's, each in the order that the run tells them.
+const char* parsedMisuse(const Options& options, const CLI::App& app) {
   // An empty name, from an unset variable say, is no file to write.
   if (app.get_option("--output")->count() > 0 && options.output.empty()) {
-    err << kExporterProgram << ": --output: an empty file name\n"
-        << forHelp << std::flush;
-    return 2;
+    return "--output: an empty file name";
   }
   if (app.get_option("--client-id")->count() > 0 &&
       app.get_option("--private-key")->count() == 0 &&
       app.get_option("--client-secret-file")->count() == 0) {
-    err << kExporterProgram
-        << ": --client-id needs --private-key or --client-secret-file\n"
-        << forHelp << std::flush;
-    return 2;
+    return "--client-id needs --private-key or --client-secret-file";
   }
-  options.limitsGiven = app.get_option("--bundle-entries")->count() > 0 ||
-                        app.get_option("--bundle-bytes")->count() > 0;
   if ((app.get_option("--page-date")->count() > 0 ||
        app.get_option("--overdue-days")->count() > 0) &&
       options.format != "html") {
-    err << kExporterProgram
-        << ": --page-date and --overdue-days need --format html\n"
+    return "--page-date and --overdue-days need --format html";
+  }
+  return optionMisuse(options, app);
+}
+
+}  // namespace
+
+// Parses the options; -1 when the run goes on, else the exit status.
+int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
+  CLI::App app{
+      "Reads the reports of the voruvezirud questionnaire back from its report "
+      "file, names every damaged or inconsistent one on standard error, and "
+      "writes the reports as a table, as data or as an HTML page.",
+      kExporterProgram};
+  describe(app, options);
+  const std::string forHelp =
+      std::string("Run '") + kExporterProgram + " --help' for the options.\n";
+  if (const char* arg = emptyAssignment(argc, argv)) {
+    err << kExporterProgram << ": " << shownFileName(arg)
+        << ": no value after '='\n"
         << forHelp << std::flush;
     return 2;
   }
-  if (const char* wrong = optionMisuse(options, app)) {
+  const int parsed = parseCommandLine(app, argc, argv, forHelp, err);
+  if (parsed >= 0) return parsed;
+  options.limitsGiven = app.get_option("--bundle-entries")->count() > 0 ||
+                        app.get_option("--bundle-bytes")->count() > 0;
+  if (const char* wrong = parsedMisuse(options, app)) {
     err << kExporterProgram << ": " << wrong << "\n" << forHelp << std::flush;
     return 2;
   }
