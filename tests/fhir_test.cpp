@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_sink.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_values.h"
 #include "export/format.h"
@@ -94,21 +95,19 @@ json bundleOf(const std::vector<ReadReport>& reports) {
   return json::parse(exported(reports));
 }
 
-// The entries of the Bundle of a whole file, as the exporter reads it.
+// The entries of the Bundle of a whole file, as the exporter reads it, with
+// the exporter's own sink; the file holds no damage.
 json bundleOfFile(const std::string& bytes) {
-  struct Sink : ReportSink {
-    explicit Sink(ExportFormat& f) : format(f) {}
-    void report(const ReadReport& report) override { format.add(report); }
-    void damage(const Damage& damage) override { ADD_FAILURE() << damage.what; }
-    ExportFormat& format;
-  };
   std::istringstream in(bytes);
   StreamSource source(in);
   std::ostringstream out;
+  std::ostringstream err;
   const auto format = makeFhirFormat(out);
-  Sink sink(*format);
+  const std::string name = "reports.txt";
+  ExportSink sink(name, name, *format, err);
   readReports(source, utf8Decoder(), sink, sha256);
-  format->finish(ExportSummary{});
+  format->finish(sink.summary());
+  EXPECT_EQ(sink.summary().damaged, 0U) << err.str();
   return json::parse(out.str()).at("entry");
 }
 
