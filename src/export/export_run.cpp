@@ -413,7 +413,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
     const std::string stopped =
         asStandardErrorText(std::string(kExporterProgram) + ": " + outName +
                             ": not written: the export was stopped\n");
-    file = OutputFile::create(options.output, stopped, reason);
+    file = OutputFile::create(options.output, stopped, &reason);
     if (!file) return fail(err, outName, reason);
   }
 #ifdef _WIN32
@@ -440,7 +440,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   if (!readAll(*input, *decoder, *format, sink, digest, shownName, err)) {
     return 2;
   }
-  if (file && !file->commit(reason)) return fail(err, outName, reason);
+  if (file && !file->commit(&reason)) return fail(err, outName, reason);
   if (!file) {
     out.flush();
     if (!standardOutput.error().empty()) {

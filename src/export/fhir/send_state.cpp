@@ -125,19 +125,11 @@ bool writeState(const std::string& path, const SendState& state,
   const std::string notice =
       asStandardErrorText("voruvezirud-export: " + shownFileName(path) +
                           ": not written: the export was stopped\n");
-  std::string reason;
   const std::unique_ptr<OutputFile> file =
-      OutputFile::create(path, notice, reason);
-  if (!file) {
-    *err = reason;
-    return false;
-  }
+      OutputFile::create(path, notice, err);
+  if (!file) return false;
   file->stream() << stateText(state);
-  if (!file->commit(reason)) {
-    *err = reason;
-    return false;
-  }
-  return true;
+  return file->commit(err);
 }
 
 bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,
