@@ -296,7 +296,7 @@ int sendBundles(const Options& options, InputFile& input,
     }
   }
   std::string reason;
-  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
+  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, &reason);
   if (!client) return fail(err, "--send", reason);
   FhirSender sender(
       *client, err, errorIsTerminal(), shownName,
