@@ -83,14 +83,14 @@ int exportBundles(const Options& options, InputFile& input,
   const std::string shownDir = shownFileName(options.outputDir);
   BundleFiles files(options.outputDir, std::string(kExporterProgram) + ": ");
   std::string reason;
-  if (!files.prepare(reason)) return fail(err, shownDir, reason);
+  if (!files.prepare(&reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, files, counts);
   ExportSink sink(fileName, shownName, *format, err);
   if (!readAll(input, decoder, *format, sink, sha256, shownName, err)) return 2;
   if (counts.stopped) {
-    return fail(err, shownFileName(files.failedPath()), files.reason());
+    return fail(err, shownFileName(files.failedPath()), files.error());
   }
   err << kExporterProgram << ": " << counts.bundles
       << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "

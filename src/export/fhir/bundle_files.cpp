@@ -56,10 +56,10 @@ std::string bundleFileName(std::uint64_t n) {
   return name;
 }
 
-bool BundleFiles::prepare(std::string& reason) {
+bool BundleFiles::prepare(std::string* err) {
   errno = 0;
   if (!exists(folder_) && makeFolder(folder_) != 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
+    *err = std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   // Any Bundle file at all, not just the first: a loop over bundle-*.json
@@ -69,14 +69,13 @@ bool BundleFiles::prepare(std::string& reason) {
        !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (isBundleFileName(name)) {
-      reason = "already holds the Bundles of an earlier export (" +
-               shownFileName(name) +
-               " ...): remove them, or name another folder";
+      *err = "already holds the Bundles of an earlier export (" +
+             shownFileName(name) + " ...): remove them, or name another folder";
       return false;
     }
   }
   if (error) {
-    reason = error.message();
+    *err = error.message();
     return false;
   }
   return true;
@@ -94,7 +93,7 @@ bool BundleFiles::take(const Bundle& bundle) {
           : asStandardErrorText(noticePrefix_ + shownFileName(folder_) +
                                 ": no Bundle file written: the export was "
                                 "stopped\n");
-  if (batch_.add(path, bundle.text, notice, &reason_)) return true;
+  if (batch_.add(path, bundle.text, notice, &error_)) return true;
   failedPath_ = path;
   // None lands when one fails: a folder with some of the Bundles would
   // look like a whole export.
@@ -102,6 +101,6 @@ bool BundleFiles::take(const Bundle& bundle) {
   return false;
 }
 
-bool BundleFiles::finish() { return batch_.commit(&failedPath_, &reason_); }
+bool BundleFiles::finish() { return batch_.commit(&failedPath_, &error_); }
 
 }  // namespace voruvezirud

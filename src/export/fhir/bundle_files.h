@@ -27,7 +27,7 @@ class BundleFiles : public BundleSink {
   // Makes the folder when it is missing (private, 0700). False with the
   // reason when it cannot, or when it already holds Bundles of an earlier
   // export, which a loop over its files would send again with these.
-  bool prepare(std::string& reason);
+  bool prepare(std::string* err);
 
   // Writes the Bundle to a new file beside its name, not yet flushed.
   bool take(const Bundle& bundle) override;
@@ -37,13 +37,13 @@ class BundleFiles : public BundleSink {
   // The file (or the folder) that failed, and why, after take() or finish()
   // returned false.
   const std::string& failedPath() const { return failedPath_; }
-  const std::string& reason() const { return reason_; }
+  const std::string& error() const { return error_; }
 
  private:
   std::string folder_;
   std::string noticePrefix_;
   std::string failedPath_;
-  std::string reason_;
+  std::string error_;
   // The files written and not yet in place; the object's end without a
   // finish() removes them.
   OutputBatch batch_;
