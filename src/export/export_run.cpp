@@ -130,7 +130,7 @@ bool bearerToken(const Options& options, std::string& token,
           << std::flush;
     }
 #endif
-    if (readTokenFile(options.tokenFile, token, reason)) return true;
+    if (readTokenFile(options.tokenFile, &token, &reason)) return true;
     fail(err, shownFileName(options.tokenFile), reason);
     return false;
   }
