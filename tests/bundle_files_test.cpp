@@ -60,7 +60,7 @@ TEST(BundleFiles, NamesSortInFileOrder) {
 TEST(BundleFiles, MakesAMissingFolderPrivate) {
   TempFolder temp("bundle-files");
   const std::string folder = temp / "bundles";
-  BundleFiles files(folder, "voruvezirud-export: ");
+  BundleFiles files(folder, "voruvezirud-export");
   std::string err;
   ASSERT_TRUE(files.prepare(&err)) << err;
   ASSERT_TRUE(fs::is_directory(folder));
@@ -104,7 +104,7 @@ TEST(BundleFiles, WritesEachBundleWholeUnderItsNumberAtTheEnd) {
     SCOPED_TRACE("folder ending in '" + end + "'");
     const fs::path folder =
         temp.path() / ("bundles" + std::to_string(end.size()));
-    BundleFiles files(folder.string() + end, "voruvezirud-export: ");
+    BundleFiles files(folder.string() + end, "voruvezirud-export");
     std::string err;
     ASSERT_TRUE(files.prepare(&err)) << err;
     ASSERT_TRUE(files.take(bundle(1, "{\"entry\":[1]}\n")));
@@ -171,7 +171,7 @@ TEST(BundleFilesDeathTest, EndRequestRemovesEveryFileNotYetInPlace) {
   const fs::path folder = temp.path() / "bundles";
   EXPECT_EXIT(
       {
-        BundleFiles files(folder.string(), "voruvezirud-export: ");
+        BundleFiles files(folder.string(), "voruvezirud-export");
         std::string err;
         if (!files.prepare(&err)) std::exit(1);
         for (std::uint64_t n = 1; n <= 40; ++n) {
@@ -189,7 +189,7 @@ TEST(BundleFilesDeathTest, EndRequestRemovesEveryFileNotYetInPlace) {
 TEST(BundleFiles, NamesTheFileItCouldNotWrite) {
   TempFolder temp("bundle-files");
   const std::string folder = temp / "bundles";
-  BundleFiles files(folder, "voruvezirud-export: ");
+  BundleFiles files(folder, "voruvezirud-export");
   std::string err;
   ASSERT_TRUE(files.prepare(&err)) << err;
   fs::remove(folder);

@@ -81,7 +81,7 @@ int exportBundles(const Options& options, InputFile& input,
                   std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string shownDir = shownFileName(options.outputDir);
-  BundleFiles files(options.outputDir, std::string(kExporterProgram) + ": ");
+  BundleFiles files(options.outputDir, kExporterProgram);
   std::string reason;
   if (!files.prepare(&reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
@@ -92,10 +92,12 @@ int exportBundles(const Options& options, InputFile& input,
   if (counts.stopped) {
     return fail(err, shownFileName(files.failedPath()), files.error());
   }
-  err << kExporterProgram << ": " << counts.bundles
-      << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
-      << counts.reports << (counts.reports == 1 ? " report" : " reports")
-      << " written to " << shownDir << "\n"
+  err << messageLine(kExporterProgram, "",
+                     std::to_string(counts.bundles) +
+                         (counts.bundles == 1 ? " Bundle" : " Bundles") +
+                         " of " + std::to_string(counts.reports) +
+                         (counts.reports == 1 ? " report" : " reports") +
+                         " written to " + shownDir)
       << std::flush;
   return readStatus(sink.summary());
 }
@@ -124,9 +126,10 @@ bool bearerToken(const Options& options, std::string& token,
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o",
                     static_cast<unsigned>(info.st_mode & 07777));
-      err << kExporterProgram << ": " << shownFileName(options.tokenFile)
-          << ": warning: others may read this token file (mode " << mode
-          << "); make it private with chmod 600\n"
+      err << messageLine(kExporterProgram, shownFileName(options.tokenFile),
+                         std::string("warning: others may read this token "
+                                     "file (mode ") +
+                             mode + "); make it private with chmod 600")
           << std::flush;
     }
 #endif
@@ -377,7 +380,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   const std::unique_ptr<WordDecoder> decoder =
       makeDecoder(options.encoding, &reason);
   if (!decoder) {
-    err << kExporterProgram << ": " << shownFileName(reason) << "\n"
+    err << messageLine(kExporterProgram, "", shownFileName(reason))
         << std::flush;
     return 2;
   }
@@ -386,8 +389,8 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   const std::string shownName = shownFileName(fileName);
   const std::unique_ptr<InputFile> input =
       InputFile::open(options.file, &reason, [&] {
-        err << kExporterProgram << ": waiting for a save to " << shownName
-            << " to finish\n"
+        err << messageLine(kExporterProgram, "",
+                           "waiting for a save to " + shownName + " to finish")
             << std::flush;
       });
   if (!input) return fail(err, shownName, reason);
@@ -410,9 +413,8 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   // A file is written whole or not at all; standard output as it comes.
   std::unique_ptr<OutputFile> file;
   if (!options.output.empty()) {
-    const std::string stopped =
-        asStandardErrorText(std::string(kExporterProgram) + ": " + outName +
-                            ": not written: the export was stopped\n");
+    const std::string stopped = asStandardErrorText(messageLine(
+        kExporterProgram, outName, "not written: the export was stopped"));
     file = OutputFile::create(options.output, stopped, &reason);
     if (!file) return fail(err, outName, reason);
   }

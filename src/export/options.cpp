@@ -19,8 +19,7 @@ const FormatEntry kFormats[4] = {
 
 int fail(std::ostream& err, const std::string& name,
          const std::string& reason) {
-  err << kExporterProgram << ": " << name << ": " << reason << "\n"
-      << std::flush;
+  err << messageLine(kExporterProgram, name, reason) << std::flush;
   return 2;
 }
 
@@ -192,8 +191,8 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      err << kExporterProgram << ": " << shownFileName(arg)
-          << ": no value after '='\n"
+      err << messageLine(kExporterProgram, shownFileName(arg),
+                         "no value after '='")
           << forHelp << std::flush;
       return 2;
     }
@@ -208,21 +207,22 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << kExporterProgram << ": " << shownFileName(error.what()) << "\n"
+    err << messageLine(kExporterProgram, "", shownFileName(error.what()))
         << forHelp << std::flush;
     return 2;
   }
   // An empty name, from an unset variable say, is no file to write.
   if (app.get_option("--output")->count() > 0 && options.output.empty()) {
-    err << kExporterProgram << ": --output: an empty file name\n"
+    err << messageLine(kExporterProgram, "--output", "an empty file name")
         << forHelp << std::flush;
     return 2;
   }
   if (app.get_option("--client-id")->count() > 0 &&
       app.get_option("--private-key")->count() == 0 &&
       app.get_option("--client-secret-file")->count() == 0) {
-    err << kExporterProgram
-        << ": --client-id needs --private-key or --client-secret-file\n"
+    err << messageLine(
+               kExporterProgram, "",
+               "--client-id needs --private-key or --client-secret-file")
         << forHelp << std::flush;
     return 2;
   }
@@ -231,13 +231,13 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   if ((app.get_option("--page-date")->count() > 0 ||
        app.get_option("--overdue-days")->count() > 0) &&
       options.format != "html") {
-    err << kExporterProgram
-        << ": --page-date and --overdue-days need --format html\n"
+    err << messageLine(kExporterProgram, "",
+                       "--page-date and --overdue-days need --format html")
         << forHelp << std::flush;
     return 2;
   }
   if (const char* wrong = optionMisuse(options, app)) {
-    err << kExporterProgram << ": " << wrong << "\n" << forHelp << std::flush;
+    err << messageLine(kExporterProgram, "", wrong) << forHelp << std::flush;
     return 2;
   }
   return -1;

@@ -90,9 +90,9 @@ bool BundleFiles::take(const Bundle& bundle) {
   const std::string notice =
       batch_.pending() != 0
           ? std::string()
-          : asStandardErrorText(noticePrefix_ + shownFileName(folder_) +
-                                ": no Bundle file written: the export was "
-                                "stopped\n");
+          : asStandardErrorText(
+                messageLine(program_, shownFileName(folder_),
+                            "no Bundle file written: the export was stopped"));
   if (batch_.add(path, bundle.text, notice, &error_)) return true;
   failedPath_ = path;
   // None lands when one fails: a folder with some of the Bundles would

@@ -17,11 +17,11 @@ std::string bundleFileName(std::uint64_t n);
 
 class BundleFiles : public BundleSink {
  public:
-  // noticePrefix starts the line that standard error gets when a request to
-  // end the run removes a file half written ("voruvezirud-export: ").
-  BundleFiles(std::string folder, std::string noticePrefix)
+  // The program names itself in the line that standard error gets when a
+  // request to end the run removes a file half written.
+  BundleFiles(std::string folder, std::string program)
       : folder_(std::move(folder)),
-        noticePrefix_(std::move(noticePrefix)),
+        program_(std::move(program)),
         batch_(folder_) {}
 
   // Makes the folder when it is missing (private, 0700). False with the
@@ -41,7 +41,7 @@ class BundleFiles : public BundleSink {
 
  private:
   std::string folder_;
-  std::string noticePrefix_;
+  std::string program_;
   std::string failedPath_;
   std::string error_;
   // The files written and not yet in place; the object's end without a

@@ -123,8 +123,8 @@ bool readState(const std::string& path, SendState* state, bool* found,
 bool writeState(const std::string& path, const SendState& state,
                 std::string* err) {
   const std::string notice =
-      asStandardErrorText("voruvezirud-export: " + shownFileName(path) +
-                          ": not written: the export was stopped\n");
+      asStandardErrorText(messageLine(kExporterProgram, shownFileName(path),
+                                      "not written: the export was stopped"));
   const std::unique_ptr<OutputFile> file =
       OutputFile::create(path, notice, err);
   if (!file) return false;
