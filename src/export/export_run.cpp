@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -40,6 +39,7 @@
 #include "platform/send_url.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
+#include "platform/system_error.h"
 #include "platform/web_request.h"
 #include "report/report.h"
 #include "report/report_reader.h"
@@ -165,7 +165,7 @@ bool isCaFile(const std::string& path, std::string* err) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *err = std::strerror(errno != 0 ? errno : EIO);
+    *err = errnoText(errno != 0 ? errno : EIO);
     return false;
   }
   std::string text(64 * 1024, '\0');
@@ -175,7 +175,7 @@ bool isCaFile(const std::string& path, std::string* err) {
   const int error = errno;
   std::fclose(file);
   if (failed) {
-    *err = std::strerror(error != 0 ? error : EIO);
+    *err = errnoText(error != 0 ? error : EIO);
     return false;
   }
   if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {

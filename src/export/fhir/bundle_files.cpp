@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +13,7 @@
 
 #include "platform/messages.h"
 #include "platform/output_file.h"
+#include "platform/system_error.h"
 
 namespace voruvezirud {
 namespace {
@@ -59,7 +59,7 @@ std::string bundleFileName(std::uint64_t n) {
 bool BundleFiles::prepare(std::string* err) {
   errno = 0;
   if (!exists(folder_) && makeFolder(folder_) != 0) {
-    *err = std::strerror(errno != 0 ? errno : EIO);
+    *err = errnoText(errno != 0 ? errno : EIO);
     return false;
   }
   // Any Bundle file at all, not just the first: a loop over bundle-*.json
