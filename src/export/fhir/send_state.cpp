@@ -95,10 +95,12 @@ bool readState(const std::string& path, SendState* state, bool* found,
       std::filesystem::status(std::filesystem::u8path(path), error).type() !=
       std::filesystem::file_type::not_found;
   if (!*found) return true;
+  // The reason follows the file's name in a message: "NAME cannot be read:
+  // the system's reason".
   std::string reason;
   const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
   if (!file) {
-    *err = reason;
+    *err = "cannot be read: " + reason;
     return false;
   }
   std::string text(kMaxStateBytes + 1, '\0');
@@ -109,7 +111,7 @@ bool readState(const std::string& path, SendState* state, bool* found,
     size += read;
   }
   if (!file->error().empty()) {
-    *err = file->error();
+    *err = "cannot be read: " + file->error();
     return false;
   }
   if (size > kMaxStateBytes) {
