@@ -62,14 +62,14 @@ TEST(AccessToken, TokenFileGivesItsFirstLineAndNeverShowsIt) {
       file << c.content;
     }
     std::string token;
-    std::string reason;
-    const bool read = readTokenFile(path, token, reason);
+    std::string err;
+    const bool read = readTokenFile(path, &token, &err);
     EXPECT_EQ(read, c.token != nullptr) << c.content;
     if (c.token != nullptr) {
       EXPECT_EQ(token, c.token);
     } else {
-      EXPECT_FALSE(reason.empty());
-      EXPECT_EQ(reason.find("secret"), std::string::npos) << reason;
+      EXPECT_FALSE(err.empty());
+      EXPECT_EQ(err.find("secret"), std::string::npos) << err;
     }
   }
   // A file of 10 MB on one line is refused without being read whole.
@@ -78,12 +78,11 @@ TEST(AccessToken, TokenFileGivesItsFirstLineAndNeverShowsIt) {
     file << std::string(10000000, 'a');
   }
   std::string token;
-  std::string reason;
-  EXPECT_FALSE(readTokenFile(path, token, reason));
-  EXPECT_NE(reason.find("longer than 16384 bytes"), std::string::npos)
-      << reason;
+  std::string err;
+  EXPECT_FALSE(readTokenFile(path, &token, &err));
+  EXPECT_NE(err.find("longer than 16384 bytes"), std::string::npos) << err;
   std::remove(path.c_str());
-  EXPECT_FALSE(readTokenFile(path, token, reason));
+  EXPECT_FALSE(readTokenFile(path, &token, &err));
 }
 
 }  // namespace

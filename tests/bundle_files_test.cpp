@@ -60,9 +60,9 @@ TEST(BundleFiles, NamesSortInFileOrder) {
 TEST(BundleFiles, MakesAMissingFolderPrivate) {
   TempFolder temp("bundle-files");
   const std::string folder = temp / "bundles";
-  BundleFiles files(folder, "voruvezirud-export: ");
-  std::string reason;
-  ASSERT_TRUE(files.prepare(reason)) << reason;
+  BundleFiles files(folder, "voruvezirud-export");
+  std::string err;
+  ASSERT_TRUE(files.prepare(&err)) << err;
   ASSERT_TRUE(fs::is_directory(folder));
 #ifndef _WIN32
   // Windows folders have no mode bits.
@@ -70,20 +70,20 @@ TEST(BundleFiles, MakesAMissingFolderPrivate) {
   ASSERT_EQ(::stat(folder.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
 #endif
-  EXPECT_TRUE(BundleFiles(folder, "").prepare(reason)) << "empty: taken again";
+  EXPECT_TRUE(BundleFiles(folder, "").prepare(&err)) << "empty: taken again";
 }
 
 TEST(BundleFiles, RefusesAFolderWithAnEarlierExportOrNoParent) {
   TempFolder temp("bundle-files");
   std::ofstream(temp / "bundle-000001.json") << "{}";
-  std::string reason;
-  EXPECT_FALSE(BundleFiles(temp.path().string(), "").prepare(reason));
-  EXPECT_EQ(reason,
+  std::string err;
+  EXPECT_FALSE(BundleFiles(temp.path().string(), "").prepare(&err));
+  EXPECT_EQ(err,
             "already holds the Bundles of an earlier export "
             "(bundle-000001.json ...): remove them, or name another folder");
   // The C library's words on both platforms: the folder is made with it.
-  EXPECT_FALSE(BundleFiles(temp / "missing/bundles", "").prepare(reason));
-  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_FALSE(BundleFiles(temp / "missing/bundles", "").prepare(&err));
+  EXPECT_EQ(err, "No such file or directory");
 }
 
 // Whether any name in the folder is a Bundle's: the curl loop's
@@ -104,15 +104,15 @@ TEST(BundleFiles, WritesEachBundleWholeUnderItsNumberAtTheEnd) {
     SCOPED_TRACE("folder ending in '" + end + "'");
     const fs::path folder =
         temp.path() / ("bundles" + std::to_string(end.size()));
-    BundleFiles files(folder.string() + end, "voruvezirud-export: ");
-    std::string reason;
-    ASSERT_TRUE(files.prepare(reason)) << reason;
+    BundleFiles files(folder.string() + end, "voruvezirud-export");
+    std::string err;
+    ASSERT_TRUE(files.prepare(&err)) << err;
     ASSERT_TRUE(files.take(bundle(1, "{\"entry\":[1]}\n")));
     ASSERT_TRUE(files.take(bundle(2, std::string(300000, 'x'))));
     // No name before all are on the disk.
     EXPECT_EQ(names(folder).size(), 2u);
     EXPECT_FALSE(holdsABundle(folder));
-    ASSERT_TRUE(files.finish()) << files.reason();
+    ASSERT_TRUE(files.finish()) << files.error();
     EXPECT_EQ(names(folder), (std::vector<std::string>{"bundle-000001.json",
                                                        "bundle-000002.json"}));
     EXPECT_EQ(contents(folder / "bundle-000001.json"), "{\"entry\":[1]}\n");
@@ -132,15 +132,15 @@ TEST(BundleFiles, FailedRenameKeepsTheFilesBeforeItAndNoNewFile) {
   TempFolder temp("bundle-files");
   const fs::path folder = temp.path() / "bundles";
   BundleFiles files(folder.string(), "");
-  std::string reason;
-  ASSERT_TRUE(files.prepare(reason)) << reason;
+  std::string err;
+  ASSERT_TRUE(files.prepare(&err)) << err;
   for (std::uint64_t n = 1; n <= 3; ++n) {
-    ASSERT_TRUE(files.take(bundle(n, "{}"))) << files.reason();
+    ASSERT_TRUE(files.take(bundle(n, "{}"))) << files.error();
   }
   fs::create_directories(folder / "bundle-000002.json" / "in");
   EXPECT_FALSE(files.finish());
   EXPECT_EQ(files.failedPath(), folder.string() + "/bundle-000002.json");
-  EXPECT_FALSE(files.reason().empty());
+  EXPECT_FALSE(files.error().empty());
   EXPECT_EQ(names(folder), (std::vector<std::string>{"bundle-000001.json",
                                                      "bundle-000002.json"}));
   EXPECT_EQ(contents(folder / "bundle-000001.json"), "{}");
@@ -153,13 +153,13 @@ TEST(BundleFiles, FailureBeforeTheRenamesLeavesNoFile) {
   TempFolder temp("bundle-files");
   const fs::path folder = temp.path() / "bundles";
   BundleFiles files(folder.string(), "");
-  std::string reason;
-  ASSERT_TRUE(files.prepare(reason)) << reason;
+  std::string err;
+  ASSERT_TRUE(files.prepare(&err)) << err;
   fs::create_directory(folder / "bundle-000003.json");
   ASSERT_TRUE(files.take(bundle(1, "{}")));
   ASSERT_TRUE(files.take(bundle(2, "{}")));
   EXPECT_FALSE(files.take(bundle(3, "{}")));
-  EXPECT_EQ(files.reason(), "Is a directory");
+  EXPECT_EQ(files.error(), "Is a directory");
   EXPECT_EQ(names(folder), std::vector<std::string>{"bundle-000003.json"});
 }
 
@@ -171,9 +171,9 @@ TEST(BundleFilesDeathTest, EndRequestRemovesEveryFileNotYetInPlace) {
   const fs::path folder = temp.path() / "bundles";
   EXPECT_EXIT(
       {
-        BundleFiles files(folder.string(), "voruvezirud-export: ");
-        std::string reason;
-        if (!files.prepare(reason)) std::exit(1);
+        BundleFiles files(folder.string(), "voruvezirud-export");
+        std::string err;
+        if (!files.prepare(&err)) std::exit(1);
         for (std::uint64_t n = 1; n <= 40; ++n) {
           if (!files.take(bundle(n, "{}"))) std::exit(1);
         }
@@ -189,16 +189,16 @@ TEST(BundleFilesDeathTest, EndRequestRemovesEveryFileNotYetInPlace) {
 TEST(BundleFiles, NamesTheFileItCouldNotWrite) {
   TempFolder temp("bundle-files");
   const std::string folder = temp / "bundles";
-  BundleFiles files(folder, "voruvezirud-export: ");
-  std::string reason;
-  ASSERT_TRUE(files.prepare(reason)) << reason;
+  BundleFiles files(folder, "voruvezirud-export");
+  std::string err;
+  ASSERT_TRUE(files.prepare(&err)) << err;
   fs::remove(folder);
   EXPECT_FALSE(files.take(bundle(1, "{}")));
   EXPECT_EQ(files.failedPath(), folder + "/bundle-000001.json");
 #ifdef _WIN32
-  EXPECT_EQ(files.reason(), systemErrorText(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(files.error(), systemErrorText(ERROR_PATH_NOT_FOUND));
 #else
-  EXPECT_EQ(files.reason(), "No such file or directory");
+  EXPECT_EQ(files.error(), "No such file or directory");
 #endif
   EXPECT_FALSE(fs::exists(folder));
 }

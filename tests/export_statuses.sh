@@ -162,6 +162,26 @@ for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-S
   check "usage error $args: says so" grep -q "^$me: " "$work/err"
   check "usage error $args: writes no output" [ ! -s "$work/out" ]
 done
+# CLI11's refusals in the exporter's own words, not CLI11's capitalised
+# ones ("Value 0 not in range 1 to 3600"), each followed by the pointer to
+# --help.
+while IFS='|' read -r expected args; do
+  # shellcheck disable=SC2086
+  export_in_run $args
+  expect_status "usage error $args" 2
+  check "usage error $args: says '$expected'" \
+    grep -qxF "$me: $expected" "$work/err"
+  check "usage error $args: points to --help" \
+    grep -qxF "Run '$me --help' for the options." "$work/err"
+done <<'EOF'
+--deadline: '0' is not a whole number from 1 to 3600|--send http://127.0.0.1:9 --deadline 0
+--bundle-entries: 'x' is not a whole number from 4 to 1073741824|--bundle-entries x
+--no-such-option: no such option|--no-such-option
+two.txt: not expected: the report file is named already|one.txt two.txt
+--output: needs a value|--output
+--format: is given more than once|--format csv --format table
+--version: takes no value|--version=x
+EOF
 same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$run/other.txt"
 # An encoding's name is printable ASCII: one with any other byte is refused
 # before it can reach a message or an export, which once aborted the FHIR

@@ -56,28 +56,28 @@ class OutputFileTest : public ::testing::Test {
 
 TEST_F(OutputFileTest, NameKeepsItsFileUntilTheCommit) {
   write(path("out.csv"), "earlier\n");
-  std::string reason;
-  auto output = OutputFile::create(path("out.csv"), "stopped\n", reason);
-  ASSERT_TRUE(output) << reason;
+  std::string err;
+  auto output = OutputFile::create(path("out.csv"), "stopped\n", &err);
+  ASSERT_TRUE(output) << err;
   output->stream() << "new export\n";
   output->stream().flush();
   EXPECT_EQ(contents(path("out.csv")), "earlier\n");
   EXPECT_EQ(names().size(), 2u) << "the new file beside the name";
-  ASSERT_TRUE(output->commit(reason)) << reason;
+  ASSERT_TRUE(output->commit(&err)) << err;
   EXPECT_EQ(contents(path("out.csv")), "new export\n");
   EXPECT_EQ(names(), std::vector<std::string>{"out.csv"});
 }
 
 TEST_F(OutputFileTest, GivenUpOutputLeavesTheNameAsItWas) {
   write(path("kept.csv"), "earlier\n");
-  std::string reason;
+  std::string err;
   {
-    auto ended = OutputFile::create(path("kept.csv"), "stopped\n", reason);
-    ASSERT_TRUE(ended) << reason;
+    auto ended = OutputFile::create(path("kept.csv"), "stopped\n", &err);
+    ASSERT_TRUE(ended) << err;
     ended->stream() << std::string(200 * 1024, 'x');
   }
-  auto discarded = OutputFile::create(path("new.csv"), "stopped\n", reason);
-  ASSERT_TRUE(discarded) << reason;
+  auto discarded = OutputFile::create(path("new.csv"), "stopped\n", &err);
+  ASSERT_TRUE(discarded) << err;
   discarded->stream() << "never seen\n";
   discarded->discard();
   EXPECT_EQ(contents(path("kept.csv")), "earlier\n");
@@ -87,14 +87,14 @@ TEST_F(OutputFileTest, GivenUpOutputLeavesTheNameAsItWas) {
 // Several outputs open at once, as a split into numbered files may keep
 // them, each land at their own name.
 TEST_F(OutputFileTest, OutputsOpenAtOnceLandApart) {
-  std::string reason;
+  std::string err;
   std::vector<std::unique_ptr<OutputFile>> outputs;
   for (const char* name : {"a.json", "b.json", "c.json"}) {
-    outputs.push_back(OutputFile::create(path(name), "stopped\n", reason));
-    ASSERT_TRUE(outputs.back()) << reason;
+    outputs.push_back(OutputFile::create(path(name), "stopped\n", &err));
+    ASSERT_TRUE(outputs.back()) << err;
     outputs.back()->stream() << name;
   }
-  for (auto& output : outputs) ASSERT_TRUE(output->commit(reason)) << reason;
+  for (auto& output : outputs) ASSERT_TRUE(output->commit(&err)) << err;
   EXPECT_EQ(contents(path("b.json")), "b.json");
   EXPECT_EQ(names(), (std::vector<std::string>{"a.json", "b.json", "c.json"}));
 #ifndef _WIN32
@@ -106,13 +106,12 @@ TEST_F(OutputFileTest, OutputsOpenAtOnceLandApart) {
 }
 
 TEST_F(OutputFileTest, FolderThatIsMissingIsNamedWithTheReason) {
-  std::string reason;
-  EXPECT_FALSE(
-      OutputFile::create(path("missing/out.csv"), "stopped\n", reason));
+  std::string err;
+  EXPECT_FALSE(OutputFile::create(path("missing/out.csv"), "stopped\n", &err));
 #ifdef _WIN32
-  EXPECT_EQ(reason, systemErrorText(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(err, systemErrorText(ERROR_PATH_NOT_FOUND));
 #else
-  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_EQ(err, "No such file or directory");
 #endif
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/sha256.h"
 #include "written_report.h"
 
@@ -194,6 +196,15 @@ TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
                             "sending the whole file"),
             std::string::npos)
       << start.said;
+  // A state that cannot be opened says so before the system's reason.
+  std::remove(statePath.c_str());
+  std::filesystem::create_directory(statePath);
+  start = startOfSend(grown, server, statePath);
+  std::filesystem::remove(statePath);
+  EXPECT_EQ(start.from, 0u);
+  EXPECT_EQ(start.said.find(shownFileName(statePath) + " cannot be read: "), 0u)
+      << start.said;
+  EXPECT_NE(start.said.find(": sending the whole file"), std::string::npos);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -35,6 +34,7 @@
 #include "platform/send_url.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
+#include "platform/system_error.h"
 #include "platform/web_request.h"
 #include "report/report.h"
 #include "report/report_reader.h"
@@ -76,21 +76,23 @@ int exportBundles(const Options& options, InputFile& input,
                   std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string shownDir = shownFileName(options.outputDir);
-  BundleFiles files(options.outputDir, std::string(kExporterProgram) + ": ");
+  BundleFiles files(options.outputDir, kExporterProgram);
   std::string reason;
-  if (!files.prepare(reason)) return fail(err, shownDir, reason);
+  if (!files.prepare(&reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, files, counts);
   ExportSink sink(fileName, shownName, *format, err);
   if (!readAll(input, decoder, *format, sink, sha256, shownName, err)) return 2;
   if (counts.stopped) {
-    return fail(err, shownFileName(files.failedPath()), files.reason());
+    return fail(err, shownFileName(files.failedPath()), files.error());
   }
-  err << kExporterProgram << ": " << counts.bundles
-      << (counts.bundles == 1 ? " Bundle" : " Bundles") << " of "
-      << counts.reports << (counts.reports == 1 ? " report" : " reports")
-      << " written to " << shownDir << "\n"
+  err << messageLine(kExporterProgram, "",
+                     std::to_string(counts.bundles) +
+                         (counts.bundles == 1 ? " Bundle" : " Bundles") +
+                         " of " + std::to_string(counts.reports) +
+                         (counts.reports == 1 ? " report" : " reports") +
+                         " written to " + shownDir)
       << std::flush;
   return readStatus(sink.summary());
 }
@@ -106,12 +108,13 @@ bool bearerToken(const Options& options, std::string& token,
     if (othersMayRead(options.tokenFile, &mode)) {
       char shown[8];
       std::snprintf(shown, sizeof shown, "%04o", mode);
-      err << kExporterProgram << ": " << shownFileName(options.tokenFile)
-          << ": warning: others may read this token file (mode " << shown
-          << "); make it private with chmod 600\n"
+      err << messageLine(kExporterProgram, shownFileName(options.tokenFile),
+                         std::string("warning: others may read this token "
+                                     "file (mode ") +
+                             shown + "); make it private with chmod 600")
           << std::flush;
     }
-    if (readTokenFile(options.tokenFile, token, reason)) return true;
+    if (readTokenFile(options.tokenFile, &token, &reason)) return true;
     fail(err, shownFileName(options.tokenFile), reason);
     return false;
   }
@@ -143,7 +146,7 @@ bool isCaFile(const std::string& path, std::string* err) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *err = std::strerror(errno != 0 ? errno : EIO);
+    *err = errnoText(errno != 0 ? errno : EIO);
     return false;
   }
   std::string text(64 * 1024, '\0');
@@ -153,7 +156,7 @@ bool isCaFile(const std::string& path, std::string* err) {
   const int error = errno;
   std::fclose(file);
   if (failed) {
-    *err = std::strerror(error != 0 ? error : EIO);
+    *err = errnoText(error != 0 ? error : EIO);
     return false;
   }
   if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
@@ -338,7 +341,7 @@ int sendBundles(const Options& options, InputFile& input,
     if (refused >= 0) return refused;
   }
   std::string reason;
-  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, reason);
+  const std::unique_ptr<HttpClient> client = makeHttpClient(settings, &reason);
   if (!client) return fail(err, "--send", reason);
   FhirSender sender(
       *client, err, standardErrorIsTerminal(), shownName,
@@ -409,10 +412,9 @@ int writeExport(const Options& options, InputFile& input,
   std::string reason;
   std::unique_ptr<OutputFile> file;
   if (!options.output.empty()) {
-    const std::string stopped =
-        asStandardErrorText(std::string(kExporterProgram) + ": " + outName +
-                            ": not written: the export was stopped\n");
-    file = OutputFile::create(options.output, stopped, reason);
+    const std::string stopped = asStandardErrorText(messageLine(
+        kExporterProgram, outName, "not written: the export was stopped"));
+    file = OutputFile::create(options.output, stopped, &reason);
     if (!file) return fail(err, outName, reason);
   }
   SystemFileBuffer standardOutput(standardOutputHandle());
@@ -426,7 +428,7 @@ int writeExport(const Options& options, InputFile& input,
   if (!readAll(input, decoder, *format, sink, digest, shownName, err)) {
     return 2;
   }
-  if (file && !file->commit(reason)) return fail(err, outName, reason);
+  if (file && !file->commit(&reason)) return fail(err, outName, reason);
   if (!file) {
     out.flush();
     if (!standardOutput.error().empty()) {
@@ -446,8 +448,8 @@ std::unique_ptr<InputFile> openReports(const Options& options,
   std::string reason;
   std::unique_ptr<InputFile> input =
       InputFile::open(options.file, &reason, [&] {
-        err << kExporterProgram << ": waiting for a save to " << shownName
-            << " to finish\n"
+        err << messageLine(kExporterProgram, "",
+                           "waiting for a save to " + shownName + " to finish")
             << std::flush;
       });
   if (!input) {
@@ -480,7 +482,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   const std::unique_ptr<WordDecoder> decoder =
       makeDecoder(options.encoding, &reason);
   if (!decoder) {
-    err << kExporterProgram << ": " << shownFileName(reason) << "\n"
+    err << messageLine(kExporterProgram, "", shownFileName(reason))
         << std::flush;
     return 2;
   }

@@ -46,19 +46,18 @@ class ExportSink : public ReportSink {
 
   // Damage that belongs to no place in the file, such as its end moving.
   void damage(const std::string& what) {
-    err_ << std::string(kExporterProgram) + ": " + shownName_ + ": " + what +
-                "\n"
-         << std::flush;
+    err_ << messageLine(kExporterProgram, shownName_, what) << std::flush;
     ++summary_.damaged;
   }
 
   // A doubt about a report that the format still shows in full: named on
   // standard error, and the run's status stays as it is.
   void warn(const ReadReport& report, const std::string& what) {
-    err_ << std::string(kExporterProgram) + ": " + shownName_ + ": line " +
-                std::to_string(report.place.line) + ", byte " +
-                std::to_string(report.place.offset) + ": warning: report " +
-                std::to_string(report.number) + ": " + what + "\n"
+    err_ << messageLine(kExporterProgram, shownName_,
+                        "line " + std::to_string(report.place.line) +
+                            ", byte " + std::to_string(report.place.offset) +
+                            ": warning: report " +
+                            std::to_string(report.number) + ": " + what)
          << std::flush;
   }
 
@@ -78,10 +77,10 @@ class ExportSink : public ReportSink {
   }
 
   void sayOnly(const SourcePlace& place, const std::string& what) {
-    std::string line = kExporterProgram;
-    line += ": " + shownName_ + ": line " + std::to_string(place.line) +
-            ", byte " + std::to_string(place.offset) + ": " + what + "\n";
-    err_ << line << std::flush;
+    err_ << messageLine(kExporterProgram, shownName_,
+                        "line " + std::to_string(place.line) + ", byte " +
+                            std::to_string(place.offset) + ": " + what)
+         << std::flush;
   }
 
   const std::string& shownName_;

@@ -20,8 +20,7 @@ const FormatEntry kFormats[4] = {
 
 int fail(std::ostream& err, const std::string& name,
          const std::string& reason) {
-  err << kExporterProgram << ": " << name << ": " << reason << "\n"
-      << std::flush;
+  err << messageLine(kExporterProgram, name, reason) << std::flush;
   return 2;
 }
 
@@ -56,6 +55,58 @@ const char* optionMisuse(const Options& options, const CLI::App& app) {
     return "--token-file, --ca-file and --deadline need --send";
   }
   return nullptr;
+}
+
+// CLI11's range check, as --help shows it, with the exporter's words for a
+// value outside it instead of CLI11's ("Value 0 not in range 1 to 3600").
+template <typename T>
+CLI::Validator inRange(T min, T max) {
+  const CLI::Range range(min, max);
+  CLI::Validator check = range;
+  check.operation([range, min, max](std::string& input) {
+    if (range(input).empty()) return std::string();
+    return "'" + input + "' is not a whole number from " + std::to_string(min) +
+           " to " + std::to_string(max);
+  });
+  return check;
+}
+
+// The line for a command line that CLI11 refuses. Its texts that are
+// capitalised or name its types ("The following argument was not expected",
+// "1 required INT missing", "At Most 1 required but received 2", "Could not
+// convert") are said in the exporter's words; the others, already of the
+// form "--option: reason" or "--a requires --b", pass as they are.
+std::string usageLine(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string text = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+      const std::string& first = extras.front();
+      const bool option = first.size() > 1 && first[0] == '-';
+      return messageLine(kExporterProgram, shownFileName(first),
+                         option ? "no such option"
+                                : "not expected: the report file is named "
+                                  "already");
+    }
+  }
+  const bool mismatch =
+      dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr;
+  const bool conversion =
+      dynamic_cast<const CLI::ConversionError*>(&error) != nullptr;
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (mismatch && text.rfind(name + ": ", 0) == 0) {
+      const bool missing =
+          text.size() >= 8 && text.compare(text.size() - 8, 8, " missing") == 0;
+      return messageLine(kExporterProgram, name,
+                         missing ? "needs a value" : "is given more than once");
+    }
+    if (conversion &&
+        text.rfind("Could not convert: " + name + " = ", 0) == 0) {
+      return messageLine(kExporterProgram, name, "takes no value");
+    }
+  }
+  return messageLine(kExporterProgram, "", shownFileName(text));
 }
 
 // The report file, its format, its encoding and where the output goes.
@@ -134,7 +185,7 @@ void addSendOptions(CLI::App& app, Options& options) {
   app.add_option("--deadline", options.deadline,
                  "With --send: the most seconds that one Bundle may "
                  "take, its retries and pauses included")
-      ->check(CLI::Range(1, 3600))
+      ->check(inRange(1, 3600))
       ->capture_default_str();
   addClientOptions(app, options, send, tokenFile);
   app.add_option("--state", options.state,
@@ -148,11 +199,11 @@ void addSendOptions(CLI::App& app, Options& options) {
 void addBundleOptions(CLI::App& app, Options& options) {
   app.add_option("--bundle-entries", options.limits.entries,
                  "The most entries in one Bundle")
-      ->check(CLI::Range(kMinBundleEntries, std::size_t{1} << 30))
+      ->check(inRange(kMinBundleEntries, std::size_t{1} << 30))
       ->capture_default_str();
   app.add_option("--bundle-bytes", options.limits.bytes,
                  "The most bytes in one Bundle")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
+      ->check(inRange(std::size_t{1}, std::size_t{1} << 40))
       ->capture_default_str();
 }
 
@@ -167,7 +218,7 @@ void addPageOptions(CLI::App& app, Options& options) {
   app.add_option("--overdue-days", options.overdueDays,
                  "With --format html: a client whose latest assessment "
                  "is older than this many days is overdue")
-      ->check(CLI::Range(1, 36500))
+      ->check(inRange(1, 36500))
       ->capture_default_str();
 }
 
@@ -214,8 +265,7 @@ int parseCommandLine(CLI::App& app, int argc, char** argv,
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << kExporterProgram << ": " << shownFileName(error.what()) << "\n"
-        << forHelp << std::flush;
+    err << usageLine(error, app) << forHelp << std::flush;
     return 2;
   }
   return -1;
@@ -254,8 +304,8 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   const std::string forHelp =
       std::string("Run '") + kExporterProgram + " --help' for the options.\n";
   if (const char* arg = emptyAssignment(argc, argv)) {
-    err << kExporterProgram << ": " << shownFileName(arg)
-        << ": no value after '='\n"
+    err << messageLine(kExporterProgram, shownFileName(arg),
+                       "no value after '='")
         << forHelp << std::flush;
     return 2;
   }
@@ -264,7 +314,7 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   options.limitsGiven = app.get_option("--bundle-entries")->count() > 0 ||
                         app.get_option("--bundle-bytes")->count() > 0;
   if (const char* wrong = parsedMisuse(options, app)) {
-    err << kExporterProgram << ": " << wrong << "\n" << forHelp << std::flush;
+    err << messageLine(kExporterProgram, "", wrong) << forHelp << std::flush;
     return 2;
   }
   return -1;

@@ -81,9 +81,9 @@ class CurlClient : public HttpClient {
     if (curl_ != nullptr) curl_easy_cleanup(curl_);
   }
 
-  bool open(const HttpSettings& settings, std::string& reason) {
+  bool open(const HttpSettings& settings, std::string* err) {
     if (!curlReady() || (curl_ = curl_easy_init()) == nullptr) {
-      reason = "libcurl cannot be set up";
+      *err = "libcurl cannot be set up";
       return false;
     }
     setToken(settings.token);
@@ -118,7 +118,7 @@ class CurlClient : public HttpClient {
         (settings.caFile.empty() ||
          curl_easy_setopt(curl_, CURLOPT_CAINFO, settings.caFile.c_str()) ==
              CURLE_OK);
-    if (!ok) reason = "libcurl does not take the settings for this URL";
+    if (!ok) *err = "libcurl does not take the settings for this URL";
     return ok;
   }
 
@@ -177,9 +177,9 @@ class CurlClient : public HttpClient {
 }  // namespace
 
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
-                                           std::string& reason) {
+                                           std::string* err) {
   auto client = std::make_unique<CurlClient>();
-  if (!client->open(settings, reason)) return nullptr;
+  if (!client->open(settings, err)) return nullptr;
   return client;
 }
 

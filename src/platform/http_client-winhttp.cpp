@@ -23,7 +23,7 @@ bool isDropped(DWORD code) {
 
 class WinHttpClient : public HttpClient {
  public:
-  bool open(const HttpSettings& settings, std::string& reason) {
+  bool open(const HttpSettings& settings, std::string* err) {
     const std::wstring url = wideFromUtf8(settings.url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -31,8 +31,7 @@ class WinHttpClient : public HttpClient {
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) {
-      reason =
-          "is not a URL that WinHTTP takes: " + winHttpError(GetLastError());
+      *err = "is not a URL that WinHTTP takes: " + winHttpError(GetLastError());
       return false;
     }
     secure_ = parts.nScheme == INTERNET_SCHEME_HTTPS;
@@ -48,13 +47,13 @@ class WinHttpClient : public HttpClient {
                             : WINHTTP_ACCESS_TYPE_NO_PROXY,
                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (session_->get() == nullptr) {
-      reason = winHttpError(GetLastError());
+      *err = winHttpError(GetLastError());
       return false;
     }
     connection_ = std::make_unique<WinHttpHandle>(
         WinHttpConnect(session_->get(), host.c_str(), parts.nPort, 0));
     if (connection_->get() == nullptr) {
-      reason = winHttpError(GetLastError());
+      *err = winHttpError(GetLastError());
       return false;
     }
     setToken(settings.token);
@@ -292,15 +291,15 @@ class WinHttpClient : public HttpClient {
 }  // namespace
 
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
-                                           std::string& reason) {
+                                           std::string* err) {
   if (!settings.caFile.empty()) {
-    reason =
+    *err =
         "--ca-file: on Windows the CA must be in the system's certificate "
         "store (certutil -addstore Root FILE, as an administrator)";
     return nullptr;
   }
   auto client = std::make_unique<WinHttpClient>();
-  if (!client->open(settings, reason)) return nullptr;
+  if (!client->open(settings, err)) return nullptr;
   return client;
 }
 

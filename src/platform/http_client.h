@@ -67,7 +67,7 @@ class HttpClient {
 // The client for the settings, or nullptr with the reason when it cannot be
 // made (a URL it cannot use, say).
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
-                                           std::string& reason);
+                                           std::string* err);
 
 }  // namespace voruvezirud
 

@@ -4,6 +4,11 @@ namespace voruvezirud {
 
 std::string messageLine(std::string_view program, std::string_view subject,
                         std::string_view reason) {
+  return messageText(program, subject, reason) + '\n';
+}
+
+std::string messageText(std::string_view program, std::string_view subject,
+                        std::string_view reason) {
   std::string line(program);
   if (!subject.empty()) {
     line += ": ";
@@ -11,7 +16,6 @@ std::string messageLine(std::string_view program, std::string_view subject,
   }
   line += ": ";
   line += reason;
-  line += '\n';
   return line;
 }
 

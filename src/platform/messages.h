@@ -20,6 +20,11 @@ inline constexpr char kExporterProgram[] = "voruvezirud-export";
 std::string messageLine(std::string_view program, std::string_view subject,
                         std::string_view reason);
 
+// The same line without its line end: a progress line, which a terminal
+// shows updating in place, ends only when the next one is not written over.
+std::string messageText(std::string_view program, std::string_view subject,
+                        std::string_view reason);
+
 // The text as it goes to standard error: on Windows every "\n" as CR LF,
 // as text mode would write it.
 std::string asStandardErrorText(std::string_view text);

@@ -90,14 +90,14 @@ bool writeSome(FileHandle file, const char* data, std::size_t size,
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
                                                const std::string& notice,
-                                               std::string& reason) {
+                                               std::string* err) {
   std::string target = path;
   struct stat named {};
   if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
     // A link that leads nowhere is refused, not replaced by a file.
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
-      reason = systemErrorText(errno);
+      *err = systemErrorText(errno);
       return nullptr;
     }
     target = resolved;
@@ -106,14 +106,14 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) {
-      reason = systemErrorText(EISDIR);
+      *err = systemErrorText(EISDIR);
       return nullptr;
     }
     // A device or a pipe is written in place.
     if (!S_ISREG(existing.st_mode)) {
       const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) {
-        reason = systemErrorText(errno);
+        *err = systemErrorText(errno);
         return nullptr;
       }
       return std::unique_ptr<OutputFile>(new OutputFile(target, "", fd));
@@ -123,7 +123,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
   std::string newPath = target + ".XXXXXX";
   const int fd = ::mkostemp(&newPath[0], O_CLOEXEC);
   if (fd < 0) {
-    reason = systemErrorText(errno);
+    *err = systemErrorText(errno);
     return nullptr;
   }
   // Made 0600, less whatever the umask takes; the owner keeps both.
@@ -133,11 +133,11 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
   return output;
 }
 
-void OutputFile::close(std::string& reason) {
+void OutputFile::close(std::string* err) {
   if (!open_) return;
   open_ = false;
   // A file on a network share may tell of a failed write only here.
-  if (::close(handle_) != 0 && reason.empty()) reason = systemErrorText(errno);
+  if (::close(handle_) != 0 && err->empty()) *err = systemErrorText(errno);
 }
 
 // Devices and pipes cannot be synchronised; for them a completed write is

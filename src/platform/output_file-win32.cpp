@@ -42,7 +42,7 @@ bool writeSome(FileHandle file, const char* data, std::size_t size,
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
                                                const std::string& notice,
-                                               std::string& reason) {
+                                               std::string* err) {
   // A device or a pipe at the name (NUL, CON) is written in place.
   HANDLE named =
       CreateFileA(path.c_str(), GENERIC_WRITE,
@@ -64,22 +64,22 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      reason = systemErrorText(GetLastError());
+      *err = systemErrorText(GetLastError());
       return nullptr;
     }
     std::unique_ptr<OutputFile> output(new OutputFile(path, newPath, file));
     output->removal_ = std::make_unique<RemovedOnEnd>(newPath, notice);
     return output;
   }
-  reason = systemErrorText(ERROR_FILE_EXISTS);
+  *err = systemErrorText(ERROR_FILE_EXISTS);
   return nullptr;
 }
 
-void OutputFile::close(std::string& reason) {
+void OutputFile::close(std::string* err) {
   if (!open_) return;
   open_ = false;
-  if (!CloseHandle(handle_) && reason.empty()) {
-    reason = systemErrorText(GetLastError());
+  if (!CloseHandle(handle_) && err->empty()) {
+    *err = systemErrorText(GetLastError());
   }
 }
 

@@ -67,26 +67,27 @@ OutputFile::~OutputFile() {
   if (!done_) discard();
 }
 
-bool OutputFile::commit(std::string& reason) {
+bool OutputFile::commit(std::string* err) {
   done_ = true;
   stream_.flush();
   std::string error = buffer_.error();
   if (error.empty()) flushToDisk(&error);
-  close(error);
+  close(&error);
   if (!newPath_.empty()) {
     EndRequestsHeld held;
     if (error.empty()) replaceName(&error);
     if (!error.empty()) removeNewFile();
     removal_.reset();
   }
-  reason = error;
-  return error.empty();
+  if (error.empty()) return true;
+  *err = error;
+  return false;
 }
 
 void OutputFile::discard() {
   done_ = true;
   std::string ignored;
-  close(ignored);
+  close(&ignored);
   if (newPath_.empty()) return;
   EndRequestsHeld held;
   removeNewFile();
@@ -99,26 +100,18 @@ OutputBatch::~OutputBatch() { discard(); }
 
 bool OutputBatch::add(const std::string& path, const std::string& bytes,
                       const std::string& notice, std::string* err) {
-  std::string reason;
   const std::unique_ptr<OutputFile> file =
-      OutputFile::create(path, notice, reason);
-  if (!file) {
-    *err = reason;
-    return false;
-  }
+      OutputFile::create(path, notice, err);
+  if (!file) return false;
   file->stream().write(bytes.data(),
                        static_cast<std::streamsize>(bytes.size()));
   // Nothing to rename: written in place, it is done.
-  if (file->newPath_.empty()) {
-    const bool done = file->commit(reason);
-    *err = reason;
-    return done;
-  }
+  if (file->newPath_.empty()) return file->commit(err);
   file->done_ = true;
   file->stream_.flush();
   std::string error = file->buffer_.error();
   if (error.empty()) file->readyForBatch(&error);
-  file->close(error);
+  file->close(&error);
   EndRequestsHeld held;
   if (!error.empty()) {
     file->removeNewFile();

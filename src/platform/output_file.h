@@ -54,7 +54,7 @@ class OutputFile {
   // the run removes the new file.
   static std::unique_ptr<OutputFile> create(const std::string& path,
                                             const std::string& notice,
-                                            std::string& reason);
+                                            std::string* err);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -68,7 +68,7 @@ class OutputFile {
   // over the name. False with the system's reason when any of it, or any
   // write before, failed: the new file is then removed, and the name left
   // as it was.
-  bool commit(std::string& reason);
+  bool commit(std::string* err);
 
   // Removes the new file, leaving the name as it was.
   void discard();
@@ -76,7 +76,7 @@ class OutputFile {
  private:
   OutputFile(std::string path, std::string newPath, FileHandle handle);
   // Closes the file, keeping the first failure's reason.
-  void close(std::string& reason);
+  void close(std::string* err);
   friend class OutputBatch;
   // The platform's steps of commit() and discard(): the flush of the new
   // file (or the file written in place) to the disk, with the permissions

@@ -31,11 +31,11 @@ bool tokenMayGoTo(const std::string& url) {
   return parts.scheme == "https" || isLoopbackHost(parts.host);
 }
 
-bool readTokenFile(const std::string& path, std::string& token,
-                   std::string& reason) {
+bool readTokenFile(const std::string& path, std::string* token,
+                   std::string* err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    reason = "cannot be read";
+    *err = "cannot be read";
     return false;
   }
   // The first line, read no further than any token could reach.
@@ -43,8 +43,8 @@ bool readTokenFile(const std::string& path, std::string& token,
   char c = 0;
   while (text.size() <= kMaxTokenBytes && in.get(c) && c != '\n') text += c;
   if (text.size() > kMaxTokenBytes) {
-    reason = "has a first line longer than " + std::to_string(kMaxTokenBytes) +
-             " bytes, which is no bearer token";
+    *err = "has a first line longer than " + std::to_string(kMaxTokenBytes) +
+           " bytes, which is no bearer token";
     return false;
   }
   // A UTF-8 byte order mark, as Windows editors write one, is not the token's.
@@ -54,14 +54,14 @@ bool readTokenFile(const std::string& path, std::string& token,
   while (start < text.size() && isSpace(text[start])) ++start;
   text.erase(0, start);
   if (text.empty()) {
-    reason = "holds no token on its first line";
+    *err = "holds no token on its first line";
     return false;
   }
   if (const char* problem = tokenProblem(text)) {
-    reason = problem;
+    *err = problem;
     return false;
   }
-  token = std::move(text);
+  *token = std::move(text);
   return true;
 }
 

@@ -26,8 +26,8 @@ const char* tokenProblem(const std::string& token);
 // The token in the file's first line, without its line end; false with the
 // reason when the file cannot be read or holds no usable token. The reason
 // never holds the token.
-bool readTokenFile(const std::string& path, std::string& token,
-                   std::string& reason);
+bool readTokenFile(const std::string& path, std::string* token,
+                   std::string* err);
 
 }  // namespace voruvezirud
 

@@ -43,8 +43,8 @@ std::string bundleFileName(std::uint64_t n) {
   return name;
 }
 
-bool BundleFiles::prepare(std::string& reason) {
-  if (!exists(folder_) && !makePrivateFolder(folder_, &reason)) return false;
+bool BundleFiles::prepare(std::string* err) {
+  if (!exists(folder_) && !makePrivateFolder(folder_, err)) return false;
   // Any Bundle file at all, not just the first: a loop over bundle-*.json
   // would send the stale ones after the new.
   std::error_code error;
@@ -52,14 +52,13 @@ bool BundleFiles::prepare(std::string& reason) {
        !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (isBundleFileName(name)) {
-      reason = "already holds the Bundles of an earlier export (" +
-               shownFileName(name) +
-               " ...): remove them, or name another folder";
+      *err = "already holds the Bundles of an earlier export (" +
+             shownFileName(name) + " ...): remove them, or name another folder";
       return false;
     }
   }
   if (error) {
-    reason = error.message();
+    *err = error.message();
     return false;
   }
   return true;
@@ -74,10 +73,10 @@ bool BundleFiles::take(const Bundle& bundle) {
   const std::string notice =
       batch_.pending() != 0
           ? std::string()
-          : asStandardErrorText(noticePrefix_ + shownFileName(folder_) +
-                                ": no Bundle file written: the export was "
-                                "stopped\n");
-  if (batch_.add(path, bundle.text, notice, &reason_)) return true;
+          : asStandardErrorText(
+                messageLine(program_, shownFileName(folder_),
+                            "no Bundle file written: the export was stopped"));
+  if (batch_.add(path, bundle.text, notice, &error_)) return true;
   failedPath_ = path;
   // None lands when one fails: a folder with some of the Bundles would
   // look like a whole export.
@@ -85,6 +84,6 @@ bool BundleFiles::take(const Bundle& bundle) {
   return false;
 }
 
-bool BundleFiles::finish() { return batch_.commit(&failedPath_, &reason_); }
+bool BundleFiles::finish() { return batch_.commit(&failedPath_, &error_); }
 
 }  // namespace voruvezirud

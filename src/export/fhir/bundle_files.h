@@ -17,17 +17,17 @@ std::string bundleFileName(std::uint64_t n);
 
 class BundleFiles : public BundleSink {
  public:
-  // noticePrefix starts the line that standard error gets when a request to
-  // end the run removes a file half written ("voruvezirud-export: ").
-  BundleFiles(std::string folder, std::string noticePrefix)
+  // The program names itself in the line that standard error gets when a
+  // request to end the run removes a file half written.
+  BundleFiles(std::string folder, std::string program)
       : folder_(std::move(folder)),
-        noticePrefix_(std::move(noticePrefix)),
+        program_(std::move(program)),
         batch_(folder_) {}
 
   // Makes the folder when it is missing (private, 0700). False with the
   // reason when it cannot, or when it already holds Bundles of an earlier
   // export, which a loop over its files would send again with these.
-  bool prepare(std::string& reason);
+  bool prepare(std::string* err);
 
   // Writes the Bundle to a new file beside its name, not yet flushed.
   bool take(const Bundle& bundle) override;
@@ -37,13 +37,13 @@ class BundleFiles : public BundleSink {
   // The file (or the folder) that failed, and why, after take() or finish()
   // returned false.
   const std::string& failedPath() const { return failedPath_; }
-  const std::string& reason() const { return reason_; }
+  const std::string& error() const { return error_; }
 
  private:
   std::string folder_;
-  std::string noticePrefix_;
+  std::string program_;
   std::string failedPath_;
-  std::string reason_;
+  std::string error_;
   // The files written and not yet in place; the object's end without a
   // finish() removes them.
   OutputBatch batch_;

@@ -222,10 +222,10 @@ bool FhirSender::take(const Bundle& bundle) {
 }
 
 void FhirSender::waiting(const Bundle& bundle, int seconds) {
-  const std::string line = std::string(kExporterProgram) + ": Bundle " +
-                           std::to_string(bundle.number) +
-                           ": waiting for the server's reply, " +
-                           std::to_string(seconds) + " s so far";
+  const std::string line =
+      messageText(kExporterProgram, "Bundle " + std::to_string(bundle.number),
+                  "waiting for the server's reply, " + std::to_string(seconds) +
+                      " s so far");
   showProgress(line);
 }
 
@@ -247,7 +247,7 @@ void FhirSender::showProgress(const std::string& line) {
 
 void FhirSender::say(const std::string& line) const {
   std::string text = lineOpen_ ? "\n" : "";
-  text += std::string(kExporterProgram) + ": " + line + "\n";
+  text += messageLine(kExporterProgram, "", line);
   err_ << text;
   err_.flush();
   lineOpen_ = false;
@@ -260,23 +260,22 @@ void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
   counts_.reports += bundle.reports.size();
   counts_.created += verdict.created;
   counts_.existing += verdict.existing;
-  const std::string line =
-      std::string(kExporterProgram) + ": sent Bundle " +
-      std::to_string(bundle.number) + " (" +
-      counted(bundle.reports.size(), "report", "reports") + ", " +
-      counted(verdict.created, "entry", "entries") + " created, " +
-      std::to_string(verdict.existing) + " already there); " +
-      counted(counts_.reports, "report", "reports") + " so far";
+  const std::string line = messageText(
+      kExporterProgram, "",
+      "sent Bundle " + std::to_string(bundle.number) + " (" +
+          counted(bundle.reports.size(), "report", "reports") + ", " +
+          counted(verdict.created, "entry", "entries") + " created, " +
+          std::to_string(verdict.existing) + " already there); " +
+          counted(counts_.reports, "report", "reports") + " so far");
   showProgress(line);
   noteEndNotice();
 }
 
 namespace {
 
-// A report as the messages place it.
-std::string placed(const std::string& fileName, const BundledReport& report) {
-  return std::string(kExporterProgram) + ": " + fileName + ": line " +
-         std::to_string(report.line) + ", byte " +
+// A report as the messages place it in the file.
+std::string placed(const BundledReport& report) {
+  return "line " + std::to_string(report.line) + ", byte " +
          std::to_string(report.offset) + ": report " +
          std::to_string(report.number);
 }
@@ -291,14 +290,17 @@ std::string notSentLines(const std::string& fileName,
   std::string text;
   if (count <= kNamedReports) {
     for (const BundledReport& report : named) {
-      text += placed(fileName, report) + " " + one + "\n";
+      text +=
+          messageLine(kExporterProgram, fileName, placed(report) + " " + one);
     }
     return text;
   }
-  text += placed(fileName, named.front()) + " and " +
-          std::to_string(count - 1) + " more up to report " +
-          std::to_string(last.number) + " (line " + std::to_string(last.line) +
-          ", byte " + std::to_string(last.offset) + ") " + many + "\n";
+  text +=
+      messageLine(kExporterProgram, fileName,
+                  placed(named.front()) + " and " + std::to_string(count - 1) +
+                      " more up to report " + std::to_string(last.number) +
+                      " (line " + std::to_string(last.line) + ", byte " +
+                      std::to_string(last.offset) + ") " + many);
   return text;
 }
 
@@ -307,8 +309,9 @@ std::string notSentLines(const std::string& fileName,
 void FhirSender::refused(const Bundle& bundle, const std::string& why) {
   counts_.refusedReports += bundle.reports.size();
   std::string text = lineOpen_ ? "\n" : "";
-  text += std::string(kExporterProgram) + ": " + fileName_ + ": Bundle " +
-          std::to_string(bundle.number) + " was not sent: " + why + "\n";
+  text += messageLine(
+      kExporterProgram, fileName_,
+      "Bundle " + std::to_string(bundle.number) + " was not sent: " + why);
   if (!bundle.reports.empty()) {
     const std::string number = std::to_string(bundle.number);
     text += notSentLines(fileName_, bundle.reports, bundle.reports.back(),
@@ -336,12 +339,13 @@ void FhirSender::noteEndNotice() {
   // Made while end requests wait, so that none falls between the two.
   EndRequestsHeld held;
   std::string text = terminal_ && lineOpen_ ? "\n" : "";
-  text += std::string(kExporterProgram) + ": stopped while sending: sent " +
-          std::to_string(counts_.bundles) +
-          (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
-          std::to_string(counts_.reports) +
-          (counts_.reports == 1 ? " report" : " reports") +
-          "; the reports after them were not sent\n";
+  text += messageLine(kExporterProgram, "",
+                      "stopped while sending: sent " +
+                          std::to_string(counts_.bundles) +
+                          (counts_.bundles == 1 ? " Bundle" : " Bundles") +
+                          " of " + std::to_string(counts_.reports) +
+                          (counts_.reports == 1 ? " report" : " reports") +
+                          "; the reports after them were not sent");
   endNotice_ =
       std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
 }

@@ -95,10 +95,12 @@ bool readState(const std::string& path, SendState* state, bool* found,
       std::filesystem::status(std::filesystem::u8path(path), error).type() !=
       std::filesystem::file_type::not_found;
   if (!*found) return true;
+  // The reason follows the file's name in a message: "NAME cannot be read:
+  // the system's reason".
   std::string reason;
   const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
   if (!file) {
-    *err = reason;
+    *err = "cannot be read: " + reason;
     return false;
   }
   std::string text(kMaxStateBytes + 1, '\0');
@@ -109,7 +111,7 @@ bool readState(const std::string& path, SendState* state, bool* found,
     size += read;
   }
   if (!file->error().empty()) {
-    *err = file->error();
+    *err = "cannot be read: " + file->error();
     return false;
   }
   if (size > kMaxStateBytes) {
@@ -123,21 +125,13 @@ bool readState(const std::string& path, SendState* state, bool* found,
 bool writeState(const std::string& path, const SendState& state,
                 std::string* err) {
   const std::string notice =
-      asStandardErrorText("voruvezirud-export: " + shownFileName(path) +
-                          ": not written: the export was stopped\n");
-  std::string reason;
+      asStandardErrorText(messageLine(kExporterProgram, shownFileName(path),
+                                      "not written: the export was stopped"));
   const std::unique_ptr<OutputFile> file =
-      OutputFile::create(path, notice, reason);
-  if (!file) {
-    *err = reason;
-    return false;
-  }
+      OutputFile::create(path, notice, err);
+  if (!file) return false;
   file->stream() << stateText(state);
-  if (!file->commit(reason)) {
-    *err = reason;
-    return false;
-  }
-  return true;
+  return file->commit(err);
 }
 
 bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,

@@ -37,7 +37,7 @@ std::string stateText(const SendState& state);
 bool parseState(std::string_view text, SendState* state, std::string* err);
 
 // The state in the file; *found is false when there is no file yet. False
-// with the reason when a file is there but holds no state.
+// with the reason when a file is there but cannot be read or holds no state.
 bool readState(const std::string& path, SendState* state, bool* found,
                std::string* err);
 // Writes the file whole (beside it, then renamed over it), private to its
