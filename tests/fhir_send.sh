@@ -30,36 +30,12 @@ new_workdir
 run=$work/run
 mkdir "$work/small"
 
-server_pids=()
-stop_servers() {
-  local pid
-  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  remove_workdirs
-}
-trap stop_servers EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 # Starts a server with the options given; sets base and server_log.
 servers=0
 start_server() {
   servers=$((servers + 1))
   server_log=$work/server$servers.err
-  node "$here/fhir/server.mjs" "$@" >"$work/server$servers.out" 2>"$server_log" &
-  server_pids+=($!)
-  base=
-  local tries
-  for ((tries = 0; tries < 1200; tries++)); do
-    base=$(head -n 1 "$work/server$servers.out")
-    [ -n "$base" ] && return 0
-    kill -0 "${server_pids[-1]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "FAIL: the FHIR server did not start"
-  cat "$server_log"
-  exit 1
+  start_test_server "$work/server$servers.out" "$server_log" node "$here/fhir/server.mjs" "$@"
 }
 
 "${checker[@]}" interviews "$work" "$seed" "$first" "$later" "$clients" || exit 1
