@@ -73,7 +73,8 @@ start_test_server() {
   server_pids+=("$server_pid")
   base=
   for ((tries = 0; tries < 1200; tries++)); do
-    base=$(head -n 1 "$out" 2>/dev/null)
+    # Under set -e too, where the file may not be there yet.
+    base=$(head -n 1 "$out" 2>/dev/null || true)
     [ -n "$base" ] && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
