@@ -43,8 +43,8 @@ measure sent "sent" "$export" --format fhir --send "$base" reports.txt
 kill "$server_pid"
 wait "$server_pid" 2>/dev/null || true
 echo "the stand-in server took $(cat server.err)"
-awk -v send="$sent_cpu" -v files="$files_cpu" -v split="$files_seconds" \
+awk -v send="$sent_cpu" -v files="$files_cpu" -v split_seconds="$files_seconds" \
     -v one="$one_seconds" -v onecpu="$one_cpu" 'BEGIN {
   printf "CPU of --send / CPU of --output-dir: %.2f (at most 2)\n", send / files
-  printf "--output-dir / the one Bundle: %.2f in time, %.2f in CPU (at most 1.20)\n", split / one, files / onecpu
+  printf "--output-dir / the one Bundle: %.2f in time, %.2f in CPU (at most 1.20)\n", split_seconds / one, files / onecpu
 }'
