@@ -14,9 +14,10 @@ here=$(realpath "$(dirname "$0")")
 build=$(realpath "${1:-$here/../build/default}")
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
 command -v curl >/dev/null || { echo "needs curl" >&2; exit 2; }
+# Its start_test_server, whose EXIT trap stops the server and removes work.
+. "$here/../tests/lib.sh"
 work=$(mktemp -d)
-server=
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait; rm -rf "$work"' EXIT
+cleanup_dirs+=("$work")
 cd "$work"
 
 "$here/make_reports.sh" "$build"
@@ -34,10 +35,7 @@ done)
 
 export="$build/voruvezirud-export"
 # One stand-in server for every run: a state is for the server it was sent to.
-node "$here/stand_in_server.mjs" >server.out 2>server.err &
-server=$!
-until [ -s server.out ]; do sleep 0.1; done
-base=$(head -n 1 server.out)
+start_test_server server.out server.err node "$here/stand_in_server.mjs"
 taken() { curl -s "$base" | python3 -c 'import json, sys; t = json.load(sys.stdin); print(t["bundles"], t["entries"])'; }
 
 printf '%-36s %8s %8s %8s %8s %8s %9s\n' run seconds "user s" "sys s" "peak MiB" Bundles entries

@@ -11,18 +11,16 @@ set -euo pipefail
 here=$(realpath "$(dirname "$0")")
 build=$(realpath "${1:-$here/../build/default}")
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 2; }
+# Its start_test_server, whose EXIT trap stops the server and removes work.
+. "$here/../tests/lib.sh"
 work=$(mktemp -d)
-server=
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait; rm -rf "$work"' EXIT
+cleanup_dirs+=("$work")
 cd "$work"
 
 "$here/make_reports.sh" "$build"
 echo "$(grep -c 'FIRST NAME:  ' reports.txt) reports, $(($(wc -c <reports.txt) / 1024 / 1024)) MiB"
 
-node "$here/stand_in_server.mjs" >server.out 2>server.err &
-server=$!
-until [ -s server.out ]; do sleep 0.1; done
-base=$(head -n 1 server.out)
+start_test_server server.out server.err node "$here/stand_in_server.mjs"
 
 export="$build/voruvezirud-export"
 printf '%-18s %9s %9s %9s %9s\n' run seconds "user s" "system s" "peak MiB"
@@ -42,12 +40,11 @@ measure() {
 measure one "one Bundle" "$export" --format fhir --output one.json reports.txt
 measure files "split into files" "$export" --format fhir --output-dir bundles reports.txt
 measure sent "sent" "$export" --format fhir --send "$base" reports.txt
-kill "$server"
-wait "$server" 2>/dev/null || true
-server=
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
 echo "the stand-in server took $(cat server.err)"
-awk -v send="$sent_cpu" -v files="$files_cpu" -v split="$files_seconds" \
+awk -v send="$sent_cpu" -v files="$files_cpu" -v split_seconds="$files_seconds" \
     -v one="$one_seconds" -v onecpu="$one_cpu" 'BEGIN {
   printf "CPU of --send / CPU of --output-dir: %.2f (at most 2)\n", send / files
-  printf "--output-dir / the one Bundle: %.2f in time, %.2f in CPU (at most 1.20)\n", split / one, files / onecpu
+  printf "--output-dir / the one Bundle: %.2f in time, %.2f in CPU (at most 1.20)\n", split_seconds / one, files / onecpu
 }'

@@ -7,15 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "held_lock.h"
-#include "stepped_clock.h"
-#include "temp_folder.h"
+#include "report_file_fixture.h"
 
 #ifdef _WIN32
 #include "platform/system_error.h"
@@ -36,42 +33,16 @@ const std::string kLineEnd = "\r\n";
 const std::string kLineEnd = "\n";
 #endif
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Something that happens at a moment of the wait.
-struct Event {
-  LockWaitClock::Duration at;
-  std::function<void()> act;
-};
-
-class AppendFileTest : public ::testing::Test {
+class AppendFileTest : public ReportFileTest {
  protected:
+  AppendFileTest() : ReportFileTest("append-file") {}
+
   // The save of "a report\n", with the events of the test at their moments.
   SaveOutcome save(std::vector<Event> events = {}) {
-    std::size_t next = 0;
-    SteppedClock clock([&](LockWaitClock::Duration passed) {
-      while (next < events.size() && passed >= events[next].at) {
-        events[next++].act();
-      }
+    return onClock(std::move(events), [&] {
+      return appendWhole(path_, {"a ", "report\n"}, [&] { ++notices_; });
     });
-    UsingClock using_(clock);
-    const SaveOutcome outcome =
-        appendWhole(path_, {"a ", "report\n"}, [&] { ++notices_; });
-    passed_ = clock.passed();
-    return outcome;
   }
-
-  TempFolder folder_{"append-file"};
-  std::string path_ = folder_ / "etohdsmv.txt";
-  int notices_ = 0;
-  LockWaitClock::Duration passed_{0};
 };
 
 TEST_F(AppendFileTest, AppendsAfterWhatIsThereWithThePlatformsLineEnds) {
@@ -167,18 +138,14 @@ TEST_F(AppendFileTest, WaitsForAnotherSaveAsLongAsTheFileMoves) {
     std::string expected = "earlier\n";
     HeldLock other(path_, LockKind::kExclusive);
     ASSERT_TRUE(other.held());
-    std::vector<Event> events;
+    std::vector<std::string> lines;
     for (std::size_t i = 0; i < c.appends.size(); ++i) {
-      const std::string line = "another save " + std::to_string(i) + "\n";
-      expected += line;
-      events.push_back(
-          {c.appends[i], [&other, line] { ASSERT_TRUE(other.append(line)); }});
-    }
-    if (c.letGo.count() != 0) {
-      events.push_back({c.letGo, [&other] { other.letGo(); }});
+      lines.push_back("another save " + std::to_string(i) + "\n");
+      expected += lines.back();
     }
     notices_ = 0;
-    const SaveOutcome outcome = save(events);
+    const SaveOutcome outcome =
+        save(otherSave(other, c.appends, lines, c.letGo));
     other.letGo();
     EXPECT_EQ(outcome.saved, c.saved) << outcome.reason;
     EXPECT_EQ(notices_, 1);

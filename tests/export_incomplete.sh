@@ -20,14 +20,6 @@ need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
 new_workdir
 run=$work/run
 
-server_pid=
-stop_server() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  wait 2>/dev/null
-  remove_workdirs
-}
-trap stop_server EXIT
-
 # --help and --version answer and end; any other argument is refused; none
 # of them runs an interview or touches the report file.
 for entry in "--version|0|^voruvezirud [0-9]+\.[0-9]+\.[0-9]+$" \
@@ -79,16 +71,7 @@ check "FHIR is valid" node "$here/fhir/validate.mjs" "$run/bundle.json"
 
 # A server that holds what the released exporter sent: the incomplete
 # interviews as completed responses with final scores.
-node "$here/fhir/server.mjs" >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-base=
-for ((tries = 0; tries < 1200; tries++)); do
-  base=$(head -n 1 "$work/server.out")
-  [ -n "$base" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$base" ] || { echo "FAIL: the FHIR server did not start"; cat "$work/server.err"; exit 1; }
+start_test_server "$work/server.out" "$work/server.err" node "$here/fhir/server.mjs"
 "${checker[@]}" released "$run/bundle.json" "$work/released.json" || exit 1
 code=$(curl -s -o "$work/released.reply" -w '%{http_code}' -H 'Content-Type: application/fhir+json' \
   --data-binary @"$work/released.json" "$base")

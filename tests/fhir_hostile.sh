@@ -26,18 +26,14 @@ if [ "$line_end" = LF ]; then
       openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
         -out server.pem -days 2 -extfile server.ext
   ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
-  python3 "$here/fhir/hostile_server.py" "$log" "$work/server.key" "$work/server.pem" >"$work/server.out" &
+  tls=("$work/server.key" "$work/server.pem")
 else
-  python3 "$here/fhir/hostile_server.py" "$log" >"$work/server.out" &
+  tls=()
 fi
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null; wait 2>/dev/null; remove_workdirs' EXIT
-for ((tries = 0; tries < 100; tries++)); do
-  [ -s "$work/server.out" ] && break
-  sleep 0.1
-done
-read -r base proxy_port tls_base <"$work/server.out"
-[ -n "$base" ] || { echo "FAIL: the hostile server did not start"; exit 1; }
+# Its first line: the base URL, the proxy's port and the HTTPS base URL.
+start_test_server "$work/server.out" "$work/server.err" \
+  python3 "$here/fhir/hostile_server.py" "$log" "${tls[@]}"
+read -r base proxy_port tls_base <<<"$base"
 proxy=http://127.0.0.1:$proxy_port
 
 # Four interviews, one report per Bundle with --bundle-entries 4.

@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
 # Sends the exporter's FHIR Bundles to a real FHIR server (tests/fhir's
 # server.mjs, in memory, with the body and entry limits of real servers) with
-# --send, and with the README's curl loop over --output-dir's files:
-#   fhir_send.sh LF|CRLF TESTS_DIR QUESTIONNAIRE FIRST LATER CLIENTS -- EXPORTER...
-# FIRST interviews of CLIENTS clients are sent, then LATER more; a copy with
-# other line ends, HTTPS and the failures (no token, a busy server, a server
-# that stops, an entry refused under HTTP 200) are tried on the reports of
-# the first 40 interviews. The
-# questionnaire runs behind the same emulator as the exporter; the server,
-# curl and the checks are Linux programs either way.
+# --send, and with the README's curl loop over --output-dir's files, in one
+# of the scenarios below, each with servers of its own, so that they can run
+# side by side (or all of them, one after another):
+#   fhir_send.sh LF|CRLF TESTS_DIR QUESTIONNAIRE SCENARIO FIRST LATER CLIENTS -- EXPORTER...
+#   grown      FIRST interviews of CLIENTS clients sent, the same again, and
+#              the file sent again once LATER more are appended (and the
+#              whole file as one Bundle, refused when it is over the limit)
+# and, on the reports of the first 40 interviews:
+#   token      no token, a wrong one, then the right one to a busy server
+#              (whose Retry-After is 0: the retries are the point, not their
+#              pause); the server then stops after two Bundles, and a fresh
+#              one, busy now and then with Retry-After: 1, takes the file
+#              and a copy with the other line ends
+#   refused    an entry refused under HTTP 200
+#   https      HTTPS with a CA of the test's own (not on CRLF: the Windows
+#              build takes CAs only from the system's store)
+#   curl_loop  the Bundles written with --output-dir and sent with curl
+#   all        each of these in turn
+# The questionnaire runs behind the same emulator as the exporter; the
+# server, curl and the checks are Linux programs either way.
 here=$(dirname "$0")
 . "$here/lib.sh"
 parse_program "$@"
 questionnaire=("${program[@]:0:${#program[@]}-1}" "$3")
-first=$4
-later=$5
-clients=$6
+scenario=$4
+first=$5
+later=$6
+clients=$7
 small=40
 checker=("python3" "$here/fhir_server_check.py")
 seed=${FHIR_SERVER_SEED:-20261214}
 # The Windows build's default is the console's code page; these words are
 # UTF-8.
 encoding=(--encoding UTF-8)
+scenarios=(grown token refused https curl_loop)
+case " ${scenarios[*]} all " in
+  *" $scenario "*) ;;
+  *) echo "FAIL: no scenario $scenario (${scenarios[*]} or all)"; exit 1 ;;
+esac
 
 command -v curl >/dev/null || { echo "FAIL: curl is not installed"; exit 1; }
 need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
@@ -30,36 +48,12 @@ new_workdir
 run=$work/run
 mkdir "$work/small"
 
-server_pids=()
-stop_servers() {
-  local pid
-  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  remove_workdirs
-}
-trap stop_servers EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
 # Starts a server with the options given; sets base and server_log.
 servers=0
 start_server() {
   servers=$((servers + 1))
   server_log=$work/server$servers.err
-  node "$here/fhir/server.mjs" "$@" >"$work/server$servers.out" 2>"$server_log" &
-  server_pids+=($!)
-  base=
-  local tries
-  for ((tries = 0; tries < 1200; tries++)); do
-    base=$(head -n 1 "$work/server$servers.out")
-    [ -n "$base" ] && return 0
-    kill -0 "${server_pids[-1]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "FAIL: the FHIR server did not start"
-  cat "$server_log"
-  exit 1
+  start_test_server "$work/server$servers.out" "$server_log" node "$here/fhir/server.mjs" "$@"
 }
 
 "${checker[@]}" interviews "$work" "$seed" "$first" "$later" "$clients" || exit 1
@@ -98,97 +92,146 @@ check_env=()
 created() { "${checker[@]}" created "$work/expected.jsonl" "$1" "$2" | sed -n 1p; }
 held() { env "${check_env[@]}" "${checker[@]}" held "$base" | sed -n 1p; }
 
-run_interviews "$run" 0 "$first"
-run_interviews "$work/small" 0 "$small"
-total=$((first + later))
+# The first 40 interviews in $work/small, once for every scenario that
+# sends them.
+small_made=
+small_file() {
+  [ -n "$small_made" ] && return
+  run_interviews "$work/small" 0 "$small"
+  small_made=yes
+}
 
-# The file as one Bundle is more than the server takes once it holds a few
-# hundred reports.
-start_server
-(cd "$run" && "${program[@]}" "${encoding[@]}" --format fhir --output "$work/one.json" etohdsmv.txt)
-if [ "$(wc -c <"$work/one.json")" -gt 1048576 ]; then
-  code=$(curl -s -o /dev/null -w '%{http_code}' -H 'Content-Type: application/fhir+json' \
-    --data-binary @"$work/one.json" "$base")
-  check "one Bundle of the whole file: refused with 413 (got $code)" [ "$code" = 413 ]
-fi
+# A token for the servers that need one, and for the checks' searches.
+token=$(head -c 24 /dev/urandom | base64 | tr '+/' '-_')
 
-SECONDS=0
-send "$run" --send "$base"
-echo "first send: $SECONDS s: $(tail -n 1 "$work/send.err")"
-landed "the first send" "$first" "$(created 0 "$first")"
-send "$run" --send "$base"
-echo "the same again: $(tail -n 1 "$work/send.err")"
-landed "the same again" "$first" 0
+scenario_grown() {
+  local total=$((first + later))
+  run_interviews "$run" 0 "$first"
+  # The file as one Bundle is more than the server takes once it holds a
+  # few hundred reports.
+  start_server
+  (cd "$run" && "${program[@]}" "${encoding[@]}" --format fhir --output "$work/one.json" etohdsmv.txt)
+  if [ "$(wc -c <"$work/one.json")" -gt 1048576 ]; then
+    code=$(curl -s -o /dev/null -w '%{http_code}' -H 'Content-Type: application/fhir+json' \
+      --data-binary @"$work/one.json" "$base")
+    check "one Bundle of the whole file: refused with 413 (got $code)" [ "$code" = 413 ]
+  fi
 
-run_interviews "$run" "$first" "$total"
-send "$run" --send "$base"
-echo "the grown file: $(tail -n 1 "$work/send.err")"
-landed "the grown file" "$total" "$(created "$first" "$total")"
+  SECONDS=0
+  send "$run" --send "$base"
+  echo "first send: $SECONDS s: $(tail -n 1 "$work/send.err")"
+  landed "the first send" "$first" "$(created 0 "$first")"
+  send "$run" --send "$base"
+  echo "the same again: $(tail -n 1 "$work/send.err")"
+  landed "the same again" "$first" 0
+
+  run_interviews "$run" "$first" "$total"
+  send "$run" --send "$base"
+  echo "the grown file: $(tail -n 1 "$work/send.err")"
+  landed "the grown file" "$total" "$(created "$first" "$total")"
+}
+
+# The Bundles of 20 entries that the small file makes.
+small_bundles() {
+  rm -rf "$work/count"
+  (cd "$work/small" && "${program[@]}" "${encoding[@]}" --format fhir --bundle-entries 20 \
+    --output-dir "$work/count" etohdsmv.txt 2>/dev/null)
+  ls "$work/count" | grep -c '^bundle-.*\.json$'
+}
 
 # A server that needs a token: none, a wrong one, then the right one while
-# the server is busy.
-token=$(head -c 24 /dev/urandom | base64 | tr '+/' '-_')
-export FHIR_TEST_TOKEN=$token FHIR_CHECK_TOKEN=$token
-start_server --token-env FHIR_TEST_TOKEN --busy 3
-unset FHIR_TEST_TOKEN
-(unset VORUVEZIRUD_FHIR_TOKEN; send "$work/small" --send "$base"; exit "$status")
-status=$?
-check "no token: exit status 3 (got $status)" [ "$status" -eq 3 ]
-check "no token: the server's 401 is named" grep -q "Bundle 1 was not sent: the server answered HTTP 401" "$work/send.err"
-check "no token: nothing was sent" [ "$(held)" = "0 0 0 0" ]
-(umask 077 && echo "not-the-token" >"$work/wrong-token")
-send "$work/small" --send "$base" --token-file "$work/wrong-token"
-check "wrong token: exit status 3 (got $status)" [ "$status" -eq 3 ]
-check "wrong token: the server's 403 is named" grep -q "HTTP 403" "$work/send.err"
-check "wrong token: nothing was sent" [ "$(held)" = "0 0 0 0" ]
-busy_before=$(grep -c '^busy' "$server_log")
-VORUVEZIRUD_FHIR_TOKEN=$token send "$work/small" --send "$base" --bundle-entries 20
-retries=$(summary_count retr)
-busy=$(($(grep -c '^busy' "$server_log") - busy_before))
-echo "busy server: $(tail -n 1 "$work/send.err")"
-landed "busy server" "$small" "$(created 0 "$small")"
-check "busy server: the $busy busy answers are the $retries retries counted" \
-  [ "$retries" = "$busy" -a "$busy" -gt 0 ]
-check "the token is never shown" bash -c "! grep -qF -- '$token' '$work/send.err' '$work/send.out'"
+# the server is busy; then it stops after two Bundles more, and a fresh one
+# takes the file.
+scenario_token() {
+  small_file
+  local bundles
+  bundles=$(small_bundles)
+  export FHIR_TEST_TOKEN=$token FHIR_CHECK_TOKEN=$token
+  # The busy answers come at once: what counts here is that each is tried
+  # again, and counted.
+  start_server --token-env FHIR_TEST_TOKEN --busy 3 --retry-after 0 \
+    --exit-after $((bundles + 2))
+  unset FHIR_TEST_TOKEN
+  (unset VORUVEZIRUD_FHIR_TOKEN; send "$work/small" --send "$base"; exit "$status")
+  status=$?
+  check "no token: exit status 3 (got $status)" [ "$status" -eq 3 ]
+  check "no token: the server's 401 is named" grep -q "Bundle 1 was not sent: the server answered HTTP 401" "$work/send.err"
+  check "no token: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+  (umask 077 && echo "not-the-token" >"$work/wrong-token")
+  send "$work/small" --send "$base" --token-file "$work/wrong-token"
+  check "wrong token: exit status 3 (got $status)" [ "$status" -eq 3 ]
+  check "wrong token: the server's 403 is named" grep -q "HTTP 403" "$work/send.err"
+  check "wrong token: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+  local busy_before retries busy
+  busy_before=$(grep -c '^busy' "$server_log")
+  VORUVEZIRUD_FHIR_TOKEN=$token send "$work/small" --send "$base" --bundle-entries 20
+  retries=$(summary_count retr)
+  busy=$(($(grep -c '^busy' "$server_log") - busy_before))
+  echo "busy server: $(tail -n 1 "$work/send.err")"
+  landed "busy server" "$small" "$(created 0 "$small")"
+  check "busy server: the $busy busy answers are the $retries retries counted" \
+    [ "$retries" = "$busy" -a "$busy" -gt 0 ]
+  check "the token is never shown" bash -c "! grep -qF -- '$token' '$work/send.err' '$work/send.out'"
 
-unset FHIR_CHECK_TOKEN
+  # The same server stops after two Bundles of this send.
+  VORUVEZIRUD_FHIR_TOKEN=$token send "$work/small" --send "$base" --bundle-entries 20
+  check "stopped server: exit status 3 (got $status)" [ "$status" -eq 3 ]
+  check "stopped server: Bundle 3 is named as not sent" grep -q "Bundle 3 was not sent: no reply" "$work/send.err"
+  check "stopped server: its reports are named with line and byte" grep -q "line [0-9]*, byte [0-9]*: report [0-9]* is in Bundle 3, which was not sent" "$work/send.err"
+  check "stopped server: two Bundles counted as sent" grep -q ": sent 2 Bundles of" "$work/send.err"
+  unset FHIR_CHECK_TOKEN
 
-# A server that stops after two Bundles, then a fresh one.
-start_server --exit-after 2
-send "$work/small" --send "$base" --bundle-entries 20
-check "stopped server: exit status 3 (got $status)" [ "$status" -eq 3 ]
-check "stopped server: Bundle 3 is named as not sent" grep -q "Bundle 3 was not sent: no reply" "$work/send.err"
-check "stopped server: its reports are named with line and byte" grep -q "line [0-9]*, byte [0-9]*: report [0-9]* is in Bundle 3, which was not sent" "$work/send.err"
-check "stopped server: two Bundles counted as sent" grep -q ": sent 2 Bundles of" "$work/send.err"
-start_server
-send "$work/small" --send "$base" --bundle-entries 20
-landed "after a restart" "$small" "$(created 0 "$small")"
+  # A fresh server, busy (503, then 429) at the Bundle before the last, with
+  # Retry-After: 1: each busy answer is a pause of a second before the
+  # Bundle goes again.
+  start_server --busy $((bundles - 1))
+  local start end
+  start=$(date +%s%N)
+  send "$work/small" --send "$base" --bundle-entries 20
+  end=$(date +%s%N)
+  retries=$(summary_count retr)
+  busy=$(grep -c '^busy' "$server_log")
+  echo "after a restart: $(((end - start) / 1000000)) ms: $(tail -n 1 "$work/send.err")"
+  landed "after a restart" "$small" "$(created 0 "$small")"
+  check "after a restart: the $busy busy answers are the $retries retries counted" \
+    [ "$retries" = "$busy" -a "$busy" -gt 0 ]
+  check "after a restart: each retry waited the second of Retry-After ($retries retries in $(((end - start) / 1000000)) ms)" \
+    [ $(((end - start) / 1000000)) -ge $((retries * 1000)) ]
 
-# A copy with the other line ends (CR LF, or LF of the Windows build's file)
-# is the same file.
-mkdir "$work/copy"
-if [ "$line_end" = CRLF ]; then
-  perl -pe 's/\r\n/\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
-else
-  perl -pe 's/\n/\r\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
-fi
-send "$work/copy" --send "$base"
-echo "the copy with other line ends: $(tail -n 1 "$work/send.err")"
-landed "the copy with other line ends" "$small" 0
+  # A copy with the other line ends (CR LF, or LF of the Windows build's
+  # file) is the same file.
+  mkdir "$work/copy"
+  if [ "$line_end" = CRLF ]; then
+    perl -pe 's/\r\n/\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
+  else
+    perl -pe 's/\n/\r\n/' "$work/small/etohdsmv.txt" >"$work/copy/etohdsmv.txt"
+  fi
+  send "$work/copy" --send "$base"
+  echo "the copy with other line ends: $(tail -n 1 "$work/send.err")"
+  landed "the copy with other line ends" "$small" 0
+}
 
 # A server that refuses one client's Patient inside an HTTP 200.
-start_server --refuse-family Berg
-send "$work/small" --send "$base" --bundle-entries 20
-check "refused entry: exit status 3 (got $status)" [ "$status" -eq 3 ]
-check "refused entry: the Bundle and the server's words are named" \
-  grep -q "Bundle [0-9]* was not sent: the server answered HTTP 200, but its entry [0-9]* failed (422 Unprocessable Entity): Patient Berg is refused" "$work/send.err"
-failed=$(sed -n 's/.*Bundle \([0-9]*\) was not sent.*/\1/p' "$work/send.err")
-check "refused entry: only the Bundles before it count as sent" \
-  grep -q ": sent $((failed - 1)) Bundles\? of" "$work/send.err"
+scenario_refused() {
+  small_file
+  start_server --refuse-family Berg
+  send "$work/small" --send "$base" --bundle-entries 20
+  check "refused entry: exit status 3 (got $status)" [ "$status" -eq 3 ]
+  check "refused entry: the Bundle and the server's words are named" \
+    grep -q "Bundle [0-9]* was not sent: the server answered HTTP 200, but its entry [0-9]* failed (422 Unprocessable Entity): Patient Berg is refused" "$work/send.err"
+  local failed
+  failed=$(sed -n 's/.*Bundle \([0-9]*\) was not sent.*/\1/p' "$work/send.err")
+  check "refused entry: only the Bundles before it count as sent" \
+    grep -q ": sent $((failed - 1)) Bundles\? of" "$work/send.err"
+}
 
 # HTTPS with a clinic's own CA, made here: taken with --ca-file, refused
 # without. The Windows build takes CAs only from the system's store.
-if [ "$line_end" = LF ]; then
+scenario_https() {
+  if [ "$line_end" = CRLF ]; then
+    echo "https: not on CRLF, as the Windows build takes CAs only from the system's store"
+    return
+  fi
   if ! command -v openssl >/dev/null; then
     echo "FAIL: openssl is not installed"
     exit 1
@@ -203,6 +246,7 @@ if [ "$line_end" = LF ]; then
       openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
         -out server.pem -days 2 -extfile server.ext
   ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  small_file
   start_server --tls-key "$work/server.key" --tls-cert "$work/server.pem"
   check_env=(SSL_CERT_FILE="$work/ca.pem")
   send "$work/small" --send "$base"
@@ -213,34 +257,48 @@ if [ "$line_end" = LF ]; then
   echo "HTTPS: $(tail -n 1 "$work/send.err")"
   landed "HTTPS with --ca-file" "$small" "$(created 0 "$small")"
   check_env=()
-fi
+}
 
 # The Bundles written to files and sent with the README's curl loop, to a
 # server that needs a token.
-export FHIR_TEST_TOKEN=$token FHIR_CHECK_TOKEN=$token
-start_server --token-env FHIR_TEST_TOKEN
-unset FHIR_TEST_TOKEN
-(cd "$work/small" && "${program[@]}" "${encoding[@]}" --format fhir --bundle-entries 20 --output-dir bundles etohdsmv.txt 2>/dev/null)
-status=$?
-check "--output-dir: exit status 0 (got $status)" [ "$status" -eq 0 ]
-check "--output-dir: several Bundles" [ -f "$work/small/bundles/bundle-000002.json" ]
-export VORUVEZIRUD_FHIR_TOKEN=$token
-url=$base
-loop_failed=0
-(
-  cd "$work/small" || exit 1
-  umask 077 && printf 'Authorization: Bearer %s\n' "$VORUVEZIRUD_FHIR_TOKEN" >auth.txt
-  for f in bundles/bundle-*.json; do
-    curl -sS --fail-with-body -H 'Content-Type: application/fhir+json' -H @auth.txt \
-      --data-binary @"$f" "$url" >"$f.reply" || exit 1
+scenario_curl_loop() {
+  small_file
+  export FHIR_TEST_TOKEN=$token FHIR_CHECK_TOKEN=$token
+  start_server --token-env FHIR_TEST_TOKEN
+  unset FHIR_TEST_TOKEN
+  rm -rf "$work/small/bundles"
+  (cd "$work/small" && "${program[@]}" "${encoding[@]}" --format fhir --bundle-entries 20 --output-dir bundles etohdsmv.txt 2>/dev/null)
+  status=$?
+  check "--output-dir: exit status 0 (got $status)" [ "$status" -eq 0 ]
+  check "--output-dir: several Bundles" [ -f "$work/small/bundles/bundle-000002.json" ]
+  export VORUVEZIRUD_FHIR_TOKEN=$token
+  url=$base
+  local loop_failed=0 reply
+  (
+    cd "$work/small" || exit 1
+    umask 077 && printf 'Authorization: Bearer %s\n' "$VORUVEZIRUD_FHIR_TOKEN" >auth.txt
+    for f in bundles/bundle-*.json; do
+      curl -sS --fail-with-body -H 'Content-Type: application/fhir+json' -H @auth.txt \
+        --data-binary @"$f" "$url" >"$f.reply" || exit 1
+    done
+    rm auth.txt
+  ) || loop_failed=1
+  unset VORUVEZIRUD_FHIR_TOKEN
+  check "curl loop: every Bundle taken" [ "$loop_failed" -eq 0 ]
+  for reply in "$work"/small/bundles/*.reply; do
+    check "curl loop: every entry of $(basename "$reply") succeeded" "${checker[@]}" reply "$reply" >/dev/null
   done
-  rm auth.txt
-) || loop_failed=1
-unset VORUVEZIRUD_FHIR_TOKEN
-check "curl loop: every Bundle taken" [ "$loop_failed" -eq 0 ]
-for reply in "$work"/small/bundles/*.reply; do
-  check "curl loop: every entry of $(basename "$reply") succeeded" "${checker[@]}" reply "$reply" >/dev/null
-done
-check "curl loop: the server holds each client once and each report once" \
-  "${checker[@]}" state "$base" "$work/expected.jsonl" "$small" "curl loop"
+  check "curl loop: the server holds each client once and each report once" \
+    "${checker[@]}" state "$base" "$work/expected.jsonl" "$small" "curl loop"
+  unset FHIR_CHECK_TOKEN
+}
+
+if [ "$scenario" = all ]; then
+  for scenario in "${scenarios[@]}"; do
+    echo "--- $scenario"
+    "scenario_$scenario"
+  done
+else
+  "scenario_$scenario"
+fi
 finish

@@ -27,31 +27,7 @@ need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
 new_workdir
 run=$work/run
 
-# The server stops whatever happens to this script.
-server_pid=
-stop_server() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  wait 2>/dev/null
-  remove_workdirs
-}
-trap stop_server EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-node "$here/fhir/server.mjs" >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-base=
-for ((tries = 0; tries < 1200; tries++)); do
-  base=$(head -n 1 "$work/server.out")
-  [ -n "$base" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$base" ]; then
-  echo "FAIL: the FHIR server did not start"
-  cat "$work/server.err"
-  exit 1
-fi
+start_test_server "$work/server.out" "$work/server.err" node "$here/fhir/server.mjs"
 echo "FHIR server at $base"
 
 # A dozen clients, several assessed more than once, then 10 reports more.

@@ -26,17 +26,6 @@ need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
 
 new_workdir
 run=$work/run
-server_pids=()
-stop_servers() {
-  local pid
-  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  remove_workdirs
-}
-trap stop_servers EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # The client's credentials, and an administrator's token for the checks.
 client='voruvezirud night'
@@ -59,21 +48,9 @@ servers=0
 start_server() {
   servers=$((servers + 1))
   server_log=$work/server$servers.err
-  node "$here/fhir/server.mjs" --client-id "$client" --jwks "$work/jwks.json" \
-    --secret-env FHIR_CLIENT_SECRET --token-env FHIR_ADMIN_TOKEN --token-life "$life" "$@" \
-    >"$work/server$servers.out" 2>"$server_log" &
-  server_pids+=($!)
-  base=
-  local tries
-  for ((tries = 0; tries < 1200; tries++)); do
-    base=$(head -n 1 "$work/server$servers.out" 2>/dev/null)
-    [ -n "$base" ] && return 0
-    kill -0 "${server_pids[-1]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "FAIL: the FHIR server did not start"
-  cat "$server_log"
-  exit 1
+  start_test_server "$work/server$servers.out" "$server_log" \
+    node "$here/fhir/server.mjs" --client-id "$client" --jwks "$work/jwks.json" \
+    --secret-env FHIR_CLIENT_SECRET --token-env FHIR_ADMIN_TOKEN --token-life "$life" "$@"
 }
 
 "${checker[@]}" interviews "$work" 20261214 "$count" "$later" "$clients" || exit 1

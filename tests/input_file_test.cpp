@@ -6,16 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "held_lock.h"
+#include "report_file_fixture.h"
 #include "stepped_clock.h"
-#include "temp_folder.h"
 #include "under_wine.h"
 
 #ifdef _WIN32
@@ -29,14 +29,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-void write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void appendTo(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
-}
-
 // All that reads give, a few bytes at a time.
 std::string readAll(InputFile& file) {
   std::string all;
@@ -47,30 +39,19 @@ std::string readAll(InputFile& file) {
   return all;
 }
 
-class InputFileTest : public ::testing::Test {
+class InputFileTest : public ReportFileTest {
  protected:
+  InputFileTest() : ReportFileTest("input-file") {}
+
   // Opens the file with the test's events at their moments of the wait.
-  std::unique_ptr<InputFile> open(
-      std::vector<std::pair<LockWaitClock::Duration, std::function<void()>>>
-          events = {}) {
-    std::size_t next = 0;
-    SteppedClock clock([&](LockWaitClock::Duration passed) {
-      while (next < events.size() && passed >= events[next].first) {
-        events[next++].second();
-      }
-    });
-    UsingClock using_(clock);
+  std::unique_ptr<InputFile> open(std::vector<Event> events = {}) {
     reason_.clear();
-    auto file = InputFile::open(path_, &reason_, [&] { ++notices_; });
-    passed_ = clock.passed();
-    return file;
+    return onClock(std::move(events), [&] {
+      return InputFile::open(path_, &reason_, [&] { ++notices_; });
+    });
   }
 
-  TempFolder folder_{"input-file"};
-  std::string path_ = folder_ / "etohdsmv.txt";
   std::string reason_;
-  int notices_ = 0;
-  LockWaitClock::Duration passed_{0};
 };
 
 TEST_F(InputFileTest, ReadsTheLengthTheFileHadWhenOpened) {
@@ -150,18 +131,10 @@ TEST_F(InputFileTest, WaitsForASaveAsLongAsTheFileMoves) {
     std::string expected = "one report\n";
     HeldLock save(path_, LockKind::kExclusive);
     ASSERT_TRUE(save.held());
-    std::vector<std::pair<LockWaitClock::Duration, std::function<void()>>>
-        events;
-    for (LockWaitClock::Duration at : c.appends) {
-      expected += "another report\n";
-      events.emplace_back(
-          at, [&save] { ASSERT_TRUE(save.append("another report\n")); });
-    }
-    if (c.letGo.count() != 0) {
-      events.emplace_back(c.letGo, [&save] { save.letGo(); });
-    }
+    const std::vector<std::string> lines(c.appends.size(), "another report\n");
+    for (const std::string& line : lines) expected += line;
     notices_ = 0;
-    auto file = open(events);
+    auto file = open(otherSave(save, c.appends, lines, c.letGo));
     save.letGo();
     EXPECT_EQ(notices_, 1);
     EXPECT_GE(passed_, c.atLeast);

@@ -42,7 +42,47 @@ remove_workdirs() {
   done
   rm -rf "${cleanup_dirs[@]}"
 }
-trap remove_workdirs EXIT
+# The test servers that start_test_server started are stopped when the script
+# ends, before its folders go.
+server_pids=()
+stop_servers() {
+  if [ "${#server_pids[@]}" -gt 0 ]; then
+    kill "${server_pids[@]}" 2>/dev/null || true
+    wait "${server_pids[@]}" 2>/dev/null || true
+  fi
+  remove_workdirs
+}
+trap stop_servers EXIT
+
+# Starts a test server, the command "$@" after OUT and ERR (node
+# tests/fhir/server.mjs with its options, say), in the background with its
+# standard output in the file OUT and its standard error in ERR, and waits
+# for the first line of its output: its base URL (or whatever it tells
+# first), which it sets "base" to. Sets "server_pid" and adds it to
+# server_pids; a hangup, Ctrl-C or kill of the script from then on ends it
+# by way of its EXIT trap, which stops the servers. A server that ends, or
+# tells nothing for 2 minutes, fails the test with what it said.
+start_test_server() {
+  local out=$1 err=$2 tries
+  shift 2
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  "$@" >"$out" 2>"$err" &
+  server_pid=$!
+  server_pids+=("$server_pid")
+  base=
+  for ((tries = 0; tries < 1200; tries++)); do
+    # Under set -e too, where the file may not be there yet.
+    base=$(head -n 1 "$out" 2>/dev/null || true)
+    [ -n "$base" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: the test server did not start: $*"
+  cat "$err"
+  exit 1
+}
 
 # Compares two files byte for byte; shows a diff that makes CRs and tabs
 # visible when they differ.

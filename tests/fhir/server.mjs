@@ -18,6 +18,9 @@
 //                       variable NAME: none is answered 401, another 403
 //   --busy N            every Nth POST (N at least 3) is answered 503, the
 //                       one after it 429, both with Retry-After: 1
+//   --retry-after S     the Retry-After seconds of --busy's answers instead
+//                       (0 for a test in which the pause is not the point;
+//                       the answer then waits for the whole body)
 //   --exit-after N      stops after answering N transactions
 //   --refuse-family F   answers the entry of a Patient with the family name
 //                       F with 422 in an HTTP 200 transaction-response
@@ -71,6 +74,7 @@ const maxEntries = Number(option('--max-entries', 500));
 const tokenEnv = option('--token-env', '');
 const token = tokenEnv ? process.env[tokenEnv] : undefined;
 const busy = Number(option('--busy', 0));
+const busyRetryAfter = String(Number(option('--retry-after', 1)));
 const exitAfter = Number(option('--exit-after', 0));
 const refuseFamily = option('--refuse-family', '');
 const tlsKey = option('--tls-key', '');
@@ -162,17 +166,28 @@ function admitted(req, res) {
   }
   if (busy > 0 && req.method === 'POST' && posts % busy === 0) {
     console.error('busy: 503');
-    res.setHeader('Retry-After', '1');
-    reply(res, 503, badRequest('the server is busy, try again in a second'));
+    answerBusy(req, res, 503, `the server is busy, try again in ${busyRetryAfter} s`);
     return false;
   }
   if (busy > 0 && req.method === 'POST' && posts % busy === 1 && posts > 1) {
     console.error('busy: 429');
-    res.setHeader('Retry-After', '1');
-    reply(res, 429, badRequest('too many requests, try again in a second'));
+    answerBusy(req, res, 429, `too many requests, try again in ${busyRetryAfter} s`);
     return false;
   }
   return true;
+}
+
+// A busy answer, with Retry-After. It comes before the body is read, as a
+// loaded server's would; with --retry-after 0 only once the body is read, so
+// that the retry, sent at once, does not race the connection's end.
+function answerBusy(req, res, status, text) {
+  const answer = () => {
+    res.setHeader('Retry-After', busyRetryAfter);
+    reply(res, status, badRequest(text));
+  };
+  if (busyRetryAfter !== '0') return answer();
+  req.on('end', answer);
+  req.resume();
 }
 
 // Access tokens issued, each with the time it expires; the jtis seen.
