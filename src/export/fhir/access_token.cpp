@@ -31,28 +31,39 @@ bool tokenMayGoTo(const std::string& url) {
   return parts.scheme == "https" || isLoopbackHost(parts.host);
 }
 
-bool readTokenFile(const std::string& path, std::string* token,
-                   std::string* err) {
+bool readCredentialLine(const std::string& path, std::size_t maxBytes,
+                        const char* what, std::string* line, std::string* err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *err = "cannot be read";
     return false;
   }
-  // The first line, read no further than any token could reach.
+  // The first line, read no further than any credential could reach.
   std::string text;
   char c = 0;
-  while (text.size() <= kMaxTokenBytes && in.get(c) && c != '\n') text += c;
-  if (text.size() > kMaxTokenBytes) {
-    *err = "has a first line longer than " + std::to_string(kMaxTokenBytes) +
-           " bytes, which is no bearer token";
+  while (text.size() <= maxBytes && in.get(c) && c != '\n') text += c;
+  if (text.size() > maxBytes) {
+    *err = "has a first line longer than " + std::to_string(maxBytes) +
+           " bytes, which is no " + what;
     return false;
   }
-  // A UTF-8 byte order mark, as Windows editors write one, is not the token's.
+  // A UTF-8 byte order mark, as Windows editors write one, is not the
+  // credential's.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   while (!text.empty() && isSpace(text.back())) text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && isSpace(text[start])) ++start;
   text.erase(0, start);
+  *line = std::move(text);
+  return true;
+}
+
+bool readTokenFile(const std::string& path, std::string* token,
+                   std::string* err) {
+  std::string text;
+  if (!readCredentialLine(path, kMaxTokenBytes, "bearer token", &text, err)) {
+    return false;
+  }
   if (text.empty()) {
     *err = "holds no token on its first line";
     return false;

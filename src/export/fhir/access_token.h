@@ -23,6 +23,13 @@ constexpr std::size_t kMaxTokenBytes = 16384;
 // when it can.
 const char* tokenProblem(const std::string& token);
 
+// The first line of a credential file (a token or a client secret), without
+// its line end, a UTF-8 byte order mark or the spaces around it; false with
+// the reason when the file cannot be read or its first line is longer than
+// maxBytes. "what" names the credential in that reason ("bearer token").
+bool readCredentialLine(const std::string& path, std::size_t maxBytes,
+                        const char* what, std::string* line, std::string* err);
+
 // The token in the file's first line, without its line end; false with the
 // reason when the file cannot be read or holds no usable token. The reason
 // never holds the token.

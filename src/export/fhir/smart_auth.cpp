@@ -232,30 +232,10 @@ bool readTokenReply(const WebReply& reply, TokenGrant* grant,
 
 bool readSecretFile(const std::string& path, std::string* secret,
                     std::string* err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *err = "cannot be read";
-    return false;
-  }
-  // The first line, read no further than any secret could reach.
   std::string text;
-  char c = 0;
-  while (text.size() <= kMaxSecretBytes && in.get(c) && c != '\n') text += c;
-  if (text.size() > kMaxSecretBytes) {
-    *err = "has a first line longer than " + std::to_string(kMaxSecretBytes) +
-           " bytes, which is no client secret";
+  if (!readCredentialLine(path, kMaxSecretBytes, "client secret", &text, err)) {
     return false;
   }
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  while (!text.empty() && isSpace(static_cast<unsigned char>(text.back()))) {
-    text.pop_back();
-  }
-  std::size_t start = 0;
-  while (start < text.size() &&
-         isSpace(static_cast<unsigned char>(text[start]))) {
-    ++start;
-  }
-  text.erase(0, start);
   if (text.empty()) {
     *err = "holds no secret on its first line";
     return false;
