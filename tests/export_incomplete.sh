@@ -41,6 +41,15 @@ for entry in "--version|0|^voruvezirud [0-9]+\.[0-9]+\.[0-9]+$" \
   check "$arg: no report file" [ ! -e "$run/etohdsmv.txt" ]
 done
 
+# After --help or --version, the argument that follows is the one named.
+(cd "$run" && "${questionnaire[@]}" --help extra </dev/null >"$work/out" 2>"$work/err-crlf")
+status=$?
+tr -d '\r' <"$work/err-crlf" >"$work/err"
+check "--help extra: exit status 2 (got $status)" [ "$status" -eq 2 ]
+check "--help extra: names the extra argument" \
+  grep -qxF "voruvezirud: extra: not expected after --help" "$work/err"
+check "--help extra: no help and no report file" [ ! -s "$work/out" -a ! -e "$run/etohdsmv.txt" ]
+
 "${checker[@]}" inputs "$work" || exit 1
 while read -r name expected; do
   before=$(cat "$run/etohdsmv.txt" 2>/dev/null | wc -c)

@@ -41,9 +41,16 @@ int answerArguments(int argc, char** argv, std::ostream& out,
     out << "voruvezirud " << VORUVEZIRUD_VERSION << "\n" << std::flush;
     return 0;
   }
-  err << messageLine(kQuestionnaireProgram, shownFileName(first),
-                     "no such option; it takes none but --help and --version")
-      << std::flush;
+  // After --help or --version, what follows is the argument not taken.
+  if (first == "--help" || first == "--version") {
+    err << messageLine(kQuestionnaireProgram, shownFileName(argv[2]),
+                       "not expected after " + std::string(first));
+  } else {
+    err << messageLine(
+        kQuestionnaireProgram, shownFileName(first),
+        "no such option; it takes none but --help and --version");
+  }
+  err << std::flush;
   return 2;
 }
 
