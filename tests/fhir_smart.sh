@@ -117,7 +117,7 @@ done <<CASES
 --private-key excludes --client-secret-file|--client-id c --private-key $work/rsa.pem --key-id k --client-secret-file $work/secret.txt
 --token-file excludes --client-id|--client-id c --token-file $work/secret.txt --client-secret-file $work/secret.txt
 --scope requires --client-id|--scope system/Patient.write
---client-secret-file: $work/none.txt: cannot be read|--client-id c --client-secret-file $work/none.txt
+--client-secret-file: $work/none.txt: No such file or directory|--client-id c --client-secret-file $work/none.txt
 --client-secret-file: $work/control-secret.txt: holds a control character, which no client secret has|--client-id c --client-secret-file $work/control-secret.txt
 --private-key: $work/jwks.json: holds no PEM private key|--client-id c --private-key $work/jwks.json --key-id k
 --token-url: credentials and tokens go only over https://|--client-id c --client-secret-file $work/secret.txt --token-url http://example.org/token

@@ -194,8 +194,11 @@ TEST(SmartAuth, SecretFilesGiveTheirFirstLineOrAReasonWithoutIt) {
     EXPECT_EQ(c.taken ? secret : err, c.said);
   }
   std::string secret, err;
+  // The system's reason, as for any file; a folder is no secret file.
   EXPECT_FALSE(readSecretFile(path + "-missing", &secret, &err));
-  EXPECT_EQ(err, "cannot be read");
+  EXPECT_EQ(err, "No such file or directory");
+  EXPECT_FALSE(readSecretFile(::testing::TempDir(), &secret, &err));
+  EXPECT_EQ(err, "Is a directory");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ bool othersMayRead(const std::string& path, unsigned* mode) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   *mode = static_cast<unsigned>(info.st_mode & 07777);
-  return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 }  // namespace voruvezirud

@@ -11,9 +11,10 @@ namespace voruvezirud {
 // with its parent folder's permissions; false with the C library's reason.
 bool makePrivateFolder(const std::string& path, std::string* err);
 
-// Whether the file's mode lets its group or others read it, with the mode's
-// permission bits in *mode. False when the file cannot be looked at, and on
-// Windows, where a file has its folder's permissions rather than a mode.
+// Whether the regular file's mode lets its group or others read it, with the
+// mode's permission bits in *mode. False for anything but a regular file,
+// when the file cannot be looked at, and on Windows, where a file has its
+// folder's permissions rather than a mode.
 bool othersMayRead(const std::string& path, unsigned* mode);
 
 }  // namespace voruvezirud

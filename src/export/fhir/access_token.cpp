@@ -1,9 +1,13 @@
 #include "export/fhir/access_token.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 #include "platform/send_url.h"
+#include "platform/system_error.h"
 
 namespace voruvezirud {
 namespace {
@@ -31,13 +35,25 @@ bool tokenMayGoTo(const std::string& url) {
   return parts.scheme == "https" || isLoopbackHost(parts.host);
 }
 
-bool readCredentialLine(const std::string& path, std::size_t maxBytes,
-                        const char* what, std::string* line, std::string* err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *err = "cannot be read";
+bool openCredentialFile(const std::string& path, std::ifstream* in,
+                        std::string* err) {
+  // A folder opens as a stream on some systems, and then reads as empty.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    *err = errnoText(EISDIR);
     return false;
   }
+  errno = 0;
+  in->open(path, std::ios::binary);
+  if (*in) return true;
+  *err = errnoText(errno != 0 ? errno : EIO);
+  return false;
+}
+
+bool readCredentialLine(const std::string& path, std::size_t maxBytes,
+                        const char* what, std::string* line, std::string* err) {
+  std::ifstream in;
+  if (!openCredentialFile(path, &in, err)) return false;
   // The first line, read no further than any credential could reach.
   std::string text;
   char c = 0;

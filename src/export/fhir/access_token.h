@@ -4,6 +4,7 @@
 #define VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
 
 #include <cstddef>
+#include <fstream>
 #include <string>
 
 namespace voruvezirud {
@@ -22,6 +23,11 @@ constexpr std::size_t kMaxTokenBytes = 16384;
 // control character would end the header and start another), or nullptr
 // when it can.
 const char* tokenProblem(const std::string& token);
+
+// Opens a credential file (a token, a secret or a key) for reading; false
+// with the system's reason when it cannot, a folder included.
+bool openCredentialFile(const std::string& path, std::ifstream* in,
+                        std::string* err);
 
 // The first line of a credential file (a token or a client secret), without
 // its line end, a UTF-8 byte order mark or the spaces around it; false with

@@ -256,11 +256,8 @@ bool readSecretFile(const std::string& path, std::string* secret,
 
 std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
                                         std::string* err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *err = "cannot be read";
-    return nullptr;
-  }
+  std::ifstream in;
+  if (!openCredentialFile(path, &in, err)) return nullptr;
   std::string pem(kMaxKeyFileBytes + 1, '\0');
   in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
   pem.resize(static_cast<std::size_t>(in.gcount()));
