@@ -166,8 +166,9 @@ done
 # ones ("Value 0 not in range 1 to 3600"), each followed by the pointer to
 # --help.
 while IFS='|' read -r expected args; do
-  # shellcheck disable=SC2086
-  export_in_run $args
+  # The arguments as a shell reads them, so that '' is an empty one.
+  eval "set -- $args"
+  export_in_run "$@"
   expect_status "usage error $args" 2
   check "usage error $args: says '$expected'" \
     grep -qxF "$me: $expected" "$work/err"
@@ -181,7 +182,29 @@ two.txt: not expected: the report file is named already|one.txt two.txt
 --output: needs a value|--output
 --format: is given more than once|--format csv --format table
 --version: takes no value|--version=x
+--version: takes no value|--version=0
+--help: takes no value|--help=0
+--send: an empty URL|--format fhir --send ''
+--ca-file: an empty file name|--format fhir --send http://127.0.0.1:9 --ca-file ''
+--state: an empty file name|--format fhir --send http://127.0.0.1:9 --state ''
+--client-id: an empty value|--format fhir --send http://127.0.0.1:9 --client-id ''
+--page-date: an empty value|--format html --page-date ''
+--format: an empty value|--format ''
+FILE: an empty file name|''
+FILE: an empty file name|-- ''
+--deadline: '0x10' is not a whole number from 1 to 3600|--send http://127.0.0.1:9 --deadline 0x10
+--bundle-bytes: '+5' is not a whole number from 1 to 1099511627776|--bundle-bytes +5
 EOF
+# A number is read as decimal however it is written: 020000 is twenty
+# thousand, not octal 8192, under which a report's entries (over 9,000 bytes)
+# would not fit and be left out.
+for n in 020000 20000; do
+  export_in_run --format fhir --output-dir "$work/bundles$n" --bundle-bytes "$n" etohdsmv.txt
+  expect_status "--bundle-bytes $n" 0
+done
+bundles() { find "$work/bundles$1" -name 'bundle-*.json' | wc -l; }
+check "--bundle-bytes 020000 splits as 20000 does ($(bundles 020000) and $(bundles 20000) Bundles)" \
+  [ "$(bundles 020000)" -eq "$(bundles 20000)" ]
 same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$run/other.txt"
 # An encoding's name is printable ASCII: one with any other byte is refused
 # before it can reach a message or an export, which once aborted the FHIR

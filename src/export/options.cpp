@@ -1,6 +1,7 @@
 #include "export/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "export/fhir/access_token.h"
 #include "platform/messages.h"
 #include "platform/sha256.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -59,13 +61,22 @@ const char* optionMisuse(const Options& options, const CLI::App& app) {
 
 // CLI11's range check, as --help shows it, with the exporter's words for a
 // value outside it instead of CLI11's ("Value 0 not in range 1 to 3600").
+// Only decimal digits pass: CLI11 would read "010" as octal and "0x10" as
+// hexadecimal, and take a sign or spaces. Leading zeros are dropped, so that
+// "010" is ten.
 template <typename T>
 CLI::Validator inRange(T min, T max) {
   const CLI::Range range(min, max);
   CLI::Validator check = range;
   check.operation([range, min, max](std::string& input) {
-    if (range(input).empty()) return std::string();
-    return "'" + input + "' is not a whole number from " + std::to_string(min) +
+    const std::string typed = input;
+    if (!input.empty() &&
+        std::all_of(input.begin(), input.end(), isAsciiDigit)) {
+      const std::size_t zeros = input.find_first_not_of('0');
+      input.erase(0, zeros == std::string::npos ? input.size() - 1 : zeros);
+      if (range(input).empty()) return std::string();
+    }
+    return "'" + typed + "' is not a whole number from " + std::to_string(min) +
            " to " + std::to_string(max);
   });
   return check;
@@ -185,7 +196,7 @@ void addSendOptions(CLI::App& app, Options& options) {
   app.add_option("--deadline", options.deadline,
                  "With --send: the most seconds that one Bundle may "
                  "take, its retries and pauses included")
-      ->check(inRange(1, 3600))
+      ->transform(inRange(1, 3600))
       ->capture_default_str();
   addClientOptions(app, options, send, tokenFile);
   app.add_option("--state", options.state,
@@ -199,11 +210,11 @@ void addSendOptions(CLI::App& app, Options& options) {
 void addBundleOptions(CLI::App& app, Options& options) {
   app.add_option("--bundle-entries", options.limits.entries,
                  "The most entries in one Bundle")
-      ->check(inRange(kMinBundleEntries, std::size_t{1} << 30))
+      ->transform(inRange(kMinBundleEntries, std::size_t{1} << 30))
       ->capture_default_str();
   app.add_option("--bundle-bytes", options.limits.bytes,
                  "The most bytes in one Bundle")
-      ->check(inRange(std::size_t{1}, std::size_t{1} << 40))
+      ->transform(inRange(std::size_t{1}, std::size_t{1} << 40))
       ->capture_default_str();
 }
 
@@ -218,7 +229,7 @@ void addPageOptions(CLI::App& app, Options& options) {
   app.add_option("--overdue-days", options.overdueDays,
                  "With --format html: a client whose latest assessment "
                  "is older than this many days is overdue")
-      ->check(inRange(1, 36500))
+      ->transform(inRange(1, 36500))
       ->capture_default_str();
 }
 
@@ -236,18 +247,63 @@ void describe(CLI::App& app, Options& options) {
       "be read or written; 3 not every report was sent (--send).");
 }
 
-// The first argument "--name=" with no value, or nullptr. CLI11 reads
-// "--output=" as "--output" and takes the next argument for its value, so
-// "--output= other.txt" would overwrite other.txt.
-const char* emptyAssignment(int argc, char** argv) {
+// What an option's empty value leaves it without.
+const char* emptyValueReason(const std::string& name) {
+  if (name == "--output-dir") return "an empty folder name";
+  if (name == "--send" || name == "--token-url") return "an empty URL";
+  for (const char* file : {"--output", "--token-file", "--ca-file", "--state",
+                           "--private-key", "--client-secret-file"}) {
+    if (name == file) return "an empty file name";
+  }
+  return "an empty value";
+}
+
+// The first argument that gives no usable value where one is needed, with
+// why; false when there is none. An empty value is never taken for "not
+// given": "--send ''" would write the Bundles to standard output and end with
+// status 0, and CLI11 reads "--output=" as "--output" and takes the next
+// argument for its value, so "--output= other.txt" would overwrite other.txt.
+// An unknown option ends the look, for CLI11 to name it.
+bool emptyValue(const CLI::App& app, int argc, char** argv,
+                std::string* subject, std::string* reason) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--") break;
-    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      return argv[i];
+    const std::size_t equals = arg.find('=');
+    const bool option = arg.size() > 2 && arg.compare(0, 2, "--") == 0;
+    if (arg == "--") {
+      for (++i; i < argc; ++i) {
+        if (argv[i][0] == '\0') break;
+      }
+      if (i == argc) return false;
+    } else if (option && equals != std::string::npos) {
+      const std::string name = arg.substr(0, equals);
+      *subject = arg;
+      if (name == "--help" || name == "--version") {
+        *subject = name;
+        *reason = "takes no value";
+        return true;
+      }
+      if (equals + 1 == arg.size()) {
+        *reason = "no value after '='";
+        return true;
+      }
+      continue;
+    } else if (option) {
+      const CLI::Option* known = app.get_option_no_throw(arg);
+      if (known == nullptr) return false;
+      if (known->get_items_expected_min() == 0 || i + 1 == argc) continue;
+      if (argv[++i][0] != '\0') continue;
+      *subject = arg;
+      *reason = emptyValueReason(arg);
+      return true;
+    } else if (!arg.empty()) {
+      continue;
     }
+    *subject = "FILE";
+    *reason = "an empty file name";
+    return true;
   }
-  return nullptr;
+  return false;
 }
 
 // Parses the command line by the rules given; -1 when the run goes on, else
@@ -303,9 +359,10 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   describe(app, options);
   const std::string forHelp =
       std::string("Run '") + kExporterProgram + " --help' for the options.\n";
-  if (const char* arg = emptyAssignment(argc, argv)) {
-    err << messageLine(kExporterProgram, shownFileName(arg),
-                       "no value after '='")
+  std::string subject;
+  std::string reason;
+  if (emptyValue(app, argc, argv, &subject, &reason)) {
+    err << messageLine(kExporterProgram, shownFileName(subject), reason)
         << forHelp << std::flush;
     return 2;
   }
