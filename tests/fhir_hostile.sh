@@ -16,16 +16,7 @@ log=$work/server.log
 if [ "$line_end" = LF ]; then
   # HTTPS through a CONNECT proxy needs a CA that the exporter can be given;
   # the Windows build takes CAs only from the system's store.
-  (
-    cd "$work" &&
-      openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
-        -subj "/CN=voruvezirud test CA" &&
-      openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
-        -subj "/CN=localhost" &&
-      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
-      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-        -out server.pem -days 2 -extfile server.ext
-  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  make_test_tls
   tls=("$work/server.key" "$work/server.pem")
 else
   tls=()

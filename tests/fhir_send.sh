@@ -232,20 +232,7 @@ scenario_https() {
     echo "https: not on CRLF, as the Windows build takes CAs only from the system's store"
     return
   fi
-  if ! command -v openssl >/dev/null; then
-    echo "FAIL: openssl is not installed"
-    exit 1
-  fi
-  (
-    cd "$work" &&
-      openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
-        -subj "/CN=voruvezirud test CA" &&
-      openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
-        -subj "/CN=localhost" &&
-      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
-      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-        -out server.pem -days 2 -extfile server.ext
-  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  make_test_tls
   small_file
   start_server --tls-key "$work/server.key" --tls-cert "$work/server.pem"
   check_env=(SSL_CERT_FILE="$work/ca.pem")

@@ -149,6 +149,26 @@ run_interviews() {
   done
 }
 
+# Makes, in $work, a CA of the tests' own (ca.pem) and a certificate that it
+# signed for localhost and 127.0.0.1 (server.key, server.pem), as a clinic's
+# own CA would; ends the script when openssl cannot.
+make_test_tls() {
+  if ! command -v openssl >/dev/null; then
+    echo "FAIL: openssl is not installed"
+    exit 1
+  fi
+  (
+    cd "$work" &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+        -subj "/CN=voruvezirud test CA" &&
+      openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
+        -subj "/CN=localhost" &&
+      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
+      openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -out server.pem -days 2 -extfile server.ext
+  ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+}
+
 finish() {
   if [ "$fail_count" -ne 0 ]; then
     echo "$fail_count check(s) failed"
