@@ -2,6 +2,7 @@
 #include <string>
 
 #include "export/format.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -42,11 +43,15 @@ class CsvFormat : public ExportFormat {
     addField(row_, std::to_string(report.number));
     addField(row_, std::to_string(report.place.line));
     addField(row_, std::to_string(report.place.offset));
-    addField(row_, report.record.todaysDate);
-    addField(row_, report.record.firstName);
-    addField(row_, report.record.lastName);
-    addField(row_, report.record.dateOfBirth);
-    for (const std::string& answer : report.answerTexts) addField(row_, answer);
+    // A control character in a typed word is named as \xHH, as in the
+    // other formats: raw, it would act on a terminal that shows the file.
+    addField(row_, withControlsNamed(report.record.todaysDate));
+    addField(row_, withControlsNamed(report.record.firstName));
+    addField(row_, withControlsNamed(report.record.lastName));
+    addField(row_, withControlsNamed(report.record.dateOfBirth));
+    for (const std::string& answer : report.answerTexts) {
+      addField(row_, withControlsNamed(answer));
+    }
     addField(row_, std::to_string(report.record.yesTally));
     // An incomplete interview's tally is no diagnosis: no band, no codes.
     const SeverityBand* band = report.complete ? report.band : nullptr;

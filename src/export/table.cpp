@@ -1,4 +1,5 @@
 // One line per report for a person to read, then the counts.
+#include <initializer_list>
 #include <string>
 
 #include "export/format.h"
@@ -23,6 +24,26 @@ std::size_t shownWidth(const std::string& text) {
 void addPadded(std::string& line, const std::string& text, std::size_t width) {
   line += text;
   for (std::size_t w = shownWidth(text); w < width; ++w) line += ' ';
+}
+
+// Typed words as a field shows them, padded to the width: controls named,
+// and any direction override, embedding or isolate that a word opens closed
+// at its end (taking no room), so that it cannot reverse the rest of the
+// line.
+void addTypedPadded(std::string& line,
+                    std::initializer_list<const std::string*> words,
+                    std::size_t width) {
+  std::size_t shownSoFar = 0;
+  for (const std::string* word : words) {
+    if (shownSoFar > 0) {
+      line += ' ';
+      ++shownSoFar;
+    }
+    const std::string shown = withControlsNamed(*word);
+    line += shown + directionClosers(shown);
+    shownSoFar += shownWidth(shown);
+  }
+  for (std::size_t w = shownSoFar; w < width; ++w) line += ' ';
 }
 
 std::string rightAligned(const std::string& text, std::size_t width) {
@@ -54,14 +75,11 @@ class TableFormat : public ExportFormat {
     line_.clear();
     addPadded(line_, rightAligned(std::to_string(report.number), 6), 8);
     const AssessmentRecord& record = report.record;
-    addPadded(line_, withControlsNamed(record.todaysDate), 11);
+    addTypedPadded(line_, {&record.todaysDate}, 11);
     line_ += ' ';
-    addPadded(line_,
-              withControlsNamed(record.firstName) + " " +
-                  withControlsNamed(record.lastName),
-              31);
+    addTypedPadded(line_, {&record.firstName, &record.lastName}, 31);
     line_ += ' ';
-    addPadded(line_, withControlsNamed(record.dateOfBirth), 11);
+    addTypedPadded(line_, {&record.dateOfBirth}, 11);
     line_ += ' ';
     if (report.complete) {
       addPadded(line_, rightAligned(std::to_string(report.record.yesTally), 5),

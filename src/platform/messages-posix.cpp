@@ -27,7 +27,9 @@ std::string shownFileName(std::string_view name) {
   std::string text;
   std::size_t badAt = 0;
   utf8Decoder().toUtf8(name, text, badAt);
-  return withControlsNamed(text);
+  std::string shown = withControlsNamed(text);
+  // A name's direction override ends with the name.
+  return shown + directionClosers(shown);
 }
 
 }  // namespace voruvezirud

@@ -1,0 +1,69 @@
+// The table's and CSV's rows of typed words that could act on a terminal or
+// on the rest of the line: control characters named as \xHH, and direction
+// overrides closed within their own field.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "export/format.h"
+#include "platform/sha256.h"
+#include "written_report.h"
+
+namespace voruvezirud {
+namespace {
+
+ReportDigest digestOf(std::string_view bytes) { return sha256(bytes); }
+
+// The one row that the format writes for a report of these words, without
+// the header.
+std::string rowOf(std::unique_ptr<ExportFormat> (*make)(std::ostream&),
+                  const std::string& firstName, char answer) {
+  AssessmentRecord record;
+  record.todaysDate = "13/12/2026";
+  record.firstName = firstName;
+  record.lastName = "Berg";
+  record.dateOfBirth = "02/05/1980";
+  record.answers.fill('n');
+  record.answers[0] = answer;
+  record.noTally = 10;
+  std::ostringstream out;
+  const std::unique_ptr<ExportFormat> format = make(out);
+  format->add(writtenAndRead(record, 1, digestOf));
+  const std::string text = out.str();
+  const std::size_t start = text.find('\n') + 1;
+  return text.substr(start, text.find('\n', start) + 1 - start);
+}
+
+TEST(TableAndCsv, ControlCharactersAreNamedAsInTheOtherFormats) {
+  // ESC, DEL and the 8-bit CSI (U+009B), and an answer that is a control.
+  const std::string typed = "A\x1B[2Jn\x7F\xC2\x9B";
+  const std::string csv = rowOf(makeCsvFormat, typed, '\x07');
+  EXPECT_NE(csv.find(",A\\x1B[2Jn\\x7F\\x9B,Berg,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\\x07,n,"), std::string::npos) << csv;
+  const std::string table = rowOf(makeTableFormat, typed, 'y');
+  EXPECT_NE(table.find("A\\x1B[2Jn\\x7F\\x9B Berg"), std::string::npos)
+      << table;
+  for (const std::string& row : {csv, table}) {
+    EXPECT_EQ(row.find_first_of("\x1B\x7F\x07"), std::string::npos) << row;
+    EXPECT_EQ(row.find("\xC2\x9B"), std::string::npos) << row;
+  }
+}
+
+TEST(TableAndCsv, ADirectionOverrideEndsWithItsField) {
+  const std::string rlo = "\xE2\x80\xAE", pdf = "\xE2\x80\xAC";
+  const std::string table = rowOf(makeTableFormat, "Kim" + rlo, 'y');
+  // Closed before the last name, whose field stays as typed.
+  EXPECT_NE(table.find("Kim" + rlo + pdf + " Berg"), std::string::npos)
+      << table;
+  // The closer takes no room: the columns after it line up as for a name
+  // of as many characters.
+  const std::string plain = rowOf(makeTableFormat, "Kimx", 'y');
+  EXPECT_EQ(table.size(), plain.size() + rlo.size() - 1 + pdf.size())
+      << table << plain;
+  EXPECT_EQ(table.substr(table.find("02/05/1980")),
+            plain.substr(plain.find("02/05/1980")));
+}
+
+}  // namespace
+}  // namespace voruvezirud
