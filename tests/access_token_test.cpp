@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -30,6 +34,18 @@ TEST(AccessToken, TokenGoesOnlyOverHttpsOrToThisComputer) {
       {"http://127.0.0.1:99999/", false},
       {"http://127.0.0.1/a b", false},
       {"HTTP://127.0.0.1:8080/fhir", true},
+      {"http://127.255.255.254/", true},
+      // Names that start like a loopback address: a resolver may send them
+      // anywhere.
+      {"http://127.0.0.1.1:9/", false},
+      {"http://127.0.0.1.:9/", false},
+      {"http://127.1.2.3.4.5:9/", false},
+      {"http://127.0.0.256/", false},
+      {"http://128.0.0.1/", false},
+      {"HTTP://fhir.example.org/r4", false},
+      // A user name or password is never sent, over any scheme.
+      {"https://user:pw@fhir.example.org/r4", false},
+      {"http://user@127.0.0.1:8080/fhir", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
@@ -83,6 +99,29 @@ TEST(AccessToken, TokenFileGivesItsFirstLineAndNeverShowsIt) {
   EXPECT_NE(err.find("longer than 16384 bytes"), std::string::npos) << err;
   std::remove(path.c_str());
   EXPECT_FALSE(readTokenFile(path, &token, &err));
+#ifndef _WIN32
+  // A FIFO in the file's place is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(readTokenFile(path, &token, &err));
+  EXPECT_EQ(err, "is a FIFO, not a regular file");
+  EXPECT_FALSE(readTokenFile("/dev/null", &token, &err));
+  EXPECT_EQ(err, "is a device, not a regular file");
+  std::remove(path.c_str());
+#endif
+}
+
+TEST(AccessToken, AUrlThatCannotCarryCredentialsSaysWhy) {
+  EXPECT_EQ(urlProblem("https://ehr.example/r4", true), "");
+  EXPECT_EQ(urlProblem("http://ehr.example/r4", false), "");
+  EXPECT_NE(urlProblem("http://ehr.example/r4", true).find("only over https"),
+            std::string::npos);
+  // A password is refused without being repeated.
+  const std::string userinfo =
+      urlProblem("https://u:hunter2@ehr.example", false);
+  EXPECT_NE(userinfo.find("user name or password"), std::string::npos);
+  EXPECT_EQ(userinfo.find("hunter2"), std::string::npos);
+  EXPECT_NE(urlProblem("ftp://ehr.example", false).find("https://"),
+            std::string::npos);
 }
 
 }  // namespace

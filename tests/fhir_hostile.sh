@@ -203,7 +203,7 @@ fi
 # Refused before anything is sent, status 2.
 try injected-token 2 20 'VORUVEZIRUD_FHIR_TOKEN: holds a character that no bearer token has' \
   -- VORUVEZIRUD_FHIR_TOKEN="$token"$'\r\nX-Injected: yes' "${exporter[@]}" --send "$base/injected/fhir"
-try userinfo-http 2 20 '--send: a user name or password in the URL is sent only over https:// and without a bearer token' \
+try userinfo-http 2 20 '--send: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" --send "http://user:pw@${base#http://}/userinfo/fhir"
 try url-space 2 20 '--send: the URL holds a space or a control character' \
   -- "${exporter[@]}" --send "$base/a b/fhir"

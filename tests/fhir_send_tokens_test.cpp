@@ -8,28 +8,46 @@
 #include <string>
 #include <vector>
 
+#include "export/fhir/credentials.h"
 #include "export/fhir/fhir_send.h"
-#include "export/fhir/smart_auth.h"
 
 namespace voruvezirud {
 namespace {
 
-// A server that answers each post from a script, and notes the tokens.
+// A FHIR server that answers each Bundle from a script and notes the token
+// that came with it, and its token endpoint, which gives t1, t2, ... living
+// 100 seconds, on a clock that the test moves.
 class ScriptedServer : public HttpClient {
  public:
-  HttpReply post(const std::string&, std::chrono::milliseconds,
+  HttpReply send(const HttpRequest& request, std::chrono::milliseconds,
                  const Waiting&) override {
-    posted.push_back(token_);
+    if (request.url == kTokenUrl) {
+      HttpReply reply;
+      reply.status = 200;
+      reply.body = R"({"access_token":"t)" + std::to_string(++issued) +
+                   R"(","token_type":"Bearer","expires_in":100})";
+      return reply;
+    }
+    const std::string bearer = "Bearer ";
+    posted.push_back(request.authorization.substr(bearer.size()));
     HttpReply reply = replies.front();
     replies.erase(replies.begin());
     return reply;
   }
-  void setToken(const std::string& token) override { token_ = token; }
+  static constexpr char kTokenUrl[] = "https://ehr.example/token";
   std::vector<HttpReply> replies;
   std::vector<std::string> posted;
+  std::int64_t now = 1000;
+  int issued = 0;
 
- private:
-  std::string token_;
+  // The token endpoint's client, as the exporter makes it for a secret.
+  std::unique_ptr<Credentials> credentials() {
+    EndpointClient client;
+    client.clientId = "c";
+    client.tokenUrl = kTokenUrl;
+    const WallClock clock = [this] { return now; };
+    return cached(clientSecret(client, "s", *this, clock), clock);
+  }
 };
 
 HttpReply answered(long status, const std::string& body) {
@@ -43,29 +61,6 @@ const char kOneCreated[] =
     R"({"resourceType":"Bundle","type":"transaction-response",)"
     R"("entry":[{"response":{"status":"201 Created"}}]})";
 
-// A token endpoint that gives t1, t2, ... living 100 seconds, on a clock
-// that the test moves.
-struct Endpoint {
-  std::int64_t now = 1000;
-  int issued = 0;
-  TokenSource source() {
-    ClientCredentials credentials;
-    credentials.clientId = "c";
-    credentials.secret = "s";
-    credentials.tokenUrl = "https://ehr.example/token";
-    return TokenSource(
-        std::move(credentials),
-        [this](const WebRequest&) {
-          WebReply reply;
-          reply.status = 200;
-          reply.body = R"({"access_token":"t)" + std::to_string(++issued) +
-                       R"(","token_type":"Bearer","expires_in":100})";
-          return reply;
-        },
-        [this] { return now; });
-  }
-};
-
 Bundle oneEntry(std::uint64_t number) {
   Bundle bundle;
   bundle.number = number;
@@ -75,14 +70,12 @@ Bundle oneEntry(std::uint64_t number) {
 }
 
 TEST(FhirSendTokens, A401ToAnOlderTokenGetsANewOneAndTheBundleAgain) {
-  Endpoint endpoint;
-  TokenSource tokens = endpoint.source();
   ScriptedServer server;
+  const std::unique_ptr<Credentials> tokens = server.credentials();
   std::ostringstream err;
   int pauses = 0;
-  FhirSender sender(server, err, false, "etohdsmv.txt",
-                    [&pauses](int) { ++pauses; });
-  sender.useTokens(tokens);
+  FhirSender sender(server, *tokens, "https://ehr.example/r4", err, false,
+                    "etohdsmv.txt", [&pauses](int) { ++pauses; });
   server.replies = {answered(200, kOneCreated),
                     // The server ended t1 early: t2, and the Bundle again.
                     answered(401, "{}"), answered(200, kOneCreated),
@@ -94,27 +87,27 @@ TEST(FhirSendTokens, A401ToAnOlderTokenGetsANewOneAndTheBundleAgain) {
                     answered(401, "{}"), answered(200, kOneCreated)};
   EXPECT_TRUE(sender.take(oneEntry(1)));
   EXPECT_TRUE(sender.take(oneEntry(2)));
-  endpoint.now += 80;
+  server.now += 80;
   EXPECT_TRUE(sender.take(oneEntry(3)));
   EXPECT_TRUE(sender.take(oneEntry(4)));
   EXPECT_EQ(server.posted, (std::vector<std::string>{"t1", "t1", "t2", "t3",
                                                      "t3", "t4", "t4", "t5"}));
-  EXPECT_EQ(tokens.requests(), 5);
+  EXPECT_EQ(tokens->requests(), 5);
   EXPECT_EQ(sender.counts().retries, 1u);
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(err.str().find("t1"), std::string::npos) << err.str();
 }
 
 TEST(FhirSendTokens, A401ToATokenAskedForJustThenStopsTheSending) {
-  Endpoint endpoint;
-  TokenSource tokens = endpoint.source();
   ScriptedServer server;
+  const std::unique_ptr<Credentials> tokens = server.credentials();
   std::ostringstream err;
-  FhirSender sender(server, err, false, "etohdsmv.txt", [](int) {});
-  sender.useTokens(tokens);
-  // As the exporter does, the first token before the first Bundle.
-  std::string first, why;
-  ASSERT_TRUE(tokens.current(&first, &why)) << why;
+  FhirSender sender(server, *tokens, "https://ehr.example/r4", err, false,
+                    "etohdsmv.txt", [](int) {});
+  // A token asked for before this Bundle (by an earlier one, say).
+  AccessToken first;
+  std::string why;
+  ASSERT_TRUE(tokens->current(deadlineIn(60), &first, &why)) << why;
   server.replies = {answered(401, "{}"), answered(401, "{}")};
   EXPECT_FALSE(sender.take(oneEntry(1)));
   // t1 was asked for before this Bundle's post: it was renewed once, and t2,

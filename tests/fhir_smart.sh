@@ -163,7 +163,8 @@ scenario ec "private_key_jwt ES384" renewed --private-key "$work/ec.pem" --key-i
 scenario secret client_secret_basic early --client-secret-file "$work/secret.txt"
 
 # A key that the server does not know, and a wrong secret: status 3 with the
-# endpoint's own words, and nothing sent. The server is the last one.
+# endpoint's own words, and nothing sent: the first Bundle asks for the first
+# token. The server is the last one.
 while IFS='|' read -r label said; do
   case $label in
     stranger) send "$run" --client-id "$client" --private-key "$work/stranger.pem" --key-id stranger-1 ;;
@@ -172,7 +173,7 @@ while IFS='|' read -r label said; do
   esac
   check "$label: exit status 3 (got $status)" [ "$status" -eq 3 ]
   check "$label: the endpoint's words: $said" \
-    grep -qF "etohdsmv.txt: nothing was sent: the token endpoint refused: $said" "$work/send.err" ||
+    grep -qF "etohdsmv.txt: Bundle 1 was not sent: no access token: the token endpoint refused: $said" "$work/send.err" ||
     cat "$work/send.err"
   check "$label: nothing was sent" [ "$(logged transaction)" -eq 0 ]
 done <<'CASES'
@@ -205,6 +206,7 @@ check "state, 20 appended: the server got the entries of those $later reports al
   [ "$(reports_posted)" -eq "$later" ]
 send "$run" "${credentials[@]}" --state "$state"
 check "state, nothing new: no report posted (got $(reports_posted))" [ "$(reports_posted)" -eq 0 ]
+check "state, nothing new: no token asked for" grep -q "asked for 0 access tokens" "$work/send.err"
 landed "state, nothing new" "$((count + later))" 0
 # The file replaced by one without its first report (as an edit, or a
 # rotation that kept the rest, would leave it): sent whole, nothing new made.

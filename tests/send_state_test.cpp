@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,13 +154,29 @@ std::string fileWith(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// Where a send of the file would start, by the state, as the exporter
+// reads it: through the open file, which then starts again.
+SendStart startOf(const std::string& path, const std::string& server,
+                  const std::string& statePath) {
+  std::string err;
+  const std::unique_ptr<InputFile> file = InputFile::open(path, &err, [] {});
+  EXPECT_TRUE(file) << err;
+  SendStart start = startOfSend(*file, server, statePath);
+  EXPECT_TRUE(start.error.empty()) << start.error;
+  // Read again from the first byte.
+  char first = 0;
+  EXPECT_EQ(file->read(&first, 1), 1u);
+  EXPECT_EQ(first, 'r');
+  return start;
+}
+
 TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
   const std::string server = "http://127.0.0.1:8080/fhir";
   const std::string sent = "report one\nreport two\n";
   const std::string statePath = ::testing::TempDir() + "send-state-test.state";
   std::remove(statePath.c_str());
   const std::string grown = fileWith("send-state-grown.txt", sent + "three\n");
-  SendStart start = startOfSend(grown, server, statePath);
+  SendStart start = startOf(grown, server, statePath);
   EXPECT_EQ(start.from, 0u);
   EXPECT_NE(start.said.find("does not exist yet: sending the whole file"),
             std::string::npos)
@@ -168,7 +185,7 @@ TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
   SendState state{server, sent.size(), sha256(sent)};
   std::string err;
   ASSERT_TRUE(writeState(statePath, state, &err)) << err;
-  start = startOfSend(grown, server, statePath);
+  start = startOf(grown, server, statePath);
   EXPECT_EQ(start.from, sent.size());
   EXPECT_NE(start.said.find("sending only the reports after them"),
             std::string::npos)
@@ -182,15 +199,16 @@ TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
   for (const Changed& c : std::vector<Changed>{
            {"report One\nreport two\nthree\n", server, "have changed"},
            {"report one\n", server, "have changed"},
+           {"r", server, "have changed"},
            {sent, "https://other.example/fhir", "is for another server"}}) {
     const std::string path = fileWith("send-state-changed.txt", c.bytes);
-    start = startOfSend(path, c.server, statePath);
+    start = startOf(path, c.server, statePath);
     EXPECT_EQ(start.from, 0u) << c.bytes;
     EXPECT_NE(start.said.find(c.said), std::string::npos) << start.said;
     EXPECT_NE(start.said.find("sending the whole file"), std::string::npos);
   }
   fileWith("send-state-test.state", "not a state\n");
-  start = startOfSend(grown, server, statePath);
+  start = startOf(grown, server, statePath);
   EXPECT_EQ(start.from, 0u);
   EXPECT_NE(start.said.find("holds no state that this exporter wrote: "
                             "sending the whole file"),
@@ -199,12 +217,88 @@ TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
   // A state that cannot be opened says so before the system's reason.
   std::remove(statePath.c_str());
   std::filesystem::create_directory(statePath);
-  start = startOfSend(grown, server, statePath);
+  start = startOf(grown, server, statePath);
   std::filesystem::remove(statePath);
   EXPECT_EQ(start.from, 0u);
   EXPECT_EQ(start.said.find(shownFileName(statePath) + " cannot be read: "), 0u)
       << start.said;
   EXPECT_NE(start.said.find(": sending the whole file"), std::string::npos);
+}
+
+// The state is of the bytes that were read and sent, from the open file:
+// a file rotated (moved away and made anew) or cut shorter while the send
+// ran is not what the state describes, and is sent whole the next time.
+TEST(SendState, TheStateIsOfTheBytesReadNotOfWhatTheFileHoldsAfterwards) {
+  const std::string server = "http://127.0.0.1:8080/fhir";
+  const std::string sent = "report one\nreport two\nreport three\n";
+  for (const char* change : {"rotated", "truncated", "replaced by a longer"}) {
+    const std::string path = fileWith("send-state-rotated.txt", sent);
+    std::string err;
+    const std::unique_ptr<InputFile> file = InputFile::open(path, &err, [] {});
+    ASSERT_TRUE(file) << err;
+    SendStart start;
+    SentBytes bytes(*file, start);
+    char block[7];
+    std::string read;
+    while (std::size_t got = bytes.read(block, sizeof block)) {
+      read.append(block, got);
+      // Mid-read, the file changes under its name.
+      if (read.size() == 14) {
+        if (std::string(change) == "rotated") {
+          std::filesystem::rename(path, path + ".1");
+          fileWith("send-state-rotated.txt", "new reports\n");
+        } else if (std::string(change) == "truncated") {
+          std::filesystem::resize_file(path, 0);
+        } else {
+          fileWith("send-state-rotated.txt", std::string(200, 'x'));
+        }
+      }
+    }
+    // What was read is confirmed up to the second report's end, or as far
+    // as the reading got.
+    const std::uint64_t end =
+        std::min<std::uint64_t>(sent.find("report three"), read.size());
+    bytes.confirm(11);
+    const SendState state = bytes.stateAt(server, end);
+    EXPECT_EQ(state.sentBytes, end) << change;
+    EXPECT_EQ(state.sentDigest, sha256(read.substr(0, end))) << change;
+    // The moved file is the one that was read to its end.
+    if (std::string(change) == "rotated") {
+      EXPECT_EQ(read, sent);
+    }
+    // The file under that name now is not what was sent: a send by this
+    // state starts at its first byte.
+    const std::string statePath = ::testing::TempDir() + "send-state-rot.state";
+    ASSERT_TRUE(writeState(statePath, state, &err)) << err;
+    const std::unique_ptr<InputFile> now = InputFile::open(path, &err, [] {});
+    ASSERT_TRUE(now) << err;
+    const SendStart next = startOfSend(*now, server, statePath);
+    EXPECT_EQ(next.from, 0u) << change;
+    std::remove((path + ".1").c_str());
+  }
+}
+
+// Bytes past a point that no confirmed part can reach are not held: after a
+// refused Bundle, or a report too large for any, the rest of a large file
+// costs no memory.
+TEST(SendState, BytesPastTheLimitAreNeitherHeldNorHashed) {
+  const std::string text = "0123456789abcdefghij";
+  const std::string path = fileWith("send-state-limit.txt", text);
+  std::string err;
+  const std::unique_ptr<InputFile> file = InputFile::open(path, &err, [] {});
+  ASSERT_TRUE(file) << err;
+  SendStart start;
+  SentBytes bytes(*file, start);
+  char block[4];
+  ASSERT_EQ(bytes.read(block, 4), 4u);
+  bytes.confirm(2);
+  bytes.limit(6);
+  while (bytes.read(block, 4) > 0) {
+  }
+  // Asked for more than the limit, the state stops at it.
+  const SendState state = bytes.stateAt("https://ehr.example/r4", 20);
+  EXPECT_EQ(state.sentBytes, 6u);
+  EXPECT_EQ(state.sentDigest, sha256(text.substr(0, 6)));
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "export/fhir/credentials.h"
+
 namespace voruvezirud {
 namespace {
 
-WebReply replied(long status, const std::string& body) {
-  WebReply reply;
+HttpReply replied(long status, const std::string& body) {
+  HttpReply reply;
   reply.status = status;
   reply.body = body;
   return reply;
@@ -83,6 +85,31 @@ TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
       replied(200, R"({"token_endpoint":"http://ehr.example/token"})"), &url,
       &err));
   EXPECT_NE(err.find("neither https:// nor"), std::string::npos) << err;
+  // The scheme in capitals is still plain HTTP, and a name that starts
+  // like a loopback address is still a name.
+  for (const char* named :
+       {"HTTP://ehr.example/token", "Http://ehr.example/token",
+        "http://127.0.0.1.1:9/token", "http://127.0.0.1.:9/token",
+        "http://127.1.2.3.4.5:9/token", "http://127.0.0.256/token"}) {
+    EXPECT_FALSE(tokenEndpointOf(
+        replied(200, std::string(R"({"token_endpoint":")") + named + "\"}"),
+        &url, &err))
+        << named;
+    EXPECT_NE(err.find("neither https:// nor"), std::string::npos) << err;
+  }
+  for (const char* named :
+       {"http://127.0.0.1:9/token", "http://[::1]:9/t",
+        "http://LOCALHOST:9/token", "HTTPS://ehr.example/t"}) {
+    EXPECT_TRUE(tokenEndpointOf(
+        replied(200, std::string(R"({"token_endpoint":")") + named + "\"}"),
+        &url, &err))
+        << named << ": " << err;
+  }
+  // A user name or password is never sent, and never shown.
+  EXPECT_FALSE(tokenEndpointOf(
+      replied(200, R"({"token_endpoint":"https://u:s3cret@ehr.example/t"})"),
+      &url, &err));
+  EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
   EXPECT_FALSE(
       tokenEndpointOf(replied(200, R"({"token_endpoint":[]})"), &url, &err));
   EXPECT_FALSE(tokenEndpointOf(replied(404, "{}"), &url, &err));
@@ -93,30 +120,32 @@ TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
 
 // A secret-based client against a scripted endpoint whose tokens live 100
 // seconds, on a clock that the test moves.
-struct Scripted {
+struct Scripted : HttpClient {
   std::int64_t now = 1000;
-  std::vector<WebRequest> requests;
-  std::vector<WebReply> replies;
+  std::vector<HttpRequest> requests;
+  std::vector<std::chrono::milliseconds> budgets;
+  std::vector<HttpReply> replies;
 
-  TokenSource source() {
-    ClientCredentials credentials;
-    credentials.clientId = "clinic 7";
-    credentials.secret = "s:e cret";
-    credentials.baseUrl = "https://ehr.example/r4/";
-    return TokenSource(
-        std::move(credentials),
-        [this](const WebRequest& request) {
-          requests.push_back(request);
-          WebReply reply = replies.front();
-          replies.erase(replies.begin());
-          return reply;
-        },
-        [this] { return now; });
+  HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
+                 const Waiting&) override {
+    requests.push_back(request);
+    budgets.push_back(budget);
+    HttpReply reply = replies.front();
+    replies.erase(replies.begin());
+    return reply;
+  }
+
+  std::unique_ptr<Credentials> source() {
+    EndpointClient client;
+    client.clientId = "clinic 7";
+    client.baseUrl = "https://ehr.example/r4/";
+    const WallClock clock = [this] { return now; };
+    return cached(clientSecret(client, "s:e cret", *this, clock), clock);
   }
 };
 
 const char kDiscovery[] = R"({"token_endpoint":"https://ehr.example/token"})";
-WebReply grant(const std::string& token) {
+HttpReply grant(const std::string& token) {
   return replied(200, R"({"access_token":")" + token +
                           R"(","token_type":"Bearer","expires_in":100})");
 }
@@ -125,15 +154,21 @@ TEST(SmartAuth, TokensAreRenewedBeforeTheyExpireAndAfterA401) {
   Scripted endpoint;
   endpoint.replies = {replied(200, kDiscovery), grant("t1"), grant("t2"),
                       grant("t3")};
-  TokenSource tokens = endpoint.source();
-  std::string token, err;
-  ASSERT_TRUE(tokens.current(&token, &err)) << err;
-  EXPECT_EQ(token, "t1");
+  const std::unique_ptr<Credentials> tokens = endpoint.source();
+  AccessToken token;
+  std::string err;
+  const Deadline deadline = deadlineIn(60);
+  ASSERT_TRUE(tokens->current(deadline, &token, &err)) << err;
+  EXPECT_EQ(token.token, "t1");
   ASSERT_EQ(endpoint.requests.size(), 2u);
   EXPECT_EQ(endpoint.requests[0].url,
             "https://ehr.example/r4/.well-known/smart-configuration");
   EXPECT_TRUE(endpoint.requests[0].body.empty());
-  const WebRequest& asked = endpoint.requests[1];
+  const HttpRequest& asked = endpoint.requests[1];
+  // Both waits within the deadline's time.
+  for (const std::chrono::milliseconds budget : endpoint.budgets) {
+    EXPECT_LE(budget.count(), 60000);
+  }
   EXPECT_EQ(asked.url, "https://ehr.example/token");
   EXPECT_EQ(asked.contentType, "application/x-www-form-urlencoded");
   // base64 of "clinic%207:s%3Ae%20cret".
@@ -144,16 +179,20 @@ TEST(SmartAuth, TokensAreRenewedBeforeTheyExpireAndAfterA401) {
 
   // A quarter of its life before its end, the token is kept; after, renewed.
   endpoint.now += 74;
-  ASSERT_TRUE(tokens.current(&token, &err));
-  EXPECT_EQ(token, "t1");
+  ASSERT_TRUE(tokens->current(deadline, &token, &err));
+  EXPECT_EQ(token.token, "t1");
   endpoint.now += 1;
-  ASSERT_TRUE(tokens.current(&token, &err));
-  EXPECT_EQ(token, "t2");
+  ASSERT_TRUE(tokens->current(deadline, &token, &err));
+  EXPECT_EQ(token.token, "t2");
   EXPECT_EQ(endpoint.requests.size(), 3u);
-  tokens.expire();
-  ASSERT_TRUE(tokens.current(&token, &err));
-  EXPECT_EQ(token, "t3");
-  EXPECT_EQ(tokens.requests(), 3);
+  // A 401 to a token asked for just now is the endpoint's word: no other.
+  EXPECT_FALSE(tokens->renew());
+  ASSERT_TRUE(tokens->current(deadline, &token, &err));
+  EXPECT_EQ(token.token, "t2");
+  EXPECT_TRUE(tokens->renew());
+  ASSERT_TRUE(tokens->current(deadline, &token, &err));
+  EXPECT_EQ(token.token, "t3");
+  EXPECT_EQ(tokens->requests(), 3);
   EXPECT_EQ(endpoint.requests.size(), 4u);
 }
 
@@ -162,11 +201,55 @@ TEST(SmartAuth, ARefusalIsTheEndpointsWordsAndNoToken) {
   endpoint.replies = {
       replied(200, kDiscovery),
       replied(401, R"({"error":"invalid_client","error_description":"who?"})")};
-  TokenSource tokens = endpoint.source();
-  std::string token = "stale", err;
-  EXPECT_FALSE(tokens.current(&token, &err));
+  const std::unique_ptr<Credentials> tokens = endpoint.source();
+  AccessToken token{"stale", 0};
+  std::string err;
+  EXPECT_FALSE(tokens->current(deadlineIn(60), &token, &err));
   EXPECT_EQ(err, "the token endpoint refused: HTTP 401: invalid_client: who?");
-  EXPECT_EQ(token, "stale");
+  EXPECT_EQ(token.token, "stale");
+}
+
+TEST(SmartAuth, EveryWaitForATokenKeepsTheBundlesDeadlineAndSaysWhatTimedOut) {
+  HttpReply late;
+  late.error = "Operation timed out";
+  late.timedOut = true;
+  HttpReply reset;
+  reset.error = "Connection reset by peer";
+  struct Case {
+    std::vector<HttpReply> replies;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{late},
+       "the server's .well-known/smart-configuration gave no reply within the "
+       "5 seconds that one Bundle may take (--deadline)"},
+      {{replied(200, kDiscovery), late},
+       "the token endpoint gave no reply within the 5 seconds that one Bundle "
+       "may take (--deadline)"},
+      // No reply at all is not a refusal, and is asked once more.
+      {{replied(200, kDiscovery), reset, reset},
+       "the token endpoint gave no reply: Connection reset by peer"},
+  };
+  for (const Case& c : cases) {
+    Scripted endpoint;
+    endpoint.replies = c.replies;
+    const std::unique_ptr<Credentials> tokens = endpoint.source();
+    AccessToken token;
+    std::string err;
+    EXPECT_FALSE(tokens->current(deadlineIn(5), &token, &err));
+    EXPECT_EQ(err, c.said);
+    EXPECT_TRUE(endpoint.replies.empty()) << c.said;
+    for (const std::chrono::milliseconds budget : endpoint.budgets) {
+      EXPECT_LE(budget.count(), 5000) << c.said;
+    }
+  }
+  // A deadline already past asks nothing.
+  Scripted endpoint;
+  const std::unique_ptr<Credentials> tokens = endpoint.source();
+  AccessToken token;
+  std::string err;
+  EXPECT_FALSE(tokens->current(deadlineIn(0), &token, &err));
+  EXPECT_TRUE(endpoint.requests.empty());
 }
 
 TEST(SmartAuth, SecretFilesGiveTheirFirstLineOrAReasonWithoutIt) {

@@ -1,7 +1,5 @@
 #include "export/export_run.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -17,10 +15,10 @@
 #include "export/export_sink.h"
 #include "export/fhir/access_token.h"
 #include "export/fhir/bundle_files.h"
+#include "export/fhir/credentials.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
 #include "export/fhir/send_state.h"
-#include "export/fhir/smart_auth.h"
 #include "export/format.h"
 #include "export/options.h"
 #include "platform/console.h"
@@ -31,21 +29,20 @@
 #include "platform/output_file.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
-#include "platform/send_url.h"
 #include "platform/sha256.h"
 #include "platform/signals.h"
 #include "platform/system_error.h"
-#include "platform/web_request.h"
 #include "report/report.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
 namespace {
 
-// Reads the whole file into the format through the sink; false when the file
-// could not be read to its end (said on standard error).
-bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
-             ExportSink& sink, DigestFunction digest,
+// Reads the whole file, its bytes through `bytes` (the file itself, or what
+// stands between it and the reader), into the format through the sink;
+// false when the file could not be read to its end (said on standard error).
+bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
+             ExportFormat& format, ExportSink& sink, DigestFunction digest,
              const std::string& shownName, std::ostream& err) {
   format.setPartialHandler(
       [&sink](const ReadReport& report, const std::string& what) {
@@ -55,7 +52,7 @@ bool readAll(InputFile& input, const WordDecoder& decoder, ExportFormat& format,
       [&sink](const ReadReport& report, const std::string& what) {
         sink.warn(report, what);
       });
-  readReports(input, decoder, sink, digest);
+  readReports(bytes, decoder, sink, digest);
   if (!input.error().empty()) {
     fail(err, shownName, input.error());
     return false;
@@ -83,7 +80,9 @@ int exportBundles(const Options& options, InputFile& input,
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, files, counts);
   ExportSink sink(fileName, shownName, *format, err);
-  if (!readAll(input, decoder, *format, sink, sha256, shownName, err)) return 2;
+  if (!readAll(input, input, decoder, *format, sink, sha256, shownName, err)) {
+    return 2;
+  }
   if (counts.stopped) {
     return fail(err, shownFileName(files.failedPath()), files.error());
   }
@@ -97,66 +96,13 @@ int exportBundles(const Options& options, InputFile& input,
   return readStatus(sink.summary());
 }
 
-// The bearer token from --token-file or the environment, or none; false when
-// a token file was named and cannot give one (said on standard error).
-bool bearerToken(const Options& options, std::string& token,
-                 std::ostream& err) {
-  std::string reason;
-  if (!options.tokenFile.empty()) {
-    // As ssh does for a key: a token that others may read is theirs too.
-    unsigned mode = 0;
-    if (othersMayRead(options.tokenFile, &mode)) {
-      char shown[8];
-      std::snprintf(shown, sizeof shown, "%04o", mode);
-      err << messageLine(kExporterProgram, shownFileName(options.tokenFile),
-                         std::string("warning: others may read this token "
-                                     "file (mode ") +
-                             shown + "); make it private with chmod 600")
-          << std::flush;
-    }
-    if (readTokenFile(options.tokenFile, &token, &reason)) return true;
-    fail(err, shownFileName(options.tokenFile), reason);
-    return false;
-  }
-  const char* value = std::getenv(kTokenVariable);
-  token = value != nullptr ? value : "";
-  while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) {
-    token.pop_back();
-  }
-  // The variable is checked as the file is: a line break in it would add a
-  // header of the sender's choice to every request.
-  if (token.empty()) return true;
-  if (const char* problem = tokenProblem(token)) {
-    fail(err, kTokenVariable, problem);
-    token.clear();
-    return false;
-  }
-  return true;
-}
-
-// Whether the file is one that a clinic's CA can be in: a readable file that
+// Whether the file is one that a clinic's CA can be in: a regular file that
 // holds a PEM certificate. False with the reason, the system's where it has
 // one.
 bool isCaFile(const std::string& path, std::string* err) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    *err = "is a folder, not a PEM file";
-    return false;
-  }
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *err = errnoText(errno != 0 ? errno : EIO);
-    return false;
-  }
-  std::string text(64 * 1024, '\0');
-  errno = 0;
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) {
-    *err = errnoText(error != 0 ? error : EIO);
+  std::string text;
+  if (!readRegularFile(path, 64 * 1024, &text, err)) {
+    if (*err == errnoText(EISDIR)) *err = "is a folder, not a PEM file";
     return false;
   }
   if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
@@ -166,159 +112,92 @@ bool isCaFile(const std::string& path, std::string* err) {
   return true;
 }
 
-// The token source for --client-id, with the key or secret read from its
-// file; false when it cannot be made (said on standard error).
-bool tokenSource(const Options& options, std::unique_ptr<TokenSource>* tokens,
-                 std::ostream& err) {
-  ClientCredentials credentials;
-  credentials.clientId = options.clientId;
-  credentials.keyId = options.keyId;
-  credentials.scope = options.scope;
-  credentials.tokenUrl = options.tokenUrl;
-  credentials.baseUrl = options.send;
-  credentials.caFile = options.caFile;
-  std::string reason;
-  if (!options.privateKey.empty()) {
-    credentials.key = readKeyFile(options.privateKey, &reason);
-    if (!credentials.key) {
-      fail(err, "--private-key: " + shownFileName(options.privateKey), reason);
-      return false;
-    }
-  } else if (!readSecretFile(options.secretFile, &credentials.secret,
-                             &reason)) {
-    fail(err, "--client-secret-file: " + shownFileName(options.secretFile),
-         reason);
-    return false;
-  }
-  // The assertion or secret, and the tokens, could be read on the way.
-  for (const std::string* url : {&options.send, &options.tokenUrl}) {
-    if (!url->empty() && !tokenMayGoTo(*url)) {
-      fail(err, url == &options.send ? "--send" : "--token-url",
-           "credentials and tokens go only over https:// (or plain http:// "
-           "to this computer's own loopback address)");
-      return false;
-    }
-  }
-  *tokens = std::make_unique<TokenSource>(std::move(credentials), fetchUrl, [] {
-    return static_cast<std::int64_t>(std::time(nullptr));
-  });
-  return true;
+// The credentials that the options name, from their one maker; nullptr when
+// they cannot be used (said on standard error).
+std::unique_ptr<Credentials> credentialsFor(const Options& options,
+                                            HttpClient& http,
+                                            std::ostream& err) {
+  CredentialSettings settings;
+  settings.send = options.send;
+  settings.tokenFile = options.tokenFile;
+  settings.clientId = options.clientId;
+  settings.privateKey = options.privateKey;
+  settings.keyId = options.keyId;
+  settings.secretFile = options.secretFile;
+  settings.scope = options.scope;
+  settings.tokenUrl = options.tokenUrl;
+  std::string subject, reason;
+  std::unique_ptr<Credentials> credentials =
+      makeCredentials(settings, http, err, &subject, &reason);
+  if (!credentials) fail(err, subject, reason);
+  return credentials;
 }
 
-// Writes the state after a send whose confirmed part ends at `end`; only
-// when it says more than before, or the file was sent whole. False when it
-// cannot be written (said on standard error).
-bool keepState(const Options& options, const std::string& fileName,
-               SendStart& start, std::uint64_t end, std::ostream& err) {
-  if (start.from > 0 && end == start.from) return true;
-  SendState state;
-  std::string reason;
-  if (!stateAfter(fileName, options.send, start, end, &state, &reason)) {
-    fail(err, shownFileName(fileName), reason);
-    return false;
-  }
-  if (!writeState(options.state, state, &reason)) {
-    fail(err, shownFileName(options.state), reason);
-    return false;
-  }
-  return true;
-}
-
-// Why --send's URL cannot carry the run's credentials, or nullptr when it
-// can.
-const char* credentialsMisuse(const Options& options, const SendUrl& url,
-                              const std::string& token) {
-  // A token over plain HTTP could be read on the way.
-  if (!token.empty() && !tokenMayGoTo(options.send)) {
-    return "a bearer token is sent only over https:// (or plain http:// to "
-           "this computer's own loopback address)";
-  }
-  // A name and password in the URL would go to the server as Basic
-  // credentials: in clear over plain HTTP, and beside the token with one.
-  if (url.userinfo &&
-      (url.scheme == "http" || !token.empty() || !options.clientId.empty())) {
-    return "a user name or password in the URL is sent only over https:// and "
-           "without a bearer token";
-  }
-  return nullptr;
-}
-
-// The HTTP settings for --send, with the bearer token where one is given;
-// -1 when the send goes on, else the exit status (said on standard error).
-int sendSettings(const Options& options, HttpSettings* settings,
-                 std::ostream& err) {
-  settings->url = options.send;
-  settings->caFile = options.caFile;
-  SendUrl url;
-  std::string wrong;
-  if (!parseSendUrl(options.send, &url, &wrong)) {
+// Checks what --send needs before anything is read or sent: its URL, the CA
+// file and the state's file; -1 when the send goes on, else the exit status
+// (said on standard error).
+int checkSend(const Options& options, std::ostream& err) {
+  // A user name or password in the URL would go to the server as Basic
+  // credentials, and into the state and messages.
+  if (std::string wrong = urlProblem(options.send, false); !wrong.empty()) {
     return fail(err, "--send", wrong);
   }
+  std::string wrong;
   if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
     return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
-  }
-  // --client-id's tokens come from the token endpoint, later.
-  if (options.clientId.empty() && !bearerToken(options, settings->token, err)) {
-    return 2;
-  }
-  if (const char* misuse = credentialsMisuse(options, url, settings->token)) {
-    return fail(err, "--send", misuse);
   }
   // The state is of a file's bytes, which standard input does not keep.
   if (!options.state.empty() && options.file == "-") {
     return fail(err, "--state", "needs a report file, not standard input");
   }
+  // A FIFO or device as the state would block the send or take its bytes.
+  if (const char* special = specialFileKind(options.state)) {
+    return fail(err, shownFileName(options.state), special);
+  }
   return -1;
-}
-
-// --client-id's token source and its first token, taken before anything is
-// read, so that a refusal sends nothing; -1 when the send goes on, else the
-// exit status (said on standard error).
-int firstToken(const Options& options, const std::string& shownName,
-               std::unique_ptr<TokenSource>* tokens, std::string* token,
-               std::ostream& err) {
-  if (!tokenSource(options, tokens, err)) return 2;
-  std::string why;
-  if ((*tokens)->current(token, &why)) return -1;
-  err << messageLine(kExporterProgram, shownName, "nothing was sent: " + why)
-      << std::flush;
-  return 3;
 }
 
 // The file's reports (after a --state's start) split into Bundles and given
 // to the sender, the account said and the state kept; the exit status.
 int sendReports(const Options& options, InputFile& input,
                 const WordDecoder& decoder, const std::string& fileName,
-                FhirSender& sender, const TokenSource* tokens,
+                FhirSender& sender, const Credentials& credentials,
                 std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   SendStart start;
   if (!options.state.empty()) {
-    start = startOfSend(fileName, options.send, options.state);
+    start = startOfSend(input, options.send, options.state);
+    if (!start.error.empty()) return fail(err, shownName, start.error);
     err << messageLine(kExporterProgram, shownName, start.said) << std::flush;
   }
+  // The state is of the bytes read and sent from this open file.
+  SentBytes bytes(input, start);
   SplitCounts counts;
-  SentPart part(start.from, counts, sender);
+  SentPart part(start.from, counts, sender, &bytes);
   const std::unique_ptr<ExportFormat> format =
       makeSplitFhirFormat(options.limits, part, counts);
   part.setFormat(*format);
   ExportSink sink(fileName, shownName, part, err);
-  const bool read = readAll(input, decoder, part, sink, sha256, shownName, err);
+  const bool read =
+      readAll(input, bytes, decoder, part, sink, sha256, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
-  if (tokens != nullptr) {
+  if (!options.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
-                       "asked for " + std::to_string(tokens->requests()) +
-                           (tokens->requests() == 1 ? " access token"
-                                                    : " access tokens"))
+                       "asked for " + std::to_string(credentials.requests()) +
+                           (credentials.requests() == 1 ? " access token"
+                                                        : " access tokens"))
         << std::flush;
   }
   if (!read) return 2;
-  if (!options.state.empty() &&
-      !keepState(options, fileName, start, part.confirmedEnd(input.readSoFar()),
-                 err)) {
-    return 2;
+  const std::uint64_t end = part.confirmedEnd(input.readSoFar());
+  // Written only when it says more than before, or the file was sent whole.
+  if (!options.state.empty() && (start.from == 0 || end > start.from)) {
+    std::string reason;
+    if (!writeState(options.state, bytes.stateAt(options.send, end), &reason)) {
+      return fail(err, shownFileName(options.state), reason);
+    }
   }
   if (counts.stopped || counts.tooLarge > 0) return 3;
   return readStatus(sink.summary());
@@ -331,26 +210,24 @@ int sendBundles(const Options& options, InputFile& input,
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
-  HttpSettings settings;
-  const int checked = sendSettings(options, &settings, err);
+  const int checked = checkSend(options, err);
   if (checked >= 0) return checked;
-  std::unique_ptr<TokenSource> tokens;
-  if (!options.clientId.empty()) {
-    const int refused =
-        firstToken(options, shownName, &tokens, &settings.token, err);
-    if (refused >= 0) return refused;
-  }
+  HttpSettings settings;
+  settings.caFile = options.caFile;
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, &reason);
   if (!client) return fail(err, "--send", reason);
+  const std::unique_ptr<Credentials> credentials =
+      credentialsFor(options, *client, err);
+  if (!credentials) return 2;
   FhirSender sender(
-      *client, err, standardErrorIsTerminal(), shownName,
+      *client, *credentials, options.send, err, standardErrorIsTerminal(),
+      shownName,
       [](int seconds) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
       },
       options.deadline);
-  if (tokens) sender.useTokens(*tokens);
-  return sendReports(options, input, decoder, fileName, sender, tokens.get(),
+  return sendReports(options, input, decoder, fileName, sender, *credentials,
                      err);
 }
 
@@ -425,7 +302,7 @@ int writeExport(const Options& options, InputFile& input,
       chosenFormat(options, out, &digest, err);
   if (!format) return 2;
   ExportSink sink(fileName, shownName, *format, err);
-  if (!readAll(input, decoder, *format, sink, digest, shownName, err)) {
+  if (!readAll(input, input, decoder, *format, sink, digest, shownName, err)) {
     return 2;
   }
   if (file && !file->commit(&reason)) return fail(err, outName, reason);

@@ -2,6 +2,8 @@
 #include <curl/curl.h>
 
 #include "platform/http_client.h"
+#include "platform/send_url.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 namespace {
@@ -12,11 +14,18 @@ bool curlReady() {
   return ready;
 }
 
+// Where one exchange's reply goes, and its bound.
+struct Received {
+  HttpReply* reply;
+  std::size_t limit;
+};
+
 // Keeps the reply up to its bound; past it the transfer stops.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count,
                        void* to) {
-  auto* reply = static_cast<HttpReply*>(to);
-  if (reply->body.size() + size * count > kMaxReplyBytes) {
+  auto* received = static_cast<Received*>(to);
+  HttpReply* reply = received->reply;
+  if (reply->body.size() + size * count > received->limit) {
     reply->tooLarge = true;
     return 0;
   }
@@ -26,22 +35,18 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count,
 
 // Keeps the Retry-After header, whatever its case.
 std::size_t readHeader(char* data, std::size_t size, std::size_t count,
-                       void* reply) {
+                       void* to) {
   const std::string line(data, size * count);
   constexpr char kName[] = "retry-after:";
-  if (line.size() > sizeof kName - 1) {
-    std::string name = line.substr(0, sizeof kName - 1);
-    for (char& c : name)
-      c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (name == kName) {
-      std::string value = line.substr(sizeof kName - 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.erase(0, 1);
-      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
-                                value.back() == ' '))
-        value.pop_back();
-      static_cast<HttpReply*>(reply)->retryAfter = value;
-    }
+  if (line.size() > sizeof kName - 1 &&
+      asciiLower(line.substr(0, sizeof kName - 1)) == kName) {
+    std::string value = line.substr(sizeof kName - 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
+                              value.back() == ' '))
+      value.pop_back();
+    static_cast<Received*>(to)->reply->retryAfter = value;
   }
   return size * count;
 }
@@ -60,7 +65,7 @@ int tellWaiting(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
                           std::chrono::steady_clock::now() - progress->start)
                           .count();
   if (waited >= progress->next) {
-    (*progress->waiting)(progress->next);
+    if (*progress->waiting) (*progress->waiting)(progress->next);
     progress->next += HttpClient::kWaitingSeconds;
   }
   return 0;
@@ -74,10 +79,24 @@ bool isDropped(CURLcode code) {
          code == CURLE_OPERATION_TIMEDOUT;
 }
 
+// The headers of one request, freed when it ends.
+class HeaderList {
+ public:
+  ~HeaderList() {
+    if (list_ != nullptr) curl_slist_free_all(list_);
+  }
+  void add(const std::string& header) {
+    list_ = curl_slist_append(list_, header.c_str());
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
 class CurlClient : public HttpClient {
  public:
   ~CurlClient() override {
-    if (headers_ != nullptr) curl_slist_free_all(headers_);
     if (curl_ != nullptr) curl_easy_cleanup(curl_);
   }
 
@@ -86,72 +105,77 @@ class CurlClient : public HttpClient {
       *err = "libcurl cannot be set up";
       return false;
     }
-    setToken(settings.token);
-    std::string scheme = settings.url.substr(0, 5);
-    for (char& c : scheme) {
-      c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    caFile_ = settings.caFile;
+    return true;
+  }
+
+  HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
+                 const Waiting& waiting) override {
+    HttpReply reply;
+    SendUrl url;
+    if (!parseSendUrl(request.url, &url, &reply.error)) return reply;
+    HeaderList headers;
+    if (!request.accept.empty()) headers.add("Accept: " + request.accept);
+    if (!request.body.empty()) {
+      headers.add("Content-Type: " + request.contentType);
     }
-    const bool secure = scheme == "https";
-    // A redirect is not followed: it would carry the token elsewhere.
-    const bool ok =
-        curl_easy_setopt(curl_, CURLOPT_URL, settings.url.c_str()) ==
-            CURLE_OK &&
+    if (!request.authorization.empty()) {
+      headers.add("Authorization: " + request.authorization);
+    }
+    // No "100 Continue" round trip before each body.
+    headers.add("Expect:");
+    error_[0] = '\0';
+    Received received{&reply, request.maxReplyBytes};
+    Progress progress{&waiting, std::chrono::steady_clock::now(),
+                      kWaitingSeconds};
+    curl_easy_reset(curl_);
+    const bool secure = url.scheme == "https";
+    // A redirect is not followed: it would carry the credentials elsewhere.
+    // Plain HTTP goes direct, whatever http_proxy, HTTP_PROXY or ALL_PROXY
+    // say; HTTPS through a proxy only as a tunnel.
+    bool ok =
+        curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https") ==
             CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds) ==
             CURLE_OK &&
-        // Plain HTTP goes direct, whatever http_proxy or ALL_PROXY say: a
-        // proxy would read the token. HTTPS goes through a proxy only as a
-        // tunnel, which reads nothing.
         (secure ? curl_easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L)
                 : curl_easy_setopt(curl_, CURLOPT_PROXY, "")) == CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get()) ==
+            CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, appendBody) ==
             CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, readHeader) ==
             CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &received) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, tellWaiting) ==
             CURLE_OK &&
+        curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &progress) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_) == CURLE_OK &&
-        (settings.caFile.empty() ||
-         curl_easy_setopt(curl_, CURLOPT_CAINFO, settings.caFile.c_str()) ==
-             CURLE_OK);
-    if (!ok) *err = "libcurl does not take the settings for this URL";
-    return ok;
-  }
-
-  void setToken(const std::string& token) override {
-    if (headers_ != nullptr) curl_slist_free_all(headers_);
-    headers_ = nullptr;
-    const std::string authorization = "Authorization: Bearer " + token;
-    for (const char* header :
-         {"Content-Type: application/fhir+json",
-          "Accept: application/fhir+json",
-          // No "100 Continue" round trip before each Bundle.
-          "Expect:", token.empty() ? nullptr : authorization.c_str()}) {
-      if (header != nullptr) headers_ = curl_slist_append(headers_, header);
+        curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE,
+                         request.keepConnection ? 0L : 1L) == CURLE_OK &&
+        // The whole exchange, whatever the server does, within the budget.
+        curl_easy_setopt(
+            curl_, CURLOPT_TIMEOUT_MS,
+            static_cast<long>(budget.count() > 0 ? budget.count() : 1)) ==
+            CURLE_OK &&
+        (caFile_.empty() ||
+         curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str()) == CURLE_OK);
+    if (ok && !request.body.empty()) {
+      ok = curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data()) ==
+               CURLE_OK &&
+           curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE,
+                            static_cast<curl_off_t>(request.body.size())) ==
+               CURLE_OK;
     }
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-  }
-
-  HttpReply post(const std::string& body, std::chrono::milliseconds budget,
-                 const Waiting& waiting) override {
-    HttpReply reply;
-    error_[0] = '\0';
-    Progress progress{&waiting, std::chrono::steady_clock::now(),
-                      kWaitingSeconds};
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &progress);
-    // The whole exchange, whatever the server does, within the budget.
-    curl_easy_setopt(
-        curl_, CURLOPT_TIMEOUT_MS,
-        static_cast<long>(budget.count() > 0 ? budget.count() : 1));
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &reply);
+    if (!ok) {
+      reply.error = "libcurl does not take the settings for this URL";
+      return reply;
+    }
     const CURLcode code = curl_easy_perform(curl_);
     if (reply.tooLarge) {
       reply.body.clear();
@@ -162,6 +186,7 @@ class CurlClient : public HttpClient {
       reply.body.clear();
       reply.error = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
       reply.dropped = isDropped(code);
+      reply.timedOut = code == CURLE_OPERATION_TIMEDOUT;
       return reply;
     }
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -170,7 +195,7 @@ class CurlClient : public HttpClient {
 
  private:
   CURL* curl_ = nullptr;
-  curl_slist* headers_ = nullptr;
+  std::string caFile_;
   char error_[CURL_ERROR_SIZE] = {};
 };
 

@@ -1,10 +1,13 @@
 // HTTP from WinHTTP, part of the system, on Windows.
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/http_client.h"
+#include "platform/send_url.h"
 #include "platform/winhttp.h"
 
 namespace voruvezirud {
@@ -21,61 +24,37 @@ bool isDropped(DWORD code) {
          code == 10054 || code == 10060;
 }
 
+// A connection's server: WinHTTP keeps one connection handle for each.
+struct Server {
+  bool secure;
+  std::wstring host;
+  INTERNET_PORT port;
+  bool operator<(const Server& other) const {
+    return std::tie(secure, host, port) <
+           std::tie(other.secure, other.host, other.port);
+  }
+};
+
+// One request as WinHTTP takes it: its server, path and headers.
+struct Exchange {
+  HINTERNET connection = nullptr;
+  bool secure = false;
+  std::wstring path;
+  std::wstring headers;
+  const char* verb = "GET";
+  std::string body;
+  std::size_t maxReplyBytes = kMaxReplyBytes;
+  bool keepConnection = true;
+};
+
 class WinHttpClient : public HttpClient {
  public:
-  bool open(const HttpSettings& settings, std::string* err) {
-    const std::wstring url = wideFromUtf8(settings.url);
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) {
-      *err = "is not a URL that WinHTTP takes: " + winHttpError(GetLastError());
-      return false;
-    }
-    secure_ = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    path_.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-    path_.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (path_.empty()) path_ = L"/";
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    // Plain HTTP goes direct: a proxy would read the token. WinHTTP takes
-    // HTTPS through a proxy as a tunnel.
-    session_ = std::make_unique<WinHttpHandle>(
-        WinHttpOpen(L"voruvezirud-export",
-                    secure_ ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
-                            : WINHTTP_ACCESS_TYPE_NO_PROXY,
-                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (session_->get() == nullptr) {
-      *err = winHttpError(GetLastError());
-      return false;
-    }
-    connection_ = std::make_unique<WinHttpHandle>(
-        WinHttpConnect(session_->get(), host.c_str(), parts.nPort, 0));
-    if (connection_->get() == nullptr) {
-      *err = winHttpError(GetLastError());
-      return false;
-    }
-    setToken(settings.token);
-    return true;
-  }
-
-  // Not while an abandoned request may still read the headers.
-  void setToken(const std::string& token) override {
-    if (stuck_) return;
-    headers_ =
-        L"Content-Type: application/fhir+json\r\nAccept: "
-        L"application/fhir+json\r\n";
-    if (!token.empty()) {
-      headers_ += L"Authorization: Bearer " + wideFromUtf8(token) + L"\r\n";
-    }
-  }
-
   ~WinHttpClient() override {
     // A request still waits on them: they go with the process.
     if (stuck_) {
-      (void)connection_.release();
-      (void)session_.release();
+      for (auto& entry : connections_) (void)entry.second.release();
+      (void)direct_.release();
+      (void)proxied_.release();
     }
   }
 
@@ -84,18 +63,18 @@ class WinHttpClient : public HttpClient {
   // that trickles its headers is waited on for ever). One that outlasts
   // the deadline is left to the process's end, and the client takes no
   // more requests.
-  HttpReply post(const std::string& body, std::chrono::milliseconds budget,
+  HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
                  const Waiting& waiting) override {
     HttpReply reply;
     if (stuck_) {
-      reply.error = "an earlier request to the server still waits";
+      reply.error = "an earlier request still waits for its reply";
       return reply;
     }
-    const auto end = std::chrono::steady_clock::now() + budget;
     auto job = std::make_shared<Job>();
-    job->body = body;
-    std::thread([this, job, end] {
-      HttpReply done = exchange(job->body, end);
+    if (!prepare(request, &job->exchange, &reply.error)) return reply;
+    const auto end = std::chrono::steady_clock::now() + budget;
+    std::thread([job, end] {
+      HttpReply done = exchange(job->exchange, end);
       const std::lock_guard<std::mutex> lock(job->mutex);
       job->reply = std::move(done);
       job->done = true;
@@ -112,12 +91,13 @@ class WinHttpClient : public HttpClient {
           next >= last) {
         break;
       }
-      waiting(waited);
+      if (waiting) waiting(waited);
     }
     if (!job->done) {
       stuck_ = true;
-      reply.error = "no reply within the time that the Bundle may take";
+      reply.error = "no reply within the time given";
       reply.dropped = true;
+      reply.timedOut = true;
       return reply;
     }
     return std::move(job->reply);
@@ -128,19 +108,105 @@ class WinHttpClient : public HttpClient {
     std::mutex mutex;
     std::condition_variable ready;
     bool done = false;
-    std::string body;
+    Exchange exchange;
     HttpReply reply;
   };
 
-  // One request and its reply. After WinHttpReceiveResponse it touches no
-  // member, so a client that gave up on it may go first.
-  HttpReply exchange(const std::string& body,
-                     std::chrono::steady_clock::time_point end) {
+  // The request's URL checked and cracked, and its connection; false with
+  // the reason when the URL is none to send to.
+  bool prepare(const HttpRequest& request, Exchange* exchange,
+               std::string* err) {
+    SendUrl checked;
+    if (!parseSendUrl(request.url, &checked, err)) return false;
+    const std::wstring url = wideFromUtf8(request.url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) {
+      *err = "not a URL: " + winHttpError(GetLastError());
+      return false;
+    }
+    // The scheme as the check read it, in any case.
+    exchange->secure = checked.scheme == "https";
+    exchange->path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    exchange->path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (exchange->path.empty()) exchange->path = L"/";
+    // Wine's parser gives an IPv6 address as "[" alone.
+    const std::wstring host =
+        checked.host.find(':') != std::string::npos
+            ? wideFromUtf8("[" + checked.host + "]")
+            : std::wstring(parts.lpszHostName, parts.dwHostNameLength);
+    exchange->connection =
+        connectionTo({exchange->secure, host, parts.nPort}, err);
+    if (exchange->connection == nullptr) return false;
+    if (!request.accept.empty()) {
+      exchange->headers += L"Accept: " + wideFromUtf8(request.accept) + L"\r\n";
+    }
+    if (!request.body.empty()) {
+      exchange->verb = "POST";
+      exchange->headers +=
+          L"Content-Type: " + wideFromUtf8(request.contentType) + L"\r\n";
+    }
+    if (!request.authorization.empty()) {
+      exchange->headers +=
+          L"Authorization: " + wideFromUtf8(request.authorization) + L"\r\n";
+    }
+    exchange->body = request.body;
+    exchange->maxReplyBytes = request.maxReplyBytes;
+    exchange->keepConnection = request.keepConnection;
+    return true;
+  }
+
+  // The connection handle for the server, made at its first request. Plain
+  // HTTP goes direct: a proxy would read what it carries. WinHTTP takes
+  // HTTPS through a proxy as a tunnel.
+  HINTERNET connectionTo(const Server& server, std::string* err) {
+    const auto found = connections_.find(server);
+    if (found != connections_.end()) return found->second->get();
+    std::unique_ptr<WinHttpHandle>& session =
+        server.secure ? proxied_ : direct_;
+    if (!session) {
+      session = std::make_unique<WinHttpHandle>(
+          WinHttpOpen(L"voruvezirud-export",
+                      server.secure ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
+                                    : WINHTTP_ACCESS_TYPE_NO_PROXY,
+                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    }
+    if (session->get() == nullptr) {
+      *err = winHttpError(GetLastError());
+      session.reset();
+      return nullptr;
+    }
+    auto connection = std::make_unique<WinHttpHandle>(
+        WinHttpConnect(session->get(), server.host.c_str(), server.port, 0));
+    if (connection->get() == nullptr) {
+      *err = winHttpError(GetLastError());
+      return nullptr;
+    }
+    HINTERNET handle = connection->get();
+    connections_[server] = std::move(connection);
+    return handle;
+  }
+
+  // One request and its reply. It touches no member, so a client that gave
+  // up on it may go first.
+  static HttpReply exchange(const Exchange& made,
+                            std::chrono::steady_clock::time_point end) {
     HttpReply reply;
     WinHttpHandle request(WinHttpOpenRequest(
-        connection_->get(), L"POST", path_.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES, secure_ ? WINHTTP_FLAG_SECURE : 0));
+        made.connection, made.verb[0] == 'P' ? L"POST" : L"GET",
+        made.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, made.secure ? WINHTTP_FLAG_SECURE : 0));
     if (request.get() == nullptr) return failed(reply);
+    if (!made.keepConnection) {
+      // A pooled connection that the server has closed meanwhile (Wine
+      // keeps them across requests) would only be reset.
+      DWORD feature = WINHTTP_DISABLE_KEEP_ALIVE;
+      WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
+                       sizeof feature);
+    }
     // A redirect would carry the token elsewhere: it is an answer of its own.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
@@ -154,11 +220,15 @@ class WinHttpClient : public HttpClient {
     DWORD headersLeft = static_cast<DWORD>(left);
     WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
                      &headersLeft, sizeof headersLeft);
-    if (!WinHttpSendRequest(request.get(), headers_.c_str(),
-                            static_cast<DWORD>(headers_.size()),
-                            const_cast<char*>(body.data()),
-                            static_cast<DWORD>(body.size()),
-                            static_cast<DWORD>(body.size()), 0) ||
+    if (!WinHttpSendRequest(request.get(),
+                            made.headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
+                                                 : made.headers.c_str(),
+                            static_cast<DWORD>(made.headers.size()),
+                            made.body.empty()
+                                ? WINHTTP_NO_REQUEST_DATA
+                                : const_cast<char*>(made.body.data()),
+                            static_cast<DWORD>(made.body.size()),
+                            static_cast<DWORD>(made.body.size()), 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
       return failed(reply);
     }
@@ -181,11 +251,11 @@ class WinHttpClient : public HttpClient {
     }
     reply.status = static_cast<long>(status);
     const long long length = contentLength(request.get());
-    if (length > static_cast<long long>(kMaxReplyBytes)) {
+    if (length > static_cast<long long>(made.maxReplyBytes)) {
       reply.tooLarge = true;
       return reply;
     }
-    if (!readBody(request.get(), end, reply)) return reply;
+    if (!readBody(request.get(), end, made.maxReplyBytes, reply)) return reply;
     // WinHTTP takes a reply that ends early for a whole one.
     if (length >= 0 && static_cast<long long>(reply.body.size()) != length) {
       reply.status = 0;
@@ -202,7 +272,7 @@ class WinHttpClient : public HttpClient {
   // when the reply is no longer one to judge (reply says why).
   static bool readBody(HINTERNET request,
                        std::chrono::steady_clock::time_point end,
-                       HttpReply& reply) {
+                       std::size_t bound, HttpReply& reply) {
     std::vector<char> chunk(64 * 1024);
     for (;;) {
       // A server that trickles a byte at a time never lets a single wait
@@ -211,6 +281,7 @@ class WinHttpClient : public HttpClient {
       if (left <= 1) {
         SetLastError(ERROR_WINHTTP_TIMEOUT);
         failed(reply);
+        reply.timedOut = true;
         return false;
       }
       DWORD wait = static_cast<DWORD>(left);
@@ -229,7 +300,7 @@ class WinHttpClient : public HttpClient {
         return false;
       }
       if (read == 0) return true;
-      if (reply.body.size() + read > kMaxReplyBytes) {
+      if (reply.body.size() + read > bound) {
         reply.body.clear();
         reply.tooLarge = true;
         return false;
@@ -277,14 +348,16 @@ class WinHttpClient : public HttpClient {
     reply.status = 0;
     reply.error = winHttpError(code);
     reply.dropped = isDropped(code);
+    reply.timedOut = code == ERROR_WINHTTP_TIMEOUT || code == 10060;
     return reply;
   }
 
-  std::unique_ptr<WinHttpHandle> session_;
-  std::unique_ptr<WinHttpHandle> connection_;
-  std::wstring path_;
-  std::wstring headers_;
-  bool secure_ = false;
+  // The sessions for plain HTTP (never through a proxy) and for HTTPS (a
+  // tunnel through the system's proxy, where it has one), made when first
+  // needed, and a connection for each server.
+  std::unique_ptr<WinHttpHandle> direct_;
+  std::unique_ptr<WinHttpHandle> proxied_;
+  std::map<Server, std::unique_ptr<WinHttpHandle>> connections_;
   bool stuck_ = false;
 };
 
@@ -298,9 +371,7 @@ std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
         "store (certutil -addstore Root FILE, as an administrator)";
     return nullptr;
   }
-  auto client = std::make_unique<WinHttpClient>();
-  if (!client->open(settings, err)) return nullptr;
-  return client;
+  return std::make_unique<WinHttpClient>();
 }
 
 }  // namespace voruvezirud

@@ -1,8 +1,12 @@
-// Posts request bodies to one URL over HTTP or HTTPS, keeping its connection
-// open between them: from the system's well-kept client, libcurl on Linux
-// and WinHTTP on Windows. Certificates are always checked. Plain HTTP never
-// goes through a proxy, which would read the token; HTTPS goes through one
-// only as a tunnel (CONNECT), which reads nothing.
+// Every HTTP request that the exporter makes, Bundles, a server's discovery
+// document and its token endpoint alike, goes through one client per run:
+// libcurl on Linux and WinHTTP on Windows. One rule holds for all of them:
+// each URL is checked by the system's own parser, the scheme in any case;
+// certificates are always checked, against --ca-file's CAs where it names
+// some; redirects are never followed; plain HTTP never goes through a proxy,
+// which would read what it carries, and HTTPS goes through one only as a
+// tunnel (CONNECT), which reads nothing; a reply is read up to its bound;
+// and the whole exchange ends by the time it is given.
 #ifndef VORUVEZIRUD_PLATFORM_HTTP_CLIENT_H_
 #define VORUVEZIRUD_PLATFORM_HTTP_CLIENT_H_
 
@@ -14,23 +18,35 @@
 
 namespace voruvezirud {
 
-// How long a connection may take to be made, within a Bundle's deadline.
+// How long a connection may take to be made, within a request's time.
 inline constexpr long kConnectSeconds = 30;
 
 struct HttpSettings {
-  std::string url;
-  // Sent as "Authorization: Bearer TOKEN" when not empty; never shown.
-  std::string token;
   // A PEM file of the CA certificates to trust instead of the system's.
   std::string caFile;
 };
 
-// The most bytes of a reply that are read. A transaction-response of 100
-// entries takes a few tens of KB; a server that returns every resource in
-// full gives back about the Bundle's size (1,000,000 bytes by default).
-// 4 MiB holds either with room to spare, and keeps a hostile or broken
-// server's reply from filling memory.
+// The most bytes of a Bundle's reply that are read. A transaction-response
+// of 100 entries takes a few tens of KB; a server that returns every
+// resource in full gives back about the Bundle's size (1,000,000 bytes by
+// default). 4 MiB holds either with room to spare, and keeps a hostile or
+// broken server's reply from filling memory.
 constexpr std::size_t kMaxReplyBytes = std::size_t{4} << 20;
+
+struct HttpRequest {
+  std::string url;
+  // A body makes it a POST of that content type; none, a GET.
+  std::string body;
+  std::string contentType;
+  std::string accept;
+  // The Authorization header's value, when not empty; never shown.
+  std::string authorization;
+  // The most bytes of the reply that are read.
+  std::size_t maxReplyBytes = kMaxReplyBytes;
+  // False for a lone exchange (a token, say): a pooled connection that the
+  // server has closed meanwhile would only be reset.
+  bool keepConnection = true;
+};
 
 struct HttpReply {
   // The HTTP status, or 0 when no reply came; `error` then says why.
@@ -39,11 +55,13 @@ struct HttpReply {
   // The Retry-After header's value, when the reply had one.
   std::string retryAfter;
   std::string error;
-  // The reply was larger than kMaxReplyBytes, and was not read further.
+  // The reply was larger than the request's bound, and was not read further.
   bool tooLarge = false;
   // The connection was made but lost, or timed out, before the reply was
   // whole: the request may be tried again.
   bool dropped = false;
+  // No whole reply came within the time that the request was given.
+  bool timedOut = false;
 };
 
 class HttpClient {
@@ -54,18 +72,15 @@ class HttpClient {
   using Waiting = std::function<void(int seconds)>;
   static constexpr int kWaitingSeconds = 10;
 
-  // Posts a FHIR JSON body and waits for the whole reply, at most for the
-  // time given: a reply that is not whole by then counts as lost.
-  virtual HttpReply post(const std::string& body,
+  // Sends the request and waits for the whole reply, at most for the time
+  // given: a reply that is not whole by then counts as lost.
+  virtual HttpReply send(const HttpRequest& request,
                          std::chrono::milliseconds budget,
                          const Waiting& waiting) = 0;
-  // The bearer token for the posts from now on (none when empty): an access
-  // token from a token endpoint changes during a send.
-  virtual void setToken(const std::string& token) = 0;
 };
 
 // The client for the settings, or nullptr with the reason when it cannot be
-// made (a URL it cannot use, say).
+// made.
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
                                            std::string* err);
 

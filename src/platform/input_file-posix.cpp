@@ -75,4 +75,10 @@ std::size_t InputFile::readSome(char* data, std::size_t size) {
   }
 }
 
+bool InputFile::seekToStart(std::string* err) {
+  if (::lseek(handle_, 0, SEEK_SET) == 0) return true;
+  *err = systemErrorText(errno);
+  return false;
+}
+
 }  // namespace voruvezirud

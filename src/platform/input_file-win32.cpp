@@ -74,4 +74,11 @@ bool InputFile::isStandardOutput() const {
          GetFileType(out) == FILE_TYPE_DISK && isSameOpenFile(handle_, out);
 }
 
+bool InputFile::seekToStart(std::string* err) {
+  LARGE_INTEGER start{};
+  if (SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) return true;
+  *err = systemErrorText(GetLastError());
+  return false;
+}
+
 }  // namespace voruvezirud

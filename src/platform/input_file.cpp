@@ -64,4 +64,11 @@ std::size_t InputFile::read(char* data, std::size_t size) {
   return got;
 }
 
+bool InputFile::rewind(std::string* err) {
+  if (!seekToStart(err)) return false;
+  done_ = 0;
+  shrunk_ = false;
+  return true;
+}
+
 }  // namespace voruvezirud

@@ -31,6 +31,9 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t read(char* data, std::size_t size) override;
+  // Starts the reading again at the file's first byte, up to the same
+  // length (not for standard input); false with the system's reason.
+  bool rewind(std::string* err);
   // Whether the path names this very file (by another name too), so that it
   // is never overwritten as the output.
   bool isSameFile(const std::string& path) const;
@@ -57,6 +60,8 @@ class InputFile : public ByteSource {
   bool openHere(const std::string& path, bool& lockable, std::string* err);
   // One read of the platform's, up to size bytes.
   std::size_t readSome(char* data, std::size_t size);
+  // The platform's seek to the file's first byte.
+  bool seekToStart(std::string* err);
   FileHandle handle_{};
   bool owned_ = false;
   std::string error_;

@@ -1,8 +1,11 @@
-// Files kept to their owner: a folder made for the owner alone, and whether
-// others may read a file that should be private.
+// Files kept to their owner: a folder made for the owner alone, whether
+// others may read a file that should be private, and the reading of a small
+// file of settings or secrets (a token, a key, a state) that must be a
+// regular file.
 #ifndef VORUVEZIRUD_PLATFORM_PRIVATE_FILES_H_
 #define VORUVEZIRUD_PLATFORM_PRIVATE_FILES_H_
 
+#include <cstddef>
 #include <string>
 
 namespace voruvezirud {
@@ -16,6 +19,19 @@ bool makePrivateFolder(const std::string& path, std::string* err);
 // when the file cannot be looked at, and on Windows, where a file has its
 // folder's permissions rather than a mode.
 bool othersMayRead(const std::string& path, unsigned* mode);
+
+// What the path names when it is a FIFO, socket or device ("is a FIFO, not
+// a regular file"), found without opening it; nullptr for anything else,
+// a missing file and an empty path included.
+const char* specialFileKind(const std::string& path);
+
+// Reads the regular file, at most maxBytes + 1 bytes of it (so that a
+// longer one shows as longer). It is opened without waiting: a FIFO, device
+// or socket in its place would block for ever or give what it likes, and is
+// refused with what it is. False with that reason or the system's ("Is a
+// directory" for a folder).
+bool readRegularFile(const std::string& path, std::size_t maxBytes,
+                     std::string* bytes, std::string* err);
 
 }  // namespace voruvezirud
 

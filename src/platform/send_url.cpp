@@ -1,5 +1,7 @@
 #include "platform/send_url.h"
 
+#include <string>
+
 #include "platform/send_url-platform.h"
 
 namespace voruvezirud {
@@ -20,12 +22,36 @@ bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err) {
   return true;
 }
 
+namespace {
+
+// Whether the text is one decimal part of an IPv4 address: 0 to 255 in at
+// most three digits, with no leading zero but in "0" itself.
+bool isAddressPart(const std::string& part) {
+  if (part.empty() || part.size() > 3 ||
+      part.find_first_not_of("0123456789") != std::string::npos ||
+      (part.size() > 1 && part[0] == '0')) {
+    return false;
+  }
+  return std::stoi(part) <= 255;
+}
+
+}  // namespace
+
 bool isLoopbackHost(const std::string& host) {
-  // 127.0.0.0/8 as an address, not a name that starts like one.
-  const bool loopbackV4 =
-      host.rfind("127.", 0) == 0 &&
-      host.find_first_not_of("0123456789.") == std::string::npos;
-  return host == "localhost" || host == "::1" || loopbackV4;
+  if (host == "localhost" || host == "::1") return true;
+  // 127.0.0.0/8 written as an address, four decimal parts: anything else
+  // ("127.0.0.1.", "127.1.2.3.4.5") is a name, which a resolver could send
+  // anywhere.
+  std::size_t parts = 0, at = 0;
+  for (;;) {
+    const std::size_t dot = host.find('.', at);
+    const std::string part = host.substr(at, dot - at);
+    if (!isAddressPart(part) || (parts == 0 && part != "127")) return false;
+    ++parts;
+    if (dot == std::string::npos) break;
+    at = dot + 1;
+  }
+  return parts == 4;
 }
 
 }  // namespace voruvezirud

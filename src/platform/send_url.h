@@ -1,5 +1,6 @@
-// The URL that --send names, checked by the system's own URL parser
-// (libcurl's on Linux, WinHTTP's on Windows) before anything is sent.
+// A URL that the exporter sends to (--send, --token-url, a token endpoint
+// that a server names), checked by the system's own URL parser (libcurl's on
+// Linux, WinHTTP's on Windows) before anything is sent.
 #ifndef VORUVEZIRUD_PLATFORM_SEND_URL_H_
 #define VORUVEZIRUD_PLATFORM_SEND_URL_H_
 
@@ -21,7 +22,9 @@ struct SendUrl {
 // other than http or https).
 bool parseSendUrl(const std::string& url, SendUrl* parts, std::string* err);
 
-// Whether the host is this computer's own loopback address.
+// Whether the host is this computer's own loopback address, as written,
+// without asking a resolver: "localhost", "::1", or 127.0.0.0/8 as four
+// decimal parts.
 bool isLoopbackHost(const std::string& host);
 
 }  // namespace voruvezirud

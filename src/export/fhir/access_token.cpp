@@ -1,13 +1,10 @@
 #include "export/fhir/access_token.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <algorithm>
 #include <utility>
 
+#include "platform/private_files.h"
 #include "platform/send_url.h"
-#include "platform/system_error.h"
 
 namespace voruvezirud {
 namespace {
@@ -29,43 +26,49 @@ const char* tokenProblem(const std::string& token) {
 }
 
 bool tokenMayGoTo(const std::string& url) {
-  SendUrl parts;
-  std::string err;
-  if (!parseSendUrl(url, &parts, &err)) return false;
-  return parts.scheme == "https" || isLoopbackHost(parts.host);
+  return urlProblem(url, true).empty();
 }
 
-bool openCredentialFile(const std::string& path, std::ifstream* in,
-                        std::string* err) {
-  // A folder opens as a stream on some systems, and then reads as empty.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    *err = errnoText(EISDIR);
-    return false;
+bool urlHasUserinfo(const std::string& url) {
+  SendUrl parts;
+  std::string err;
+  return parseSendUrl(url, &parts, &err) && parts.userinfo;
+}
+
+std::string urlProblem(const std::string& url, bool carriesCredential) {
+  SendUrl parts;
+  std::string err;
+  if (!parseSendUrl(url, &parts, &err)) return err;
+  if (parts.userinfo) {
+    return "a user name or password in the URL is never sent: give "
+           "credentials with --token-file, or --client-id and its options";
   }
-  errno = 0;
-  in->open(path, std::ios::binary);
-  if (*in) return true;
-  *err = errnoText(errno != 0 ? errno : EIO);
-  return false;
+  if (carriesCredential && parts.scheme != "https" &&
+      !isLoopbackHost(parts.host)) {
+    return "credentials and tokens go only over https://, or plain http:// "
+           "to this computer's own loopback address as written (127.0.0.1 "
+           "to 127.255.255.255, [::1] or localhost)";
+  }
+  return std::string();
 }
 
 bool readCredentialLine(const std::string& path, std::size_t maxBytes,
                         const char* what, std::string* line, std::string* err) {
-  std::ifstream in;
-  if (!openCredentialFile(path, &in, err)) return false;
-  // The first line, read no further than any credential could reach.
-  std::string text;
-  char c = 0;
-  while (text.size() <= maxBytes && in.get(c) && c != '\n') text += c;
+  // The first line, read no further than any credential could reach (and
+  // its line end, with a byte order mark before it).
+  std::string bytes;
+  if (!readRegularFile(path, maxBytes + 5, &bytes, err)) return false;
+  std::string text = bytes.substr(0, bytes.find('\n'));
+  std::fill(bytes.begin(), bytes.end(), '\0');
+  // A UTF-8 byte order mark, as Windows editors write one, is not the
+  // credential's.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (!text.empty() && text.back() == '\r') text.pop_back();
   if (text.size() > maxBytes) {
     *err = "has a first line longer than " + std::to_string(maxBytes) +
            " bytes, which is no " + what;
     return false;
   }
-  // A UTF-8 byte order mark, as Windows editors write one, is not the
-  // credential's.
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   while (!text.empty() && isSpace(text.back())) text.pop_back();
   std::size_t start = 0;
   while (start < text.size() && isSpace(text[start])) ++start;

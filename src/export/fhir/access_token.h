@@ -4,7 +4,6 @@
 #define VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
 
 #include <cstddef>
-#include <fstream>
 #include <string>
 
 namespace voruvezirud {
@@ -12,9 +11,20 @@ namespace voruvezirud {
 // The environment variable that holds the bearer token.
 inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
 
-// Whether the URL may carry a bearer token: HTTPS, or plain HTTP to this
-// computer's own loopback address only.
+// Whether the URL may carry a credential or a token: HTTPS, or plain HTTP
+// to this computer's own loopback address as written (isLoopbackHost), with
+// no user name or password in it.
 bool tokenMayGoTo(const std::string& url);
+
+// Whether the URL has a user name or password before its host ("user:pw@"),
+// which the exporter never sends: credentials go through their options.
+bool urlHasUserinfo(const std::string& url);
+
+// Why a URL that an option names (--send, --token-url) cannot be sent to,
+// or nothing when it can: not a URL, a user name or password in it, or,
+// where it is to carry a credential, plain HTTP to anything but a loopback
+// address. Judged before any name is looked up.
+std::string urlProblem(const std::string& url, bool carriesCredential);
 
 // The most bytes of a bearer token: far more than any server gives.
 constexpr std::size_t kMaxTokenBytes = 16384;
@@ -24,12 +34,8 @@ constexpr std::size_t kMaxTokenBytes = 16384;
 // when it can.
 const char* tokenProblem(const std::string& token);
 
-// Opens a credential file (a token, a secret or a key) for reading; false
-// with the system's reason when it cannot, a folder included.
-bool openCredentialFile(const std::string& path, std::ifstream* in,
-                        std::string* err);
-
-// The first line of a credential file (a token or a client secret), without
+// The first line of a credential file (a token or a client secret), read as
+// a regular file and nothing else (a FIFO would block for ever), without
 // its line end, a UTF-8 byte order mark or the spaces around it; false with
 // the reason when the file cannot be read or its first line is longer than
 // maxBytes. "what" names the credential in that reason ("bearer token").

@@ -70,13 +70,12 @@ long long httpDate(const std::string& text) {
          hour * 3600 + minute * 60 + second;
 }
 
-// The problem with the hint for a bearer token of the user's own made
-// one for a token from --client-id's token endpoint.
-std::string fromEndpoint(const std::string& problem) {
+// The problem with the hint for a bearer token of the user's own made the
+// one for where the credentials' token came from.
+std::string withOrigin(const std::string& problem, const std::string& origin) {
   const std::size_t hint = problem.find(" (the bearer token comes from ");
   if (hint == std::string::npos) return problem;
-  return problem.substr(0, hint) +
-         " (to an access token that the token endpoint gave --client-id)";
+  return problem.substr(0, hint) + origin;
 }
 
 }  // namespace
@@ -156,9 +155,12 @@ int retryPause(const HttpReply& reply, int retry, std::time_t now) {
   return 1 << (retry - 1);
 }
 
-FhirSender::FhirSender(HttpClient& client, std::ostream& err, bool terminal,
+FhirSender::FhirSender(HttpClient& client, Credentials& credentials,
+                       std::string url, std::ostream& err, bool terminal,
                        std::string fileName, Pause pause, int deadline)
     : client_(client),
+      credentials_(credentials),
+      url_(std::move(url)),
       err_(err),
       terminal_(terminal),
       fileName_(std::move(fileName)),
@@ -170,22 +172,25 @@ FhirSender::FhirSender(HttpClient& client, std::ostream& err, bool terminal,
 bool FhirSender::take(const Bundle& bundle) {
   using Clock = std::chrono::steady_clock;
   const std::string name = "Bundle " + std::to_string(bundle.number);
-  // One deadline holds the Bundle's waits, retries and pauses together.
-  const Clock::time_point end = Clock::now() + std::chrono::seconds(deadline_);
+  // One deadline holds the Bundle's waits, its token's, retries and pauses
+  // together.
+  const Deadline deadline = deadlineIn(deadline_);
+  HttpRequest request;
+  request.url = url_;
+  request.body = bundle.text;
+  request.contentType = "application/fhir+json";
+  request.accept = "application/fhir+json";
   for (int retry = 1;; ++retry) {
-    std::string token, why;
-    const int asked = tokens_ != nullptr ? tokens_->requests() : 0;
-    if (tokens_ != nullptr && !tokens_->current(&token, &why)) {
+    AccessToken token;
+    std::string why;
+    if (!credentials_.current(deadline, &token, &why)) {
       refused(bundle, "no access token: " + why);
       return false;
     }
-    // A token asked for just now that gets a 401 is refused, not expired.
-    const bool fresh = tokens_ != nullptr && tokens_->requests() != asked;
-    if (tokens_ != nullptr) client_.setToken(token);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - Clock::now());
-    const HttpReply reply = client_.post(
-        bundle.text, left,
+    request.authorization =
+        token.token.empty() ? std::string() : "Bearer " + token.token;
+    const HttpReply reply = client_.send(
+        request, deadline.left(),
         [this, &bundle](int seconds) { waiting(bundle, seconds); });
     const ReplyVerdict verdict =
         judgeReply(reply, bundle.entries, bundle.repeated);
@@ -196,18 +201,16 @@ bool FhirSender::take(const Bundle& bundle) {
     // A token that expired on the way (during a pause, say), or that the
     // server ended early: a new one, and the Bundle again, which is no
     // retry of a busy server.
-    if (reply.status == 401 && tokens_ != nullptr && !fresh) {
-      tokens_->expire();
+    if (reply.status == 401 && credentials_.renew()) {
       --retry;
       continue;
     }
     const int pause = retryPause(reply, retry, std::time(nullptr));
     if (pause < 0) {
-      refused(bundle, tokens_ != nullptr ? fromEndpoint(verdict.problem)
-                                         : verdict.problem);
+      refused(bundle, withOrigin(verdict.problem, credentials_.origin()));
       return false;
     }
-    if (Clock::now() + std::chrono::seconds(pause) >= end) {
+    if (Clock::now() + std::chrono::seconds(pause) >= deadline.end) {
       refused(bundle, verdict.problem + "; not tried again, as the " +
                           std::to_string(deadline_) +
                           " seconds that one Bundle may take are up");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "export/fhir/credentials.h"
 #include "export/fhir/fhir_bundles.h"
-#include "export/fhir/smart_auth.h"
 #include "platform/http_client.h"
 #include "platform/signals.h"
 
@@ -62,18 +62,17 @@ struct SendCounts {
 
 class FhirSender : public BundleSink {
  public:
+  // Posts to the base URL, with the credentials' current token before
+  // every post (and a new one after a 401, where they can renew it).
   // fileName is the report file as messages show it; pause waits the given
-  // seconds before a retry; deadline is the seconds one Bundle may take.
+  // seconds before a retry; deadline is the seconds one Bundle may take,
+  // its token's requests included.
   using Pause = std::function<void(int seconds)>;
-  FhirSender(HttpClient& client, std::ostream& err, bool terminal,
-             std::string fileName, Pause pause,
-             int deadline = kDefaultDeadlineSeconds);
+  FhirSender(HttpClient& client, Credentials& credentials, std::string url,
+             std::ostream& err, bool terminal, std::string fileName,
+             Pause pause, int deadline = kDefaultDeadlineSeconds);
 
   bool take(const Bundle& bundle) override;
-
-  // Takes each Bundle's token from the source: a current one before every
-  // post, and a new one after a 401 to a token that was not new.
-  void useTokens(TokenSource& tokens) { tokens_ = &tokens; }
 
   // Names the reports that the split met after the refused Bundle.
   void notSentAfterStop(const SplitCounts& split) const;
@@ -94,12 +93,13 @@ class FhirSender : public BundleSink {
   void noteEndNotice();
 
   HttpClient& client_;
+  Credentials& credentials_;
+  std::string url_;
   std::ostream& err_;
   bool terminal_;
   std::string fileName_;
   Pause pause_;
   int deadline_;
-  TokenSource* tokens_ = nullptr;
   SendCounts counts_;
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;

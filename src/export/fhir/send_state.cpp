@@ -1,5 +1,6 @@
 #include "export/fhir/send_state.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "platform/input_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
+#include "platform/private_files.h"
 #include "platform/sha256_stream.h"
 
 namespace voruvezirud {
@@ -96,29 +98,16 @@ bool readState(const std::string& path, SendState* state, bool* found,
       std::filesystem::file_type::not_found;
   if (!*found) return true;
   // The reason follows the file's name in a message: "NAME cannot be read:
-  // the system's reason".
-  std::string reason;
-  const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
-  if (!file) {
+  // the reason".
+  std::string text, reason;
+  if (!readRegularFile(path, kMaxStateBytes, &text, &reason)) {
     *err = "cannot be read: " + reason;
     return false;
   }
-  std::string text(kMaxStateBytes + 1, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const std::size_t read = file->read(text.data() + size, text.size() - size);
-    if (read == 0) break;
-    size += read;
-  }
-  if (!file->error().empty()) {
-    *err = "cannot be read: " + file->error();
-    return false;
-  }
-  if (size > kMaxStateBytes) {
+  if (text.size() > kMaxStateBytes) {
     *err = "holds no state that this exporter wrote";
     return false;
   }
-  text.resize(size);
   return parseState(text, state, err);
 }
 
@@ -134,91 +123,139 @@ bool writeState(const std::string& path, const SendState& state,
   return file->commit(err);
 }
 
-bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,
-                  Sha256Stream* stream, std::string* err) {
-  std::string reason;
-  const std::unique_ptr<InputFile> file = InputFile::open(path, &reason, [] {});
-  if (!file) {
-    *err = reason;
-    return false;
-  }
+namespace {
+
+// The file's first `count` bytes into the stream; false when it ends
+// before them or cannot be read.
+bool hashFirst(InputFile& file, std::uint64_t count, Sha256Stream* stream) {
   std::vector<char> block(1 << 20);
   std::uint64_t done = 0;
-  while (done < to) {
-    const std::uint64_t left = (done < from ? from : to) - done;
+  while (done < count) {
+    const std::uint64_t left = count - done;
     const std::size_t want =
         left < block.size() ? static_cast<std::size_t>(left) : block.size();
-    const std::size_t read = file->read(block.data(), want);
+    const std::size_t read = file.read(block.data(), want);
     if (read == 0) break;
-    if (done >= from) stream->add(std::string_view(block.data(), read));
+    stream->add(std::string_view(block.data(), read));
     done += read;
   }
-  if (!file->error().empty()) {
-    *err = file->error();
-    return false;
-  }
-  if (done < to) {
-    *err = "is shorter than the part that was sent";
-    return false;
-  }
-  return true;
+  return done == count && file.error().empty();
 }
 
-SendStart startOfSend(const std::string& path, const std::string& server,
+// A URL as a message shows it: without a user name or password, which an
+// older state may hold.
+std::string withoutUserinfo(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t host = scheme + 3;
+  const std::size_t end = url.find_first_of("/?#", host);
+  const std::size_t at =
+      url.rfind('@', end == std::string::npos ? url.size() : end - 1);
+  if (at == std::string::npos || at < host) return url;
+  return url.substr(0, host) + url.substr(at + 1);
+}
+
+}  // namespace
+
+SendStart startOfSend(InputFile& file, const std::string& server,
                       const std::string& statePath) {
   const std::string shownState = shownFileName(statePath);
   SendState state;
   bool found = false;
   std::string reason;
   if (!readState(statePath, &state, &found, &reason)) {
-    return {0, shownState + " " + reason + ": sending the whole file", nullptr};
+    return {0, shownState + " " + reason + ": sending the whole file", nullptr,
+            std::string()};
   }
   if (!found) {
     return {0, shownState + " does not exist yet: sending the whole file",
-            nullptr};
+            nullptr, std::string()};
   }
   if (state.server != server) {
     return {0,
             shownState + " is for another server (" +
-                shownFileName(state.server) + "): sending the whole file",
-            nullptr};
+                shownFileName(withoutUserinfo(state.server)) +
+                "): sending the whole file",
+            nullptr, std::string()};
   }
   auto sent = std::make_unique<Sha256Stream>();
   const std::string sentPart =
       "the first " + std::to_string(state.sentBytes) + " bytes";
-  if (!hashFilePart(path, 0, state.sentBytes, sent.get(), &reason) ||
-      sent->digest() != state.sentDigest) {
+  const bool same = hashFirst(file, state.sentBytes, sent.get()) &&
+                    sent->digest() == state.sentDigest;
+  if (!file.rewind(&reason)) return {0, std::string(), nullptr, reason};
+  if (!same) {
     return {0,
             sentPart + ", which " + shownState +
                 " says were sent, have changed (the file was replaced, "
                 "edited or rotated): sending the whole file",
-            nullptr};
+            nullptr, std::string()};
   }
   return {state.sentBytes,
           sentPart + " were sent before, as " + shownState +
               " says: sending only the reports after them",
-          std::move(sent)};
+          std::move(sent), std::string()};
 }
 
-bool stateAfter(const std::string& path, const std::string& server,
-                SendStart& start, std::uint64_t end, SendState* state,
-                std::string* err) {
-  if (!start.sent) {
-    start.sent = std::make_unique<Sha256Stream>();
-    start.from = 0;
+SentBytes::SentBytes(ByteSource& file, SendStart& start)
+    : file_(file), hash_(std::move(start.sent)), hashed_(start.from) {
+  if (!hash_) {
+    hash_ = std::make_unique<Sha256Stream>();
+    hashed_ = 0;
   }
-  if (!hashFilePart(path, start.from, end, start.sent.get(), err)) {
-    return false;
+}
+
+std::size_t SentBytes::read(char* data, std::size_t size) {
+  const std::size_t got = file_.read(data, size);
+  // Only the bytes between the hashed part and the limit are held.
+  const std::uint64_t from = read_ > hashed_ ? read_ : hashed_;
+  const std::uint64_t to = read_ + got < limit_ ? read_ + got : limit_;
+  if (to > from) {
+    held_.append(data + (from - read_), static_cast<std::size_t>(to - from));
   }
-  state->server = server;
-  state->sentBytes = end;
-  state->sentDigest = start.sent->digest();
-  return true;
+  read_ += got;
+  return got;
+}
+
+void SentBytes::confirm(std::uint64_t offset) {
+  if (offset > limit_) offset = limit_;
+  if (offset <= hashed_) return;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(offset - hashed_, held_.size()));
+  hash_->add(std::string_view(held_.data(), count));
+  held_.erase(0, count);
+  hashed_ += count;
+}
+
+void SentBytes::limit(std::uint64_t offset) {
+  if (offset >= limit_) return;
+  limit_ = offset < hashed_ ? hashed_ : offset;
+  const std::uint64_t keep = limit_ - hashed_;
+  if (held_.size() > keep) held_.resize(static_cast<std::size_t>(keep));
+}
+
+SendState SentBytes::stateAt(const std::string& server, std::uint64_t end) {
+  confirm(end);
+  SendState state;
+  state.server = server;
+  state.sentBytes = hashed_;
+  state.sentDigest = hash_->digest();
+  return state;
 }
 
 SentPart::SentPart(std::uint64_t from, const SplitCounts& counts,
-                   BundleSink& sender)
-    : from_(from), counts_(counts), sender_(sender) {}
+                   BundleSink& sender, SentBytes* bytes)
+    : from_(from), counts_(counts), sender_(sender), bytes_(bytes) {}
+
+void SentPart::noteConfirmed() {
+  if (bytes_ == nullptr) return;
+  // Nothing after a report that will never be confirmed is hashed.
+  if (leftOut_ || counts_.stopped) {
+    bytes_->limit(confirmedEnd(UINT64_MAX));
+  } else if (!pending_.empty()) {
+    bytes_->confirm(pending_.front().offset);
+  }
+}
 
 void SentPart::setFormat(ExportFormat& format) {
   format_ = &format;
@@ -243,6 +280,7 @@ void SentPart::add(const ReadReport& report) {
     leftOut_ = true;
     leftOutAt_ = report.place.offset;
   }
+  noteConfirmed();
 }
 
 void SentPart::problem(const SourcePlace& place, const std::string& sentence) {
@@ -257,12 +295,18 @@ void SentPart::finish(const ExportSummary& summary) {
 }
 
 bool SentPart::take(const Bundle& bundle) {
-  if (!sender_.take(bundle)) return false;
+  if (!sender_.take(bundle)) {
+    if (bytes_ != nullptr) {
+      bytes_->limit(pending_.empty() ? from_ : pending_.front().offset);
+    }
+    return false;
+  }
   const std::uint64_t last =
       bundle.reports.empty() ? 0 : bundle.reports.back().number;
   while (!pending_.empty() && pending_.front().number <= last) {
     pending_.pop_front();
   }
+  noteConfirmed();
   return true;
 }
 

@@ -14,6 +14,8 @@
 
 #include "export/fhir/fhir_bundles.h"
 #include "export/format.h"
+#include "platform/byte_source.h"
+#include "platform/input_file.h"
 #include "platform/sha256.h"
 #include "platform/sha256_stream.h"
 
@@ -45,30 +47,51 @@ bool readState(const std::string& path, SendState* state, bool* found,
 bool writeState(const std::string& path, const SendState& state,
                 std::string* err);
 
-// Adds the file's bytes from `from` up to `to` to the stream (those before
-// `from` are read past); false with the reason when the file cannot be read
-// or ends before `to`.
-bool hashFilePart(const std::string& path, std::uint64_t from, std::uint64_t to,
-                  Sha256Stream* stream, std::string* err);
-
 // Where this send starts, and the sentence that says why: at the end of
-// the part that the state names when the file still starts with it, else at
-// the file's start. `sent` holds the hash of the bytes before `from`, to go
-// on with.
+// the part that the state names when the open file still starts with it,
+// else at the file's start. The file's first bytes are read through the
+// same open file as the reports are, and the file is then read again from
+// its start. `sent` holds the hash of the bytes before `from`, to go on
+// with.
 struct SendStart {
   std::uint64_t from = 0;
   std::string said;
   std::unique_ptr<Sha256Stream> sent;
+  // Why the file cannot be read again from its start, when it cannot: the
+  // send then stops before it begins.
+  std::string error;
 };
-SendStart startOfSend(const std::string& path, const std::string& server,
+SendStart startOfSend(InputFile& file, const std::string& server,
                       const std::string& statePath);
 
-// The state after this send, whose confirmed part ends at `end`: the part
-// before the start is hashed already; false with the reason when the file
-// cannot be read.
-bool stateAfter(const std::string& path, const std::string& server,
-                SendStart& start, std::uint64_t end, SendState* state,
-                std::string* err);
+// Between the report file and the reader: hands the bytes on as they are
+// read, and hashes those from the start's end on as the part that the
+// server confirmed grows. It holds only the bytes read but not yet
+// confirmed, and none past a point that no confirmed part can reach. The
+// state is of these very bytes, never of a file opened again by name, so
+// that a file moved, replaced or cut shorter during the send is sent whole
+// the next time.
+class SentBytes : public ByteSource {
+ public:
+  SentBytes(ByteSource& file, SendStart& start);
+  std::size_t read(char* data, std::size_t size) override;
+  // The confirmed part reaches the offset: the bytes before it are hashed.
+  void confirm(std::uint64_t offset);
+  // No confirmed part will reach past the offset.
+  void limit(std::uint64_t offset);
+  // The state after this send, whose confirmed part ends at `end`.
+  SendState stateAt(const std::string& server, std::uint64_t end);
+
+ private:
+  ByteSource& file_;
+  std::unique_ptr<Sha256Stream> hash_;
+  // The bytes hashed so far, the bytes read so far, and the bytes read but
+  // not yet hashed (those from hashed_ on, up to limit_).
+  std::uint64_t hashed_;
+  std::uint64_t read_ = 0;
+  std::uint64_t limit_ = UINT64_MAX;
+  std::string held_;
+};
 
 // Between the reader and the split FHIR format, and between that format and
 // the sender: leaves out the reports before the start, and notes where the
@@ -77,7 +100,10 @@ bool stateAfter(const std::string& path, const std::string& server,
 // read when there is none.
 class SentPart : public ExportFormat, public BundleSink {
  public:
-  SentPart(std::uint64_t from, const SplitCounts& counts, BundleSink& sender);
+  // `bytes`, where given, learns how far the confirmed part reaches as it
+  // grows.
+  SentPart(std::uint64_t from, const SplitCounts& counts, BundleSink& sender,
+           SentBytes* bytes = nullptr);
   // The format that makes the Bundles, which hands them back to take().
   void setFormat(ExportFormat& format);
 
@@ -92,6 +118,8 @@ class SentPart : public ExportFormat, public BundleSink {
   std::uint64_t skipped() const { return skipped_; }
 
  private:
+  // Tells the bytes where the confirmed part stands now.
+  void noteConfirmed();
   struct Pending {
     std::uint64_t number;
     std::uint64_t offset;
@@ -99,6 +127,7 @@ class SentPart : public ExportFormat, public BundleSink {
   std::uint64_t from_;
   const SplitCounts& counts_;
   BundleSink& sender_;
+  SentBytes* bytes_;
   ExportFormat* format_ = nullptr;
   std::uint64_t skipped_ = 0;
   // Reports handed on but not yet in a confirmed Bundle, in file order.

@@ -1,11 +1,11 @@
 #include "export/fhir/smart_auth.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "export/fhir/access_token.h"
+#include "platform/private_files.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -19,10 +19,6 @@ constexpr std::size_t kShownBytes = 300;
 // more than any server issues.
 constexpr std::size_t kMaxTokenBytes = 16384;
 constexpr std::size_t kMaxUrlBytes = 2048;
-
-// A renewal comes this many seconds before the token's end at most, and at
-// most a quarter of its life before it.
-constexpr std::int64_t kRenewSeconds = 60;
 
 const char kBase64Url[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -80,7 +76,7 @@ bool usableToken(const std::string& token) {
 }
 
 // "HTTP 400" or why no reply came, for the messages.
-std::string replyStatus(const WebReply& reply) {
+std::string replyStatus(const HttpReply& reply) {
   if (reply.status == 0) return "no reply: " + shownServerText(reply.error);
   return "HTTP " + std::to_string(reply.status);
 }
@@ -133,6 +129,23 @@ bool clientAssertion(const SigningKey& key, const std::string& keyId,
   return true;
 }
 
+std::string tokenRequestForm(const std::string& scope) {
+  return "grant_type=client_credentials&scope=" + formEncoded(scope);
+}
+
+std::string assertionFormFields(const std::string& jwt) {
+  return "&client_assertion_type=urn%3Aietf%3Aparams%3Aoauth%3Aclient-"
+         "assertion-type%3Ajwt-bearer&client_assertion=" +
+         jwt;
+}
+
+std::string basicAuthorization(const std::string& clientId,
+                               const std::string& secret) {
+  return "Basic " +
+         base64With(formEncoded(clientId) + ":" + formEncoded(secret), kBase64,
+                    true);
+}
+
 bool newTokenId(std::string* jti, std::string* err) {
   unsigned char bytes[16];
   if (!randomBytes(bytes, sizeof bytes, err)) return false;
@@ -144,7 +157,7 @@ bool newTokenId(std::string* jti, std::string* err) {
   return true;
 }
 
-bool tokenEndpointOf(const WebReply& reply, std::string* url,
+bool tokenEndpointOf(const HttpReply& reply, std::string* url,
                      std::string* err) {
   if (reply.status != 200) {
     *err =
@@ -166,6 +179,12 @@ bool tokenEndpointOf(const WebReply& reply, std::string* url,
     return false;
   }
   const std::string& named = endpoint->get_ref<const std::string&>();
+  if (urlHasUserinfo(named)) {
+    *err =
+        "the server's .well-known/smart-configuration names a token "
+        "endpoint with a user name or password in its URL, which is not used";
+    return false;
+  }
   if (!tokenMayGoTo(named)) {
     *err =
         "the server's .well-known/smart-configuration names the token "
@@ -179,8 +198,12 @@ bool tokenEndpointOf(const WebReply& reply, std::string* url,
   return true;
 }
 
-bool readTokenReply(const WebReply& reply, TokenGrant* grant,
+bool readTokenReply(const HttpReply& reply, TokenGrant* grant,
                     std::string* err) {
+  if (reply.status == 0) {
+    *err = "the token endpoint gave no reply: " + shownServerText(reply.error);
+    return false;
+  }
   const Json body = Json::parse(reply.body, nullptr, false);
   if (reply.status != 200) {
     std::string said;
@@ -256,15 +279,8 @@ bool readSecretFile(const std::string& path, std::string* secret,
 
 std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
                                         std::string* err) {
-  std::ifstream in;
-  if (!openCredentialFile(path, &in, err)) return nullptr;
-  std::string pem(kMaxKeyFileBytes + 1, '\0');
-  in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
-  pem.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    *err = "cannot be read";
-    return nullptr;
-  }
+  std::string pem;
+  if (!readRegularFile(path, kMaxKeyFileBytes, &pem, err)) return nullptr;
   if (pem.size() > kMaxKeyFileBytes) {
     *err = "is longer than " + std::to_string(kMaxKeyFileBytes) +
            " bytes, which no PEM private key is";
@@ -273,85 +289,6 @@ std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
   std::unique_ptr<SigningKey> key = loadSigningKey(pem, err);
   std::fill(pem.begin(), pem.end(), '\0');
   return key;
-}
-
-TokenSource::TokenSource(ClientCredentials credentials, Fetch fetch, Clock now)
-    : credentials_(std::move(credentials)),
-      fetch_(std::move(fetch)),
-      now_(std::move(now)) {}
-
-bool TokenSource::current(std::string* token, std::string* err) {
-  std::int64_t margin = lifetime_ / 4;
-  if (margin > kRenewSeconds) margin = kRenewSeconds;
-  // The clock counts whole seconds: a second more for its rounding.
-  if (margin < 1 && lifetime_ > 1) margin = 1;
-  if (token_.empty() || now_() >= expiresAt_ - margin) {
-    if (!ask(err)) return false;
-  }
-  *token = token_;
-  return true;
-}
-
-bool TokenSource::discover(std::string* err) {
-  if (!credentials_.tokenUrl.empty()) return true;
-  std::string base = credentials_.baseUrl;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  WebRequest request;
-  request.url = base + "/.well-known/smart-configuration";
-  request.caFile = credentials_.caFile;
-  request.maxReplyBytes = kMaxAuthReplyBytes;
-  return tokenEndpointOf(fetch_(request), &credentials_.tokenUrl, err);
-}
-
-bool TokenSource::request(std::int64_t now, WebRequest* request,
-                          std::string* err) const {
-  request->url = credentials_.tokenUrl;
-  request->caFile = credentials_.caFile;
-  request->maxReplyBytes = kMaxAuthReplyBytes;
-  request->contentType = "application/x-www-form-urlencoded";
-  request->body =
-      "grant_type=client_credentials&scope=" + formEncoded(credentials_.scope);
-  if (!credentials_.key) {
-    request->authorization =
-        "Basic " + base64With(formEncoded(credentials_.clientId) + ":" +
-                                  formEncoded(credentials_.secret),
-                              kBase64, true);
-    return true;
-  }
-  std::string jti, jwt;
-  if (!newTokenId(&jti, err) ||
-      !clientAssertion(*credentials_.key, credentials_.keyId,
-                       credentials_.clientId, credentials_.tokenUrl, now, jti,
-                       &jwt, err)) {
-    return false;
-  }
-  request->body +=
-      "&client_assertion_type=urn%3Aietf%3Aparams%3Aoauth%3Aclient-"
-      "assertion-type%3Ajwt-bearer&client_assertion=" +
-      jwt;
-  return true;
-}
-
-bool TokenSource::ask(std::string* err) {
-  token_.clear();
-  if (!discover(err)) return false;
-  const std::int64_t asked = now_();
-  ++requests_;
-  // A request that got no reply at all (a connection reset) is made once
-  // more, with an assertion of its own; an answer, whatever it says, is the
-  // endpoint's.
-  WebReply reply;
-  for (int attempt = 0; attempt < 2 && reply.status == 0; ++attempt) {
-    WebRequest made;
-    if (!request(asked, &made, err)) return false;
-    reply = fetch_(made);
-  }
-  TokenGrant grant;
-  if (!readTokenReply(reply, &grant, err)) return false;
-  token_ = std::move(grant.token);
-  lifetime_ = grant.lifetime;
-  expiresAt_ = asked + grant.lifetime;
-  return true;
 }
 
 }  // namespace voruvezirud

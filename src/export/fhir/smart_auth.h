@@ -1,21 +1,21 @@
-// Access tokens from a FHIR server's own token endpoint, as SMART Backend
-// Services asks: the client proves who it is with a JWT signed by its
-// private key (a client assertion) or with its id and secret
-// (client_secret_basic), and gets a token that lives a few minutes. The
-// sender asks for one before its first Bundle, again before it expires, and
-// once more after a 401. No token, key or secret is ever shown.
+// The pieces of SMART Backend Services that the token endpoint's client
+// (credentials.h) is made of: the client proves who it is with a JWT signed
+// by its private key (a client assertion) or with its id and secret
+// (client_secret_basic), and gets a token that lives a few minutes. Here are
+// the assertion, the reading of a discovery document and of a token
+// endpoint's reply, and of the key and secret files. No token, key or
+// secret is ever shown.
 #ifndef VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
 #define VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/http_client.h"
 #include "platform/signing.h"
-#include "platform/web_request.h"
 
 namespace voruvezirud {
 
@@ -49,13 +49,22 @@ bool clientAssertion(const SigningKey& key, const std::string& keyId,
                      std::int64_t now, const std::string& jti, std::string* jwt,
                      std::string* err);
 
+// The form body that asks a token endpoint for a token with the scope, the
+// fields to add to it that carry a client assertion, and the Authorization
+// header's value that client_secret_basic sends instead.
+std::string tokenRequestForm(const std::string& scope);
+std::string assertionFormFields(const std::string& jwt);
+std::string basicAuthorization(const std::string& clientId,
+                               const std::string& secret);
+
 // A fresh jti: 128 random bits as 32 hex digits.
 bool newTokenId(std::string* jti, std::string* err);
 
 // The token endpoint that a .well-known/smart-configuration document names;
 // false with the reason (escaped, cut short) when it names none that may be
 // used.
-bool tokenEndpointOf(const WebReply& reply, std::string* url, std::string* err);
+bool tokenEndpointOf(const HttpReply& reply, std::string* url,
+                     std::string* err);
 
 // What a token endpoint's reply gives: the token and the seconds it lives.
 struct TokenGrant {
@@ -64,7 +73,8 @@ struct TokenGrant {
 };
 // The grant in the reply; false with the endpoint's own error, escaped and
 // cut short, when it refused.
-bool readTokenReply(const WebReply& reply, TokenGrant* grant, std::string* err);
+bool readTokenReply(const HttpReply& reply, TokenGrant* grant,
+                    std::string* err);
 
 // Text from a server for a message: invalid UTF-8 bytes and control
 // characters shown as \xHH, cut after about 300 bytes with "...".
@@ -85,50 +95,6 @@ bool readSecretFile(const std::string& path, std::string* secret,
 // holds the key.
 std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
                                         std::string* err);
-
-// How this client proves itself.
-struct ClientCredentials {
-  std::string clientId;
-  // A private key with its kid, or else a secret.
-  std::unique_ptr<SigningKey> key;
-  std::string keyId;
-  std::string secret;
-  std::string scope = kDefaultScope;
-  // The token endpoint; empty to find it from the FHIR base URL.
-  std::string tokenUrl;
-  std::string baseUrl;
-  std::string caFile;
-};
-
-// Gives a token that has time left, asking the endpoint for a new one when
-// it has not. fetch makes the HTTP requests; now gives the time in seconds.
-class TokenSource {
- public:
-  using Fetch = std::function<WebReply(const WebRequest& request)>;
-  using Clock = std::function<std::int64_t()>;
-  TokenSource(ClientCredentials credentials, Fetch fetch, Clock now);
-
-  // The token to send now; false with the reason when no token can be had.
-  bool current(std::string* token, std::string* err);
-  // Drops the token: the server answered 401 to it.
-  void expire() { expiresAt_ = 0; }
-  // The tokens asked for so far.
-  int requests() const { return requests_; }
-
- private:
-  bool discover(std::string* err);
-  bool ask(std::string* err);
-  // The token request, with a new assertion where a key proves the client.
-  bool request(std::int64_t now, WebRequest* request, std::string* err) const;
-
-  ClientCredentials credentials_;
-  Fetch fetch_;
-  Clock now_;
-  std::string token_;
-  std::int64_t expiresAt_ = 0;
-  std::int64_t lifetime_ = 0;
-  int requests_ = 0;
-};
 
 }  // namespace voruvezirud
 
