@@ -230,4 +230,118 @@ fi
 # The scheme in capitals is the same scheme.
 try upper-case-scheme 0 20 'sent 1 Bundle of 4 reports' \
   -- "${exporter[@]}" --send "HTTP://${base#http://}/upper/fhir"
+
+# Credentials from a token endpoint, through the one HTTP client: a token
+# URL or a discovered token endpoint written HTTP:// is plain HTTP, which
+# never goes through a proxy, whatever the proxy variables say.
+printf 'client-secret\n' >"$work/secret" && chmod 600 "$work/secret"
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/key.pem" 2>/dev/null &&
+  chmod 600 "$work/key.pem"
+proxies=(http_proxy="$proxy" HTTP_PROXY="$proxy" https_proxy="$proxy" ALL_PROXY="$proxy" all_proxy="$proxy")
+secret=(--client-id c --client-secret-file "$work/secret")
+key=(--client-id c --private-key "$work/key.pem" --key-id k1)
+: >"$log"
+try token-url-upper 0 20 'sent 1 Bundle of 4 reports' \
+  -- "${proxies[@]}" "${exporter[@]}" "${secret[@]}" \
+  --token-url "HTTP://${base#http://}/token-upper/token" --send "$base/token-upper/fhir"
+check "token-url-upper: the secret went direct to the token endpoint" \
+  grep -q '^server token-upper token basic$' "$log"
+try discover-upper 0 20 'sent 1 Bundle of 4 reports' \
+  -- "${proxies[@]}" "${exporter[@]}" "${key[@]}" --send "$base/discover-upper/fhir"
+check "discover-upper: the assertion went direct to the token endpoint" \
+  grep -q '^server discover-upper token assertion$' "$log"
+check "token-url-upper, discover-upper: the proxy got nothing" bash -c "! grep -q '^proxy' '$log'"
+# A discovery document or token endpoint that never answers: the Bundle's
+# deadline holds, and the message says which one timed out.
+try token-silent 3 15 'Bundle 1 was not sent: no access token: the token endpoint gave no reply within the 3 seconds that one Bundle may take \(--deadline\)' \
+  -- "${exporter[@]}" "${secret[@]}" --deadline 3 \
+  --token-url "$base/token-silent/token" --send "$base/token-silent/fhir"
+try discover-silent 3 15 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration gave no reply within the 3 seconds" \
+  -- "${exporter[@]}" "${secret[@]}" --deadline 3 --send "$base/discover-silent/fhir"
+# A user name or password in a URL is refused in every scheme, and never
+# written or shown.
+try userinfo-https 2 20 '--send: a user name or password in the URL is never sent' \
+  -- "${exporter[@]}" --state "$work/userinfo.state" --send "https://user:pa55word@localhost:1/fhir"
+try userinfo-token-url 2 20 '--token-url: a user name or password in the URL is never sent' \
+  -- "${exporter[@]}" "${secret[@]}" --token-url "https://user:pa55word@localhost:1/token" \
+  --send "https://localhost:1/fhir"
+check "userinfo: the password is never shown" bash -c "! grep -q pa55word '$work'/userinfo-*.err"
+check "userinfo: no state was written" [ ! -e "$work/userinfo.state" ]
+# Names that start like a loopback address are names: a credential over
+# plain HTTP is refused before any lookup, here in a network namespace of
+# its own where a lookup could reach nothing.
+isolated=()
+if [ "$line_end" = LF ] && unshare -n true 2>/dev/null; then isolated=(unshare -n); fi
+for host in 127.0.0.1.1 127.0.0.1. 127.1.2.3.4.5; do
+  try "loopback-name-$host" 2 20 '--send: credentials and tokens go only over https://' \
+    -- "${isolated[@]}" "${exporter[@]}" --send "http://$host:9/fhir"
+  try "loopback-name-token-url-$host" 2 20 '--token-url: credentials and tokens go only over https://' \
+    -- "${isolated[@]}" "${exporter[@]}" "${secret[@]}" --token-url "http://$host:9/token" \
+    --send "https://localhost:1/fhir"
+done
+if [ "$line_end" = LF ]; then
+  # A FIFO in a credential's or the state's place would block a nightly job
+  # for ever: refused at once.
+  mkfifo "$work/fifo"
+  try fifo-token-file 2 10 'fifo: is a FIFO, not a regular file' \
+    -- VORUVEZIRUD_FHIR_TOKEN= "${exporter[@]}" --token-file "$work/fifo" --send "$base/fifo/fhir"
+  try fifo-secret 2 10 '--client-secret-file: .*fifo: is a FIFO, not a regular file' \
+    -- "${exporter[@]}" --client-id c --client-secret-file "$work/fifo" --send "$base/fifo/fhir"
+  try fifo-key 2 10 '--private-key: .*fifo: is a FIFO, not a regular file' \
+    -- "${exporter[@]}" --client-id c --private-key "$work/fifo" --key-id k --send "$base/fifo/fhir"
+  try fifo-state 2 10 'fifo: is a FIFO, not a regular file' \
+    -- "${exporter[@]}" --state "$work/fifo" --send "$base/fifo/fhir"
+  check "fifo: nothing was sent" bash -c "! grep -q '^server fifo ' '$log'"
+  # A key or secret file that others may read is used, with a warning.
+  chmod 644 "$work/secret" "$work/key.pem"
+  try readable-secret 0 20 '--client-secret-file: .*secret: warning: others may read this client secret file \(mode 0644\); make it private with chmod 600' \
+    -- "${exporter[@]}" "${secret[@]}" --token-url "$base/readable-secret/token" \
+    --send "$base/readable-secret/fhir"
+  try readable-key 0 20 '--private-key: .*key.pem: warning: others may read this private key file \(mode 0644\)' \
+    -- "${exporter[@]}" "${key[@]}" --send "$base/readable-key/fhir"
+  chmod 600 "$work/secret" "$work/key.pem"
+fi
+
+# The report file moved away (rotated) or cut shorter and grown again while
+# a send with --state waits for the server: the state is of the bytes that
+# were sent, so the next send sends the new file whole.
+interview() { # folder, first name
+  printf '13/12/2026\n%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$2" |
+    (cd "$1" && "${questionnaire[@]}" >/dev/null 2>&1)
+}
+for change in rotated truncated; do
+  folder=$work/$change && mkdir "$folder" && cp "$work/run/etohdsmv.txt" "$folder/"
+  (cd "$folder" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
+    --state "$folder/state" --send "$base/slow-first-$change/fhir" etohdsmv.txt) >/dev/null 2>"$folder/first.err" &
+  pid=$!
+  # The first Bundle's reply takes 3 s: the file was read whole by then.
+  for ((tries = 0; tries < 100; tries++)); do
+    grep -q "^server slow-first-$change 1 " "$log" && break
+    sleep 0.1
+  done
+  old_size=$(stat -c %s "$folder/etohdsmv.txt")
+  if [ "$change" = rotated ]; then
+    mv "$folder/etohdsmv.txt" "$folder/etohdsmv.txt.1"
+  else
+    : >"$folder/etohdsmv.txt"
+  fi
+  # New interviews, more bytes than were sent: a state of this file's start
+  # would skip them.
+  for i in 1 2 3 4 5 6; do interview "$folder" "New$change$i"; done
+  wait "$pid"
+  status=$?
+  check "$change: the first send ends with status 0 (got $status)" [ "$status" -eq 0 ] || cat "$folder/first.err"
+  check "$change: the state is of the $old_size bytes that were sent" \
+    grep -q "^sent-bytes $old_size\$" "$folder/state"
+  before=$(grep -c "^server slow-first-$change " "$log")
+  (cd "$folder" && env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
+    --state "$folder/state" --send "$base/slow-first-$change/fhir" etohdsmv.txt) >/dev/null 2>"$folder/second.err"
+  status=$?
+  tr -d '\r' <"$folder/second.err" >"$folder/second.err.lf"
+  check "$change: the second send ends with status 0 (got $status)" [ "$status" -eq 0 ]
+  check "$change: the new file is sent whole" \
+    grep -q 'have changed (the file was replaced, edited or rotated): sending the whole file' "$folder/second.err.lf"
+  posted=$(($(grep -c "^server slow-first-$change " "$log") - before))
+  check "$change: each of the new file's 6 reports was posted (got $posted Bundles)" [ "$posted" -eq 6 ]
+done
 finish

@@ -10,6 +10,10 @@ with a key and certificate a third base URL, the same server over HTTPS
 first part of a request's path names how the server answers it
 (POST http://127.0.0.1:PORT/CASE/fhir); the cases are in answer() below,
 and any other name is a server that takes every entry.
+A GET of CASE/fhir/.well-known/smart-configuration names the token
+endpoint CASE/token (written HTTP:// for the case discover-upper), and a
+POST there grants a token, noting how the client proved itself; the cases
+discover-silent and token-silent never answer.
 The proxy tunnels CONNECT requests to this computer only and answers any
 other request 502. Both note each request in LOG, one line each: who got
 it, the case, and whether it held a bearer token or a header named
@@ -162,6 +166,11 @@ def answer(conn, case, count, entries):
             conn.sendall(response('200 OK', ok(entries)))
     elif case == 'busy':
         conn.sendall(response('503 Service Unavailable', outcome('busy'), ['Retry-After: 1']))
+    elif case.startswith('slow-first'):
+        # Time for the test to move the report file while the send runs.
+        if count == 1:
+            time.sleep(3)
+        conn.sendall(response('200 OK', ok(entries)))
     else:
         conn.sendall(response('200 OK', ok(entries)))
     return True
@@ -192,6 +201,28 @@ def serve(conn, who):
                     return
                 tunnel(conn, int(port))
                 return
+            rest = target.strip('/').split('/', 1)[1] if '/' in target.strip('/') else ''
+            if rest.endswith('.well-known/smart-configuration'):
+                note(f'{who} {case} discovery')
+                if case == 'discover-silent':
+                    sleep_on(conn, LIFETIME)
+                    return
+                scheme = 'HTTP' if case == 'discover-upper' else 'http'
+                port = conn.getsockname()[1]
+                conn.sendall(response('200 OK', json.dumps({
+                    'token_endpoint': f'{scheme}://127.0.0.1:{port}/{case}/token'}).encode()))
+                continue
+            if rest == 'token':
+                proof = ('basic' if headers.get('authorization', '').startswith('Basic ')
+                         else 'assertion' if b'client_assertion=' in body else 'none')
+                note(f'{who} {case} token {proof}')
+                if case == 'token-silent':
+                    sleep_on(conn, LIFETIME)
+                    return
+                conn.sendall(response('200 OK', json.dumps({
+                    'access_token': 'granted-' + case, 'token_type': 'bearer',
+                    'expires_in': 300}).encode()))
+                continue
             with log_lock:
                 asked[case] = asked.get(case, 0) + 1
                 count = asked[case]
