@@ -17,7 +17,7 @@ discover-silent and token-silent never answer.
 The proxy tunnels CONNECT requests to this computer only and answers any
 other request 502. Both note each request in LOG, one line each: who got
 it, the case, and whether it held a bearer token or a header named
-X-Injected. It stops itself after two minutes, or when the process that
+X-Injected. It stops itself after five minutes, or when the process that
 started it is gone.
 """
 import json
@@ -28,7 +28,7 @@ import sys
 import threading
 import time
 
-LIFETIME = 120
+LIFETIME = 300
 started = time.monotonic()
 parent = os.getppid()
 log_lock = threading.Lock()
