@@ -39,7 +39,12 @@ bool readRegularFile(const std::string& path, std::size_t maxBytes,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    *err = systemErrorText(GetLastError());
+    // In the C library's words, as the programs' other file messages.
+    const DWORD error = GetLastError();
+    *err = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? errnoText(ENOENT)
+           : error == ERROR_ACCESS_DENIED ? errnoText(EACCES)
+                                          : systemErrorText(error);
     return false;
   }
   // A pipe or a device ("CON", "\\.\pipe\...") in a file's place.
