@@ -351,7 +351,7 @@ TEST(HtmlPage, ChartToScaleInTimeWithLongGapsShortened) {
   EXPECT_NE(page.find("d=\"M56 232M104 212L134.2 32L224.9 172\""),
             std::string::npos);
   EXPECT_NE(page.find("<path class=\"gap\" d=\"M74 268"), std::string::npos);
-  EXPECT_NE(page.find("<text class=\"gap-length\" x=\"80\" y=\"322\" "
+  EXPECT_NE(page.find("<text class=\"gap-length\" x=\"80\" y=\"328\" "
                       "text-anchor=\"middle\">6 years</text>"),
             std::string::npos);
   EXPECT_NE(page.find("<path class=\"page-date\" d=\"M339.8 22V262\""),

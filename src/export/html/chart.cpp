@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "export/html/client_words.h"
 #include "report/scoring.h"
 
 namespace voruvezirud {
@@ -60,7 +61,7 @@ constexpr std::int64_t kScoreLabelRoom = 220;
 // The most incomplete interviews that a chart's caption names by their dates.
 constexpr std::size_t kListedLeftOut = 3;
 // Below the dates, a line for the gaps' lengths when there are any.
-constexpr int kGapLabelLine = 60;
+constexpr int kGapLabelLine = 66;
 
 // A length in tenths as SVG takes it: "123" or "123.4".
 std::string tenths(std::int64_t value) {
@@ -462,7 +463,13 @@ void writeCourseChart(Page& page, const History& history, const Client& client,
   const std::string& id = client.anchor;
   const std::uint32_t pageDate = history.settings().date;
   const Layout layout = layOut(dated, pageDate);
-  page << "<figure>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
+  // Whose chart it is, shown in print only: the chart may print on a sheet
+  // of its own.
+  page << "<figure>\n<div class=\"who\">";
+  writeName(page, client);
+  page << ". ";
+  writeBorn(page, client);
+  page << "</div>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
        << std::to_string(kChartHeight +
                          (layout.gapDays.empty() ? 0 : kGapLabelLine - 42))
        << "\" role=\"img\" class=\"course\" aria-labelledby=\"" << id

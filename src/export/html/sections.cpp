@@ -32,12 +32,17 @@ constexpr const char* kMonthNames[] = {
 // tables scroll in their own box in a narrow window. In print, a client's
 // section starts a new sheet when it does not fit the rest of one, and its
 // table's header, with the client's name and birth date, repeats on every
-// sheet it spans.
+// sheet it spans; the chart prints 12 cm wide. Followed to a client's print
+// link (its :target), the print holds that client's section alone, with no
+// script. A word's stacked combining marks are clipped to its own lines.
+// In a narrow window the caseload's names give room to the flags beside
+// them.
 constexpr char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
     "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
     "padding:1rem;line-height:1.4;overflow-wrap:break-word}\n"
-    "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}\n"
+    "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}"
+    ".marks{clip-path:inset(-.2em -.1em)}\n"
     ".skip{position:absolute;left:-100vw}.skip:focus{position:static}\n"
     "abbr.named{font-family:\"DejaVu Sans Mono\",Consolas,monospace;"
     "font-size:.85em;text-decoration:none;background:#fff3bf;color:#5c3c00;"
@@ -47,9 +52,12 @@ constexpr char kStyle[] =
     "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
     "vertical-align:top}.n,.history td:nth-child(2),.history td:nth-child(5),"
     ".caseload td:nth-child(4),.caseload td:nth-child(6),"
-    ".caseload td:nth-child(7){text-align:right}"
+    ".caseload td:nth-child(7),.caseload td:nth-child(8){text-align:right}"
     ".caseload th a{display:inline-block;min-width:6em;max-width:16rem}"
-    ".caseload td:nth-child(2),.caseload td:nth-child(3){white-space:nowrap}\n"
+    ".caseload td:nth-child(3),.caseload td:nth-child(9),"
+    ".caseload td:nth-child(10){white-space:nowrap}"
+    ".caseload .flags{font-weight:bold}"
+    ".caseload .group th{background:#ececec;padding-top:.5rem}\n"
     ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
     ".wide{overflow-x:auto;max-width:100%}"
     ".who{display:none}.flag{font-weight:bold}\n"
@@ -71,18 +79,24 @@ constexpr char kStyle[] =
     "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
     ".change{font-weight:bold}\n"
     "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
-    "th,td{padding:.1rem .2rem}}\n"
+    "th,td{padding:.1rem .2rem}.caseload th a{min-width:0;max-width:8rem}"
+    ".caseload .flags{min-width:5.5rem}}\n"
     "@media print{body{max-width:none;padding:0;font-size:10pt}"
     "a{color:inherit;text-decoration:none}"
     ".skip,.index,.back{display:none}.wide{overflow:visible}"
     ".client{content-visibility:visible;break-inside:avoid;"
     "page-break-inside:avoid}"
-    ".who{display:table-row}thead{display:table-header-group}"
+    ".who{display:table-row}figure>.who{display:block}"
+    "thead{display:table-header-group}"
     "tr,figure{break-inside:avoid;page-break-inside:avoid}"
     ".answers{white-space:nowrap}"
-    ".pair{display:block}.pair>figure{max-width:8cm;margin-top:.5rem}"
-    ".key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
-    "h2,h3,.born{break-after:avoid;page-break-after:avoid}}\n";
+    ".pair{display:block}.pair>figure{max-width:12cm;margin-top:.5rem}"
+    ".key,.caseload .group th{-webkit-print-color-adjust:exact;"
+    "print-color-adjust:exact}"
+    "h2,h3,.born{break-after:avoid;page-break-after:avoid}"
+    "main:has(.print-one:target)>:not(:has(.print-one:target)),"
+    "main:has(.print-one:target) .client:not(:has(.print-one:target)),"
+    "main:has(.print-one:target) #clients{display:none}}\n";
 
 class Sections {
  public:
@@ -135,12 +149,17 @@ class Sections {
           << "\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, "
              "initial-scale=1\">\n<title>Assessments in ";
-    page_.isolated(fileName) << "</title>\n<style>\n"
-                             << kStyle
-                             << "</style>\n</head>\n<body>\n"
-                                "<a class=\"skip\" href=\"#caseload\">Skip to "
-                                "the caseload</a>\n<main>\n"
-                                "<h1>Assessments in ";
+    page_.isolated(fileName)
+        << "</title>\n<style>\n"
+        << kStyle
+        // The page's date at the foot of every sheet.
+        << "@page{@bottom-left{content:\"Assessments "
+           "on "
+        << typedForm(settings().date) << "\";font-size:8pt}}\n"
+        << "</style>\n</head>\n<body>\n"
+           "<a class=\"skip\" href=\"#caseload\">Skip to "
+           "the caseload</a>\n<main>\n"
+           "<h1>Assessments in ";
     page_.escaped(fileName)
         << " on " << typedForm(settings().date) << ": " << clients
         << (clients == 1 ? " client" : " clients") << "</h1>\n<p>"
@@ -488,7 +507,7 @@ class Sections {
   // never merged, since only a person can tell.
   void writeDuplicates(const Client& client) {
     if (client.duplicates < 0) return;
-    page_ << "<p>Possibly the same person as ";
+    page_ << "<p class=\"duplicates\">Possibly the same person as ";
     bool first = true;
     for (std::uint32_t c :
          history_.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
