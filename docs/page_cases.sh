@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the HTML page in docs/page-cases/: the caseload of
-# a small clinic (clients worse, not improving, overdue, typed twice, with an
-# implausible date, cut short), a history of 40 weekly assessments, two
+# a small clinic in its groups (clients worse, not improving, overdue,
+# typed twice, with an implausible date, cut short, on track, in
+# remission), a history of 40 weekly assessments, two
 # assessments five years apart, and a printed sheet of the long history. The
 # questionnaire writes the reports, the exporter makes the page with the
 # page's date fixed, and the installed Chromium takes the pictures at 360
@@ -39,6 +40,9 @@ interview 11/03/2026 anna berg 02/05/1980 5
 interview 05/07/2099 Kai Olsen 05/05/1960 2
 interview 10/03/2021 Ida Quist 04/04/1964 6
 interview 12/03/2026 Ida Quist 04/04/1964 3
+interview 01/06/2025 Eero Salo 12/12/1972 5
+interview 10/12/2025 Eero Salo 12/12/1972 0
+interview 15/03/2026 Eero Salo 12/12/1972 0
 printf '%s\n' 14/03/2026 Selin Öztürk 03/03/1985 y y n |
   (cd "$work" && "$build/voruvezirud" >/dev/null 2>&1) || true
 # Forty weekly assessments, 22 of them severe, the last 18 none or mild.

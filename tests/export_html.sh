@@ -28,7 +28,7 @@ run=$work/run
 # Each interview's input in a file of its own, in the order they run, and
 # what the page should show of each client, in JSON.
 python3 - "$work" <<'EOF'
-import datetime, json, sys
+import datetime, json, sys, unicodedata
 work = sys.argv[1]
 Y, N = "y", "n"
 def answers(score, other="n"):
@@ -118,6 +118,45 @@ interviews = [
                                9, 6, 7, 8, 6, 1, 0, 2, 1, 0, 3, 1, 0, 2, 1, 0, 1,
                                0, 2, 1, 0, 1, 0])
 ]
+CRAVING = [N, N, N, Y] + [N] * 7
+# Clients whose reading any clinician agrees on, on the page's date
+# 20/03/2026 with 90 days to overdue: their assessments, and the caseload's
+# group, flags, severity (with what the course shows of remission), days
+# since the last complete assessment and the next due date, as written by
+# hand.
+CASES = [
+    ("Wes", "Worse", [("01/12/2025", answers(6)), ("01/03/2026", answers(11))],
+     "Worse", "worse, not improving", "severe", "19", "30/05/2026"),
+    ("Nia", "Stuck", [("15/03/2025", answers(8)), ("15/09/2025", answers(8)),
+                      ("10/03/2026", answers(8))],
+     "Not improving", "not improving", "severe", "10", "08/06/2026"),
+    ("Ole", "Unseen", [("09/10/2025", answers(10))],
+     "Overdue", "overdue", "severe", "162", "07/01/2026"),
+    ("Hal", "Hidden", [("16/11/2025", answers(9)), ("14/03/2026", [Y, Y, N])],
+     "Overdue", "overdue, incomplete", "severe", "124", "14/02/2026"),
+    ("Eli", "Early", [("01/06/2025", answers(5)), ("10/12/2025", CRAVING),
+                      ("15/03/2026", answers(0))],
+     "In remission", "", "none; moderate, in early remission: 303.90 / F10.21", "5",
+     "13/06/2026"),
+    ("Sue", "Sustained", [("01/01/2025", answers(3)), ("01/03/2025", answers(0)),
+                          ("01/03/2026", answers(0))],
+     "In remission", "", "none; mild, in sustained remission: 305.00 / F10.11", "19",
+     "30/05/2026"),
+    ("Ned", "Nil", [("01/10/2025", answers(0)), ("01/03/2026", answers(0))],
+     "On track", "", "none", "19", "30/05/2026"),
+    ("Bea", "Edge", [("01/02/2026", answers(5)), ("01/03/2026", answers(6))],
+     "On track", "", "severe", "19", "30/05/2026"),
+    ("Tia", "Twice", [("01/06/2025", answers(6)), ("18/12/2025", answers(6))],
+     "Not improving", "not improving, overdue", "severe", "92", "18/03/2026"),
+]
+# A first name of one letter and 120 combining accents, between two
+# clients whose rows it must not draw over.
+interviews += [(date, first, last, "01/01/1970", typed)
+               for first, last, course, *_ in CASES for date, typed in course] + [
+    ("01/03/2026", "Amy", "Marks", "01/01/1970", answers(2)),
+    ("01/03/2026", "b" + "\u0301" * 120, "Marks", "01/01/1971", answers(2)),
+    ("01/03/2026", "Zed", "Marks", "01/01/1970", answers(2)),
+]
 # Edits of reports after the interviews, by interview number: the score the
 # report states, and whether its verdict line is taken out, which leaves it
 # without a verdict.
@@ -167,13 +206,43 @@ def balanced(word):
     return kept + "".join("\u2069" if o in "\u2066\u2067\u2068" else "\u202c"
                           for o in reversed(open_))
 
+def marks_shown(word):
+    """A run of more than 4 combining marks keeps its first 4, and the rest
+    are named by their number."""
+    out, run = "", 0
+    for k, c in enumerate(word + "x"):
+        if k < len(word) and unicodedata.combining(c):
+            run += 1
+            if run <= 4:
+                out += c
+            continue
+        if run > 4:
+            out += f"+{run - 4}"
+        run = 0
+        if k < len(word):
+            out += c
+    return out
+
+def marks_runs(word):
+    """The number of marks not shown of each run of more than 4."""
+    runs, run = [], 0
+    for c in word + "x":
+        if unicodedata.combining(c):
+            run += 1
+            continue
+        if run > 4:
+            runs.append(run - 4)
+        run = 0
+    return runs
+
 def shown(word):
     """A word as the page shows it: control characters named by value,
-    noncharacters by code point, direction controls balanced."""
-    return "".join("\\x%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF
+    noncharacters by code point, direction controls balanced, long runs of
+    combining marks shortened."""
+    return marks_shown("".join("\\x%02X" % (ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF
                    else "\\x%02X" % ord(c) if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
                    else "\\u%04X" % ord(c) if is_noncharacter(c) else c
-                   for c in balanced(word))
+                   for c in balanced(word)))
 
 def valid(date):
     import datetime
@@ -216,8 +285,7 @@ for number, (date, first, last, born, typed) in enumerate(interviews, 1):
     # The cut copy after the eighth interview is numbered too.
     shown_number = number + (number > 8)
     if len(typed) < 11:
-        incomplete.append({"number": str(shown_number),
-                           "client": f"{shown(last)}, {shown(first)}"})
+        incomplete.append({"number": str(shown_number), "identity": (first, last, born or "")})
     day, birth = valid(date), valid(born)
     doubts = []
     if day and day > PAGE_DATE:
@@ -233,7 +301,6 @@ for number, (date, first, last, born, typed) in enumerate(interviews, 1):
          "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed), "doubts": doubts,
          "answers": " ".join((typed + ["-"] * 11)[:11])})
 
-import unicodedata
 def letters(word):
     """A word's letters and digits as a list of names orders them: without
     their diacritics (an o with a stroke is an o) and case, and without the
@@ -277,7 +344,32 @@ keys = {}
 for identity in clients:
     keys.setdefault(tuple(map(matched, identity)), []).append(identity)
 
-FLAGS = ["worse", "not improving", "overdue", "possible duplicate", "implausible date", "incomplete"]
+FLAGS = ["worse", "not improving", "overdue", "possible duplicate", "implausible date",
+         "same name, other birth date", "incomplete"]
+GROUPS = ["Worse", "Not improving", "Overdue", "Check the record", "Latest interview incomplete",
+          "On track", "In remission"]
+# Clients of the same names, whatever their birth dates.
+names = {}
+for identity in clients:
+    names.setdefault(tuple(map(matched, identity[:2])), []).append(identity)
+def link(identity):
+    """A link's text for a client: with the birth date when another client
+    has the same names."""
+    first, last, born = identity
+    text = f"{shown(last)}, {shown(first)}"
+    if len(names[tuple(map(matched, identity[:2]))]) > 1:
+        text += f", born {shown(born)}" if born else ", birth date not given"
+    return text
+def months_after(day, months):
+    m = day.year * 12 + day.month - 1 + months
+    return (m // 12, m % 12 + 1, day.day)
+for r in incomplete:
+    r["client"] = link(r["identity"])
+    r["heading"] = f"{shown(r['identity'][1])}, {shown(r['identity'][0])}"
+    del r["identity"]
+def gap_length(days):
+    months = round(days / 30.44)
+    return f"{months} months" if months < 24 else f"{round(days / 365.25)} years"
 expected = {"reports": len(interviews), "clients": [], "caseload": [],
             "severities": [per_verdict[name] for _, _, name in BANDS]
                           + [per_verdict[None], per_verdict[INCOMPLETE]],
@@ -295,43 +387,82 @@ for rank, identity in enumerate(sorted(clients, key=order)):
     # Dated ones by date, same-day ones in the file's order; then the rest.
     rows = sorted((r for r in seen if r["day"]), key=lambda r: (r["day"], r["number"])) + \
         [r for r in seen if not r["day"]]
-    current = [r for r in rows if r["day"] and r["day"] <= PAGE_DATE]
-    # The course: complete assessments up to the page's date.
+    # Plausible dates only: calendar dates, up to the page's date, that
+    # agree with the birth date.
+    current = [r for r in rows if r["day"] and not r["doubts"]]
+    # The course: complete assessments of plausible dates.
     scored = [r for r in current if r["answered"] == 11]
     left_out = [r for r in current if r["answered"] < 11]
+    implausible = [r for r in rows if r["doubts"] or not r["day"]]
     latest = current[-1] if current else rows[-1]
+    shown_row = scored[-1] if scored else latest
+    # Remission: after full criteria (2 or more) at an earlier complete
+    # assessment, every later one with no criterion but craving (the
+    # fourth), over 3 months (early) or 12 (sustained).
+    remission = None
+    run = len(scored)
+    while run > 0 and all(a != "y" or k == 3 for k, a in enumerate(scored[run - 1]["answers"].split())):
+        run -= 1
+    full = [r for r in scored[:run] if r["answers"].split().count("y") >= 2]
+    if run < len(scored) and full:
+        start, end = scored[run]["day"], scored[-1]["day"]
+        end_key = (end.year, end.month, end.day)
+        if end_key >= months_after(start, 12):
+            remission = "sustained"
+        elif end_key >= months_after(start, 3):
+            remission = "early"
     flags = set()
     if len(scored) >= 2:
         a, p, b = scored[0], scored[-2], scored[-1]
-        if band_of(b["stated"]) > band_of(p["stated"]):
+        if b["stated"] - p["stated"] >= 2:
             flags.add("worse")
-        if a["stated"] - b["stated"] < 2 and band_of(b["stated"]) >= band_of(a["stated"]):
+        improved = a["stated"] - b["stated"] >= 2 or band_of(b["stated"]) < band_of(a["stated"])
+        if (b["stated"] >= 2 and not improved and (b["day"] - a["day"]).days >= 56
+                and remission is None):
             flags.add("not improving")
-    if current and (PAGE_DATE - latest["day"]).days > OVERDUE_DAYS:
+    if scored and (PAGE_DATE - scored[-1]["day"]).days > OVERDUE_DAYS:
         flags.add("overdue")
     if len(keys[tuple(map(matched, identity))]) > 1:
         flags.add("possible duplicate")
-    if any(r["doubts"] for r in rows):
+    if implausible:
         flags.add("implausible date")
-    if latest["answered"] < 11:
+    namesakes = [o for o in names[tuple(map(matched, identity[:2]))]
+                 if tuple(map(matched, o)) != tuple(map(matched, identity))]
+    if namesakes:
+        flags.add("same name, other birth date")
+    if current and latest["answered"] < 11:
         flags.add("incomplete")
     flag_list = [f for f in FLAGS if f in flags]
-    latest_cells = ([f"{latest['stated']}", latest["verdict"] or "no valid verdict"]
-                    if latest["answered"] == 11 else
-                    [f"{latest['stated']} (partial count)",
-                     f"incomplete: {latest['answered']} of 11 answered"])
+    group = next((g for g, rule in enumerate([
+        {"worse"}, {"not improving"}, {"overdue"},
+        {"possible duplicate", "implausible date", "same name, other birth date"},
+        {"incomplete"}]) if rule & flags), 6 if remission else 5)
+    severity_cell = shown_row["verdict"] or "no valid verdict"
+    if remission:
+        before = severity(full[-1]["answers"].split().count("y"))
+        severity_cell += (f"; {before}, in {remission} remission: "
+                          + ("305.00 / F10.11" if before == "mild" else "303.90 / F10.21"))
+    latest_cells = ([f"{shown_row['stated']}", severity_cell]
+                    if shown_row["answered"] == 11 else
+                    [f"{shown_row['stated']} (partial count)",
+                     f"incomplete: {shown_row['answered']} of 11 answered"])
     expected["clientSeverities"][
         5 if latest["answered"] < 11 else 4 if latest["verdict"] is None
         else [n for _, _, n in BANDS].index(latest["verdict"])] += 1
     expected["caseload"].append({
-        "urgency": FLAGS.index(flag_list[0]) if flag_list else len(FLAGS), "rank": rank,
-        "heading": heading, "flags": ", ".join(flag_list),
-        "latest": f"{latest['day']:%d/%m/%Y}" if latest["day"] else None,
+        "order": (group, not scored, -scored[-1]["stated"] if scored else 0,
+                  scored[-1]["day"].toordinal() if scored else 0, rank),
+        "group": GROUPS[group],
+        "heading": heading, "link": link(identity), "flags": ", ".join(flag_list),
+        "latest": f"{shown_row['day']:%d/%m/%Y}" if shown_row["day"] else None,
         "cells": latest_cells,
+        "days": str((PAGE_DATE - scored[-1]["day"]).days) if scored else "",
+        "due": f"{scored[-1]['day'] + datetime.timedelta(days=OVERDUE_DAYS):%d/%m/%Y}" if scored else "",
         "previous": signed(scored[-1]["stated"] - scored[-2]["stated"]) if len(scored) >= 2 else "",
         "first": signed(scored[-1]["stated"] - scored[0]["stated"]) if len(scored) >= 2 else ""})
     client = {"heading": heading,
-              "named": [n for n in map(named, last + first) if n],
+              "named": [n for n in map(named, last + first) if n]
+                       + [f"{n} more combining marks, not shown" for n in marks_runs(last + first)],
               "born": (f"Born {shown(born)}." if born else "Birth date not given.")
                       + (f" Flags: {', '.join(flag_list)}." if flag_list else ""),
               "numbers": [str(r["number"]) for r in rows],
@@ -349,14 +480,21 @@ for rank, identity in enumerate(sorted(clients, key=order)):
                          for r in scored],
               "marked": [r["inconsistent"] for r in scored],
               # Days with more than one assessment on the chart, and the
-              # gaps of more than 180 days, which the chart shortens.
+              # gaps of a year or more, up to the page's date, which the
+              # chart shortens (the line breaks only between points).
               "same_days": len({r["day"] for r in scored
                                 if sum(1 for s in scored if s["day"] == r["day"]) > 1}),
-              "gaps": sum(1 for x, y in zip(scored, scored[1:]) if (y["day"] - x["day"]).days > 180),
+              "gap_days": [d for d in [(y["day"] - x["day"]).days for x, y in zip(scored, scored[1:])]
+                           + ([(PAGE_DATE - scored[-1]["day"]).days] if scored else []) if d >= 365],
+              "breaks": sum(1 for x, y in zip(scored, scored[1:]) if (y["day"] - x["day"]).days >= 365),
               "caption": None,
-              # The other clients it may be, in the page's order.
-              "duplicates": [f"{shown(o[1])}, {shown(o[0])}" for o in sorted(
+              # The other clients it may be, and its namesakes of other
+              # birth dates, in the page's order: each link's text and the
+              # heading it leads to.
+              "duplicates": [[link(o), f"{shown(o[1])}, {shown(o[0])}"] for o in sorted(
                   keys[tuple(map(matched, identity))], key=order) if o != identity],
+              "namesakes": [[link(o), f"{shown(o[1])}, {shown(o[0])}"] for o in sorted(namesakes, key=order)],
+              "implausible": len(implausible),
               # How it prints: a client of a few rows on one sheet, the long
               # history on several, each headed by the client.
               "print": "one sheet" if len(rows) <= 4 else
@@ -374,9 +512,12 @@ for rank, identity in enumerate(sorted(clients, key=order)):
     if len(scored) >= 2:
         a, b = scored[0], scored[-1]
         client["caption"] = (f"All {len(scored)} scored assessments of the table, from "
-                             f"{a['day']:%d/%m/%Y} to {b['day']:%d/%m/%Y}, to scale in time"
-                             + ("; each gap of more than 180 days is shortened, marked // on "
-                                "the axis and left as a break in the line" if client["gaps"] else ""))
+                             f"{a['day']:%d/%m/%Y} to {b['day']:%d/%m/%Y}, to scale in time, up "
+                             "to the page's date 20/03/2026, which the dashed line marks"
+                             + ("; each gap of a year or more is shortened, marked // on "
+                                "the axis and left as a break in the line ("
+                                + ", ".join(map(gap_length, client["gap_days"])) + ")"
+                                if client["gap_days"] else ""))
         on_first = sum(1 for r in scored if r["day"] == a["day"])
         on_last = sum(1 for r in scored if r["day"] == b["day"])
         if a["day"] == b["day"]:
@@ -401,7 +542,13 @@ for rank, identity in enumerate(sorted(clients, key=order)):
                            f"from {words(p)} on {p['day']:%d/%m/%Y} to {words(b)}.")
         client["change"] = change
     expected["clients"].append(client)
-expected["caseload"].sort(key=lambda c: (c["urgency"], c["rank"]))
+expected["caseload"].sort(key=lambda c: c["order"])
+for c in expected["caseload"]:
+    del c["order"]
+# The hand-written readings, which the rules above must give too.
+expected["cases"] = {f"{last}, {first}": {"group": group, "flags": flags, "severity": sev,
+                                           "days": days, "due": due}
+                     for first, last, _, group, flags, sev, days, due in CASES}
 with open(f"{work}/expected.json", "w", encoding="utf-8") as f:
     json.dump(expected, f, ensure_ascii=False)
 EOF

@@ -229,12 +229,13 @@ TEST(HtmlPage, CountsPerMonthAndSeverityWithUndatedApart) {
       makeReport(6, "2026-01-01", "Ed", 11, 11),
   });
   EXPECT_NE(
-      page.find("<p>6 reports, assessed from 31/12/2025 to 29/01/2026.</p>"),
+      page.find("<p>6 reports, assessed from 31/12/2025 to 29/01/2026 (the "
+                "plausible dates).</p>"),
       std::string::npos);
   // none, mild, moderate, severe, all.
   const std::string december = monthRow("December 2025", "0 0 0 1 1");
   const std::string january = monthRow("January 2026", "2 1 0 0 3");
-  const std::string undated = monthRow("date not a valid date", "0 0 1 1 2");
+  const std::string undated = monthRow("implausible date", "0 0 1 1 2");
   EXPECT_NE(
       page.find(december + "\n" + january + "\n" + undated + "\n</table>"),
       std::string::npos)
@@ -245,12 +246,12 @@ TEST(HtmlPage, CountsPerMonthAndSeverityWithUndatedApart) {
 // text that a client may have typed; the two are still two clients. Years
 // before 1000 keep their four digits.
 TEST(HtmlPage, ClientsAreTheirWordsAsTheFileHoldsThem) {
-  ReadReport invalid = makeReport(1, "15/01/0010", "\\xFF", 2, 2);
+  ReadReport invalid = makeReport(1, "15/01/0010", "\\xFF", 2, 2, "01/01/0001");
   AssessmentRecord raw = invalid.record;
   raw.firstName = "\xFF";
   invalid.clientIdentity = clientIdentityOf(raw);
-  const std::string page =
-      pageOf({invalid, makeReport(2, "16/01/0010", "\\xFF", 3, 3)});
+  const std::string page = pageOf(
+      {invalid, makeReport(2, "16/01/0010", "\\xFF", 3, 3, "01/01/0001")});
   std::size_t sections = 0;
   for (std::size_t at = page.find("<section class=\"client\"");
        at != std::string::npos;
@@ -275,7 +276,7 @@ TEST(HtmlPage, EmptyFileIsAWholePage) {
   const std::string page = pageOf({});
   EXPECT_NE(page.find("<h1>Assessments in <bdi>etohdsmv.txt</bdi> on "
                       "20/03/2026: 0 clients</h1>\n<p>0 reports; no report has "
-                      "a valid assessment date up to the page's date.</p>"),
+                      "a plausible assessment date up to the page's date.</p>"),
             std::string::npos)
       << page;
   EXPECT_EQ(page.find("class=\"client\""), std::string::npos);
@@ -286,23 +287,29 @@ TEST(HtmlPage, ChartOfOneDay) {
   // Two assessments on one day keep the file's order, side by side around
   // the day under a bracket and one date: too close for their labels, whose
   // scores the table gives. A stated score past 11 has no verdict line, is
-  // marked as inconsistent and stays on the chart's top line.
+  // marked as inconsistent and stays on the chart's top line. The page's
+  // date 15 days later ends the scale, at the plot's right end.
   const std::string page = pageOf({
       makeReport(1, "05/03/2026", "Anna", 2, 2),
       makeReport(2, "05/03/2026", "Anna", 3, 14),
   });
-  EXPECT_NE(page.find("<circle class=\"point\" cx=\"193\" cy=\"212\""),
+  EXPECT_NE(page.find("<circle class=\"point\" cx=\"51\" cy=\"212\""),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<path class=\"point inconsistent\" d=\"M203 25"),
+  EXPECT_NE(page.find("<path class=\"point inconsistent\" d=\"M61 25"),
+            std::string::npos);
+  EXPECT_NE(page.find("<path class=\"page-date\" d=\"M340 22V262\""),
+            std::string::npos);
+  EXPECT_NE(page.find("<text class=\"date page-date\" x=\"340\" y=\"288\" "
+                      "text-anchor=\"middle\">20/03"),
             std::string::npos);
   EXPECT_EQ(page.find("class=\"score\""), std::string::npos);
   EXPECT_NE(page.find("The points too close to each other for a label have "
                       "their scores in the table."),
             std::string::npos);
-  EXPECT_NE(page.find("<path class=\"same-day\" d=\"M193 265v6H203v-6\""),
+  EXPECT_NE(page.find("<path class=\"same-day\" d=\"M51 265v6H61v-6\""),
             std::string::npos);
-  EXPECT_NE(page.find("x=\"198\" y=\"288\" text-anchor=\"middle\">05/03"),
+  EXPECT_NE(page.find("x=\"56\" y=\"288\" text-anchor=\"middle\">05/03"),
             std::string::npos);
   EXPECT_NE(page.find("<td>14</td><td>no valid verdict (inconsistent)</td>"),
             std::string::npos);
@@ -322,9 +329,10 @@ TEST(HtmlPage, ChartOfOneDay) {
       std::string::npos);
 }
 
-// Days to scale: 10 and 30 days apart stand 1 to 3 apart across the plot;
-// a gap of more than 180 days is shortened to a mark and breaks the line;
-// points with room are labelled, one off the axis by its direction.
+// Days to scale up to the page's date: 10, 30 and 38 days apart stand in
+// those proportions; a gap of a year or more is shortened to a mark, says
+// its length and breaks the line; one of 200 days stays to scale; points
+// with room are labelled, one off the axis by its direction.
 TEST(HtmlPage, ChartToScaleInTimeWithLongGapsShortened) {
   const std::string page = pageOf({
       makeReport(1, "01/01/2020", "Anna", 1, 1),
@@ -332,23 +340,36 @@ TEST(HtmlPage, ChartToScaleInTimeWithLongGapsShortened) {
       makeReport(3, "11/01/2026", "Anna", 3, 14),
       makeReport(4, "10/02/2026", "Anna", 4, 4),
   });
-  // The plot runs from 56 to 340; the gap takes 48, the one stretch of 40
-  // days the rest, 236: 59 for 10 days and 177 for 30.
-  for (const char* point :
-       {"cx=\"56\" cy=\"232\"", "cx=\"104\" cy=\"212\"",
-        "class=\"point inconsistent\" d=\"M163 25", "cx=\"340\" cy=\"172\""}) {
+  // The plot runs from 56 to 340; the gap takes 48, the 78 days up to the
+  // page's date the rest, 236: 30.2 for 10 days, 90.7 for 30, 114.9 for 38
+  // (in whole tenths, each from the one before).
+  for (const char* point : {"cx=\"56\" cy=\"232\"", "cx=\"104\" cy=\"212\"",
+                            "class=\"point inconsistent\" d=\"M134.2 25",
+                            "cx=\"224.9\" cy=\"172\""}) {
     EXPECT_NE(page.find(point), std::string::npos) << point << "\n" << page;
   }
-  EXPECT_NE(page.find("d=\"M56 232M104 212L163 32L340 172\""),
+  EXPECT_NE(page.find("d=\"M56 232M104 212L134.2 32L224.9 172\""),
             std::string::npos);
   EXPECT_NE(page.find("<path class=\"gap\" d=\"M74 268"), std::string::npos);
+  EXPECT_NE(page.find("<text class=\"gap-length\" x=\"80\" y=\"328\" "
+                      "text-anchor=\"middle\">6 years</text>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<path class=\"page-date\" d=\"M339.8 22V262\""),
+            std::string::npos);
   EXPECT_NE(page.find("text-anchor=\"middle\">&gt;11</text>"),
             std::string::npos);
   EXPECT_NE(page.find("All 4 scored assessments of the table, from 01/01/2020 "
-                      "to 10/02/2026, to scale in time; each gap of more than "
-                      "180 days is shortened, marked // on the axis and left "
-                      "as a break in the line."),
+                      "to 10/02/2026, to scale in time, up to the page's date "
+                      "20/03/2026, which the dashed line marks; each gap of a "
+                      "year or more is shortened, marked // on the axis and "
+                      "left as a break in the line (6 years)."),
             std::string::npos);
+  // Twice a year is one line, to scale: 200 days, then 92 to the page's
+  // date.
+  const std::string twice = pageOf({makeReport(1, "01/06/2025", "Anna", 6, 6),
+                                    makeReport(2, "18/12/2025", "Anna", 5, 5)});
+  EXPECT_EQ(twice.find("class=\"gap"), std::string::npos);
+  EXPECT_NE(twice.find("d=\"M56 132L250.5 152\""), std::string::npos) << twice;
 }
 
 // An interview whose input ended early states the score of the answers it
@@ -469,9 +490,14 @@ TEST(HtmlPage, ChartCaptionNamesTheIncompleteInterviewsLeftOut) {
                                    1, "02/05/1980", 5));
     }
     const std::string page = pageOf(reports);
-    EXPECT_NE(page.find(std::string("to 02/01/2026, to scale in time.") +
-                        c.caption + "<ul class=\"legend\">"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find(std::string(
+                      "to 02/01/2026, to scale in time, up to the page's date "
+                      "20/03/2026, which the dashed line "
+                      "marks. The points too close to each other "
+                      "for a label have their scores in the table.") +
+                  c.caption + "<ul class=\"legend\">"),
+        std::string::npos)
         << page;
   }
 }
@@ -488,7 +514,9 @@ TEST(HtmlPage, LongHistoryChartsEveryAssessment) {
   const std::string page = pageOf(reports);
   EXPECT_EQ(occurrences(page, "class=\"point\""), 30U);
   EXPECT_NE(page.find("All 30 scored assessments of the table, from 01/01/2026 "
-                      "to 02/02/2026, to scale in time. The points too close"),
+                      "to 02/02/2026, to scale in time, up to the page's date "
+                      "20/03/2026, which the dashed line marks. The points "
+                      "too close"),
             std::string::npos)
       << page;
 }
@@ -501,71 +529,209 @@ TEST(HtmlHistory, DaysBetweenDates) {
   EXPECT_EQ(dayNumber(20000301) - dayNumber(19000301), 36525);
 }
 
-// Each client's flags, by the rules the caseload states, on the page's date
-// 20/03/2026 with 90 days to overdue.
-TEST(HtmlHistory, CaseloadFlags) {
-  struct Case {
-    const char* what;
-    std::vector<std::pair<const char*, int>> course;  // date and score
-    std::uint8_t flags;
-  };
-  const Case cases[] = {
-      {"one assessment", {{"01/03/2026", 7}}, 0},
-      {"a higher band than the one before, and no fall since the first",
-       {{"01/02/2026", 3}, {"01/03/2026", 4}},
-       kWorse | kNotImproving},
-      {"a fall of one criterion within a band",
-       {{"01/02/2026", 9}, {"01/03/2026", 8}},
-       kNotImproving},
-      {"a fall of two criteria", {{"01/02/2026", 9}, {"01/03/2026", 7}}, 0},
-      {"a fall of one band by one criterion",
-       {{"01/02/2026", 4}, {"01/03/2026", 3}},
-       0},
-      {"worse than the one before, though better than the first",
-       {{"01/01/2026", 11}, {"01/02/2026", 1}, {"01/03/2026", 5}},
-       kWorse},
-      {"90 days before the page's date", {{"20/12/2025", 0}}, 0},
-      {"91 days before it", {{"19/12/2025", 0}}, kOverdue},
-      {"after the page's date: not the latest, and implausible",
-       {{"01/03/2026", 1}, {"05/07/2099", 9}},
-       kImplausibleDate},
-      {"born after the assessment", {{"01/03/2026", 1}}, kImplausibleDate},
-  };
-  for (const Case& c : cases) {
+std::string answersOf(const char* typed) {
+  std::string answers = typed;
+  if (answers == "c") return "nnnynnnnnnn";  // criterion 4, craving, alone
+  // A number is that many 'y' answers and the rest 'n'.
+  if (!answers.empty() && answers[0] >= '0' && answers[0] <= '9') {
+    const int yes = std::stoi(answers);
+    return std::string(static_cast<std::size_t>(yes), 'y') +
+           std::string(kCriterionCount - static_cast<std::size_t>(yes), 'n');
+  }
+  return answers;
+}
+
+// A report of Anna Berg's with the answers as typed, one letter per
+// criterion, criterion 1 first: fewer than 11 when the interview ended
+// early; or as answersOf() reads them. The stated score is the count of 'y'.
+ReadReport answered(std::uint64_t number, const std::string& date,
+                    const std::string& answers,
+                    const std::string& first = "Anna",
+                    const std::string& born = "02/05/1980") {
+  AssessmentRecord record;
+  record.todaysDate = date;
+  record.firstName = first;
+  record.lastName = "Berg";
+  record.dateOfBirth = born;
+  record.yesTally = 0;
+  const std::string typed = answersOf(answers.c_str());
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    record.answers[k] = typed[k];
+    if (typed[k] == 'y') ++record.yesTally;
+  }
+  return writtenAndRead(record, number);
+}
+
+// Clients whose reading a clinician agrees on, on the page's date
+// 20/03/2026 with 90 days to overdue: each row's assessments (answers, 'c'
+// for craving alone), its group, flags, what the course shows of remission
+// and its caseload cells from the last complete score to the next due date.
+struct ClientCase {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> course;
+  CaseGroup group;
+  std::uint8_t flags;
+  const char* row;
+};
+
+const ClientCase kClientCases[] = {
+    {"worse within severe: 6 to 11",
+     {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
+     kGroupWorse,
+     kWorse | kNotImproving,
+     "01/03/2026</td><td>11</td><td>severe</td><td>+5</td><td>+5</td>"
+     "<td>19</td><td>30/05/2026</td>"},
+    {"one criterion across a band edge, 5 to 6, is no worse",
+     {{"01/02/2026", "5"}, {"01/03/2026", "6"}},
+     kGroupOnTrack,
+     0,
+     "01/03/2026</td><td>6</td><td>severe</td><td>+1</td><td>+1</td>"},
+    {"none to none cannot improve",
+     {{"01/10/2025", "0"}, {"01/03/2026", "0"}},
+     kGroupOnTrack,
+     0,
+     "01/03/2026</td><td>0</td><td>none</td><td>0</td><td>0</td>"},
+    {"two assessments a week apart are too soon to judge",
+     {{"20/02/2026", "7"}, {"27/02/2026", "7"}},
+     kGroupOnTrack,
+     0,
+     "<td>21</td><td>28/05/2026</td>"},
+    {"severe at 8 for twelve months",
+     {{"15/03/2025", "8"}, {"15/09/2025", "8"}, {"10/03/2026", "8"}},
+     kGroupNotImproving,
+     kNotImproving,
+     "10/03/2026</td><td>8</td><td>severe</td><td>0</td><td>0</td>"
+     "<td>10</td><td>08/06/2026</td>"},
+    {"9 to 8 within severe over 3 months",
+     {{"01/12/2025", "9"}, {"01/03/2026", "8"}},
+     kGroupNotImproving,
+     kNotImproving,
+     "<td>\xe2\x88\x92"
+     "1</td>"},
+    {"down a band by one criterion is improving",
+     {{"01/12/2025", "4"}, {"01/03/2026", "3"}},
+     kGroupOnTrack,
+     0,
+     "<td>mild</td>"},
+    {"severe at 10 and unseen for 162 days",
+     {{"09/10/2025", "10"}},
+     kGroupOverdue,
+     kOverdue,
+     "09/10/2025</td><td>10</td><td>severe</td><td></td><td></td>"
+     "<td>162</td><td>07/01/2026</td>"},
+    {"the latest interview ended early: the severe 9 before it counts",
+     {{"16/11/2025", "9"}, {"14/03/2026", "yyn"}},
+     kGroupOverdue,
+     kOverdue | kIncomplete,
+     "16/11/2025</td><td>9</td><td>severe</td><td></td><td></td>"
+     "<td>124</td><td>14/02/2026</td>"},
+    {"no criterion but craving for 3 months after moderate: early remission",
+     {{"01/06/2025", "5"}, {"10/12/2025", "c"}, {"15/03/2026", "0"}},
+     kGroupRemission,
+     0,
+     "15/03/2026</td><td>0</td><td>none; moderate, in early remission: "
+     "303.90 / F10.21</td><td>\xe2\x88\x92"
+     "1</td><td>\xe2\x88\x92"
+     "5</td><td>5</td><td>13/06/2026</td>"},
+    {"none for 12 months after mild: sustained remission",
+     {{"01/01/2025", "3"}, {"01/03/2025", "0"}, {"01/03/2026", "0"}},
+     kGroupRemission,
+     0,
+     "<td>none; mild, in sustained remission: 305.00 / F10.11</td>"},
+    {"none for 2 months only: no remission yet",
+     {{"01/01/2026", "6"}, {"05/01/2026", "0"}, {"10/03/2026", "0"}},
+     kGroupOnTrack,
+     0,
+     "<td>none</td>"},
+    {"an impossible date is left out of the course and flagged",
+     {{"31/02/2026", "9"}, {"01/03/2026", "3"}},
+     kGroupCheckRecord,
+     kImplausibleDate,
+     "01/03/2026</td><td>3</td><td>mild</td><td></td><td></td>"},
+};
+
+TEST(HtmlHistory, ClientCasesByClinicalRules) {
+  for (const ClientCase& c : kClientCases) {
     History history(pageSettings());
-    std::uint64_t number = 0;
-    const bool unborn = std::string(c.what) == "born after the assessment";
-    for (const auto& [date, score] : c.course) {
-      history.add(makeReport(++number, date, "Anna", score, score,
-                             unborn ? "01/01/2027" : "02/05/1980"));
+    std::vector<ReadReport> reports;
+    for (const auto& [date, typed] : c.course) {
+      reports.push_back(answered(reports.size() + 1, date, typed));
+      history.add(reports.back());
     }
     history.finish();
-    EXPECT_EQ(history.clients()[0].course.flags, c.flags) << c.what;
+    const Course& course = history.clients()[0].course;
+    EXPECT_EQ(course.group, c.group) << c.what;
+    EXPECT_EQ(course.flags, c.flags) << c.what;
+    const std::string page = pageOf(reports);
+    EXPECT_NE(page.find(c.row), std::string::npos)
+        << c.what << "\n"
+        << page.substr(page.find("<tr id=\"c-"), 700);
   }
 }
 
-// The latest interview cut short flags the client, and namesakes that
-// differ only in case are possible duplicates, both kept; the caseload puts
-// them before the unflagged, by their most urgent flag.
-TEST(HtmlHistory, CaseloadOrderByFlags) {
-  History history(pageSettings());
-  history.add(makeReport(1, "01/03/2026", "Anna", 1, 1));
-  history.add(makeReport(2, "01/03/2026", "Cleo", 1, 1));
-  history.add(makeReport(3, "02/03/2026", "Cleo", 0, 0, "02/05/1980", 4));
-  history.add(makeReport(4, "01/03/2026", "bea", 1, 1));
-  history.add(makeReport(5, "01/03/2026", "BEA", 1, 1));
-  history.add(makeReport(6, "01/01/2026", "Dan", 1, 1));
-  history.add(makeReport(7, "01/03/2026", "Dan", 5, 5));
-  history.finish();
-  std::vector<std::string> order;
-  for (std::uint32_t c : history.caseload()) {
-    order.push_back(firstNameOf(history.clients()[c].identity));
+// The caseload in its groups' order, each under a heading with its count;
+// within a group the higher last complete score first, then the longer
+// time since it.
+TEST(HtmlPage, CaseloadInGroupsByNeed) {
+  const std::string page = pageOf({
+      answered(1, "01/03/2026", "2", "Ada"),  // on track, mild
+      answered(2, "01/12/2025", "6", "Bo"),   // worse: 6 to 9
+      answered(3, "01/03/2026", "9", "Bo"),
+      answered(4, "10/03/2026", "7", "Cy"),  // on track, severe
+      answered(5, "01/03/2026", "7", "Di"),  // on track, severe, older
+      answered(6, "01/06/2025", "2", "Ed"),  // in remission
+      answered(7, "01/12/2025", "0", "Ed"),
+      answered(8, "10/03/2026", "0", "Ed"),
+      answered(9, "01/03/2026", "yyyy", "Fay"),  // incomplete only
+      answered(10, "01/10/2025", "3", "Gus"),    // overdue
+  });
+  std::vector<std::string> rows;
+  for (std::size_t at = page.find("<tr id=\"c-"); at != std::string::npos;
+       at = page.find("<tr id=\"c-", at + 1)) {
+    const std::size_t name = page.find("<bdi>", page.find("</bdi>, ", at));
+    rows.push_back(page.substr(name + 5, page.find("</bdi>", name) - name - 5));
   }
-  const std::vector<std::string> expected = {"Dan", "bea", "BEA", "Cleo",
-                                             "Anna"};
-  EXPECT_EQ(order, expected);
-  EXPECT_EQ(history.clients()[2].course.flags, kPossibleDuplicate);
-  EXPECT_EQ(history.clients()[1].course.flags, kIncomplete);
+  const std::vector<std::string> expected = {"Bo", "Gus", "Fay", "Di",
+                                             "Cy", "Ada", "Ed"};
+  EXPECT_EQ(rows, expected);
+  for (const char* heading :
+       {">Worse: 1 client</th>", ">Overdue: 1 client</th>",
+        ">Latest interview incomplete: 1 client</th>",
+        ">On track: 3 clients</th>", ">In remission: 1 client</th>",
+        "<li>Not improving: 0 clients, ", "<li>Check the record: 0 clients, ",
+        "<li><a href=\"#group-5\">On track</a>: 3 clients, "}) {
+    EXPECT_NE(page.find(heading), std::string::npos) << heading;
+  }
+}
+
+// Namesakes with other birth dates point to each other, and links to them
+// carry the birth date; a possible duplicate is flagged as such, not as a
+// namesake of its own match.
+TEST(HtmlPage, NamesakesPointToEachOther) {
+  History history(pageSettings());
+  history.add(answered(1, "01/03/2026", "2", "Maria", "01/01/1970"));
+  history.add(answered(2, "01/03/2026", "2", "Maria", "02/02/1980"));
+  history.add(answered(3, "01/03/2026", "2", "MARIA", "02/02/1980"));
+  history.add(answered(4, "01/03/2026", "2", "Mario", "01/01/1970"));
+  history.finish();
+  EXPECT_EQ(history.clients()[0].course.flags, kSameName);
+  EXPECT_EQ(history.clients()[1].course.flags, kSameName | kPossibleDuplicate);
+  EXPECT_EQ(history.clients()[3].course.flags, 0);
+  const std::string page =
+      pageOf({answered(1, "01/03/2026", "2", "Maria", "01/01/1970"),
+              answered(2, "01/03/2026", "2", "Maria", "02/02/1980")});
+  EXPECT_EQ(occurrences(page,
+                        "<p class=\"namesakes\">Same name, other birth "
+                        "date: <a href=\"#c-"),
+            2U);
+  EXPECT_EQ(occurrences(page,
+                        "<bdi>Berg</bdi>, <bdi>Maria</bdi>, born "
+                        "<bdi>02/02/1980</bdi></a>"),
+            2U);  // the caseload's link and the other section's
+  EXPECT_EQ(occurrences(page,
+                        "<td class=\"flags\">same name, other birth "
+                        "date</td>"),
+            2U);
 }
 
 // Same names: birth dates sort as dates, the rest after them.

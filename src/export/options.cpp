@@ -227,7 +227,7 @@ void addPageOptions(CLI::App& app, Options& options) {
       "variable " +
           std::string(kPageDateVariable) + ", else today)");
   app.add_option("--overdue-days", options.overdueDays,
-                 "With --format html: a client whose latest assessment "
+                 "With --format html: a client whose last complete assessment "
                  "is older than this many days is overdue")
       ->transform(inRange(1, 36500))
       ->capture_default_str();

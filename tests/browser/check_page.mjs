@@ -80,9 +80,13 @@ try {
               href: document.querySelector('a.skip')?.getAttribute('href') },
       index: [...document.querySelectorAll('nav.index a')].map((a) => [text(a), text(target(a)?.querySelector('h3'))]),
       indexLetters: text(document.querySelector('nav.index')),
-      caseload: [...document.querySelectorAll('table.caseload tbody tr')].map((tr) => ({
+      caseload: [...document.querySelectorAll('table.caseload tbody tr:not(.group)')].map((tr) => ({
         cells: [...tr.cells].map(text),
+        id: tr.id,
+        group: text(tr.parentElement.querySelector('tr.group th')),
         target: text(target(tr.querySelector('a'))?.querySelector('h3')) })),
+      // The groups' headings, in order.
+      groups: [...document.querySelectorAll('table.caseload tr.group th')].map(text),
       severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
         (tr) => [text(tr.cells[0]), Number(text(tr.cells[1]).replace(/,/g, '')), Number(text(tr.cells[2]).replace(/,/g, ''))]),
       // The table per month: its column headings, then each row's counts.
@@ -106,10 +110,18 @@ try {
           heading: text(s.querySelector('h3')),
           named: named(s.querySelector('h3')),
           born: text(s.querySelector('h3 + p')),
-          back: s.querySelector('a[href="#caseload"]') !== null,
-          // The clients it may be, each link's text and where it leads.
-          duplicates: [...s.querySelectorAll('p > a:not([href="#caseload"])')].map(
+          // Where its back link leads: the caseload's row that links here.
+          back: (() => {
+            const row = target(s.querySelector('p.back a'));
+            return row?.closest('table.caseload') && row.querySelector('a')?.getAttribute('href') === `#${s.id}`;
+          })(),
+          // The clients it may be, and its namesakes of other birth dates:
+          // each link's text and where it leads.
+          duplicates: [...s.querySelectorAll('p.duplicates > a')].map(
             (a) => [text(a), text(target(a)?.querySelector('h3'))]),
+          namesakes: [...s.querySelectorAll('p.namesakes > a')].map(
+            (a) => [text(a), text(target(a)?.querySelector('h3'))]),
+          remission: text(s.querySelector('p.remission')),
           rows: rows.map((tr) => text(tr)),
           cells: rows.map((tr) => [...tr.cells].map(text)),
           numbers: rows.map((tr) => text(tr.cells[4])),
@@ -165,23 +177,45 @@ try {
   check('the index of last names links each letter to its first client',
         show(seen.index) === show(Object.entries(expected.index).sort()) &&
         seen.indexLetters.replace(/\s/g, '') === 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', show(seen.index));
-  // The caseload: a row per client, flagged ones first by their most
-  // urgent flag, then by name; each links to its client.
-  check('the caseload has a row per client, flagged ones first, each linked to its client',
-        show(seen.caseload.map((r) => r.cells[0])) === show(expected.caseload.map((r) => r.heading)) &&
-        seen.caseload.every((r) => r.target === r.cells[0]), show(seen.caseload.map((r) => r.cells[0])));
+  // The caseload: a row per client, in groups by need, and in a group the
+  // higher last complete score first, then the longer time since it; each
+  // links to its client, the link's text with the birth date where another
+  // client has the same names.
+  check('the caseload has a row per client, in order of need, each linked to its client',
+        show(seen.caseload.map((r) => r.target)) === show(expected.caseload.map((r) => r.heading)) &&
+        show(seen.caseload.map((r) => r.cells[0])) === show(expected.caseload.map((r) => r.link)),
+        show(seen.caseload.map((r) => r.cells[0])));
+  const groups = [...new Set(expected.caseload.map((r) => r.group))];
+  check('each group under a heading with its count, in the groups\' order',
+        show(seen.groups) === show(groups.map((g) => {
+          const n = expected.caseload.filter((r) => r.group === g).length;
+          return `${g}: ${n} client${n === 1 ? '' : 's'}`;
+        })), show(seen.groups));
   expected.caseload.forEach((want, k) => {
     const got = seen.caseload[k];
-    if (!got || got.cells[0] !== want.heading) return;
+    if (!got || got.target !== want.heading) return;
     const who = `caseload row ${k + 1} (${want.heading})`;
-    check(`${who}: its flags`, got.cells[7] === want.flags, `${show(got.cells[7])} vs ${show(want.flags)}`);
-    if (want.latest !== null) check(`${who}: the latest assessment's date`, got.cells[2] === want.latest, got.cells[2]);
-    check(`${who}: the latest score and severity`, show(got.cells.slice(3, 5)) === show(want.cells),
+    check(`${who}: its group`, got.group?.startsWith(`${want.group}: `), got.group);
+    check(`${who}: its flags`, got.cells[1] === want.flags, `${show(got.cells[1])} vs ${show(want.flags)}`);
+    if (want.latest !== null) check(`${who}: the last complete assessment's date`, got.cells[2] === want.latest, got.cells[2]);
+    check(`${who}: the last complete score and severity`, show(got.cells.slice(3, 5)) === show(want.cells),
           show(got.cells.slice(3, 5)));
     check(`${who}: the changes since the previous and the first`,
           got.cells[5] === want.previous && got.cells[6] === want.first, show(got.cells.slice(5, 7)));
+    check(`${who}: the days since and the next due date`,
+          got.cells[7] === want.days && got.cells[8] === want.due, show(got.cells.slice(7, 9)));
   });
-  check('each client section links back to the caseload', seen.clients.every((c) => c.back));
+  // The readings written by hand.
+  for (const [heading, want] of Object.entries(expected.cases)) {
+    const got = seen.caseload.find((r) => r.target === heading);
+    check(`the clinical case ${heading}: group, flags, severity, days since and next due`,
+          got && got.group.startsWith(`${want.group}: `) &&
+          show([got.cells[1], got.cells[4], got.cells[7], got.cells[8]]) ===
+          show([want.flags, want.severity, want.days, want.due]),
+          show(got && [got.group, got.cells[1], got.cells[4], got.cells[7], got.cells[8]]));
+  }
+  check('each client section links back to its row of the caseload', seen.clients.every((c) => c.back),
+        show(seen.clients.filter((c) => !c.back).map((c) => c.heading)));
   expected.clients.forEach((want, k) => {
     const got = seen.clients[k];
     if (!got) return;
@@ -191,7 +225,9 @@ try {
           show(got.named.map((n) => n.title)) === show(want.named) && got.named.every((n) => n.marked),
           show(got.named));
     check(`${who}: linked to each client it may be, and to no other`,
-          show(got.duplicates) === show(want.duplicates.map((d) => [d, d])), show(got.duplicates));
+          show(got.duplicates) === show(want.duplicates), show(got.duplicates));
+    check(`${who}: linked to each client of the same name and another birth date`,
+          show(got.namesakes) === show(want.namesakes), show(got.namesakes));
     check(`${who}: a row per assessment, dated ones in date order and same-day ones in file order`,
           show(got.numbers) === show(want.numbers), show(got.numbers));
     check(`${who}: each assessment's eleven answers`, show(got.cells.map((c) => c[3])) === show(want.answers),
@@ -215,8 +251,11 @@ try {
             show(cells));
     });
     check(`${who}: the incomplete interviews left out of the chart named in its caption`,
-          want.left_out === null || want.change === null ? !got.caption?.includes('Left out')
+          want.left_out === null || want.change === null ? !got.caption?.includes('Left out: ')
                                                          : got.caption?.includes(want.left_out),
+          got.caption);
+    check(`${who}: the assessments of implausible dates left out of the chart named in its caption`,
+          want.change === null || got.caption?.includes('Left out for an implausible date: ') === want.implausible > 0,
           got.caption);
     if (want.change === null) {
       check(`${who}: no chart and no change`, got.charts === 0 && got.change === null,
@@ -248,8 +287,9 @@ try {
           show(got.legend));
     check(`${who}: a bracket per day of several assessments`, got.sameDays === want.same_days,
           `${got.sameDays}`);
-    check(`${who}: each long gap marked and the line broken there`,
-          got.gaps === want.gaps && got.stretches === want.gaps + 1, `${got.gaps} marks, ${got.stretches} stretches`);
+    check(`${who}: each gap of a year or more marked and the line broken there`,
+          got.gaps === want.gap_days.length && got.stretches === want.breaks + 1,
+          `${got.gaps} marks, ${got.stretches} stretches`);
     check(`${who}: the bands named beside their stripes`,
           show(got.bands) === show(['none', 'mild', 'moderate', 'severe']), show(got.bands));
     // Where the score axis puts each score, from its rendered labels.
@@ -270,7 +310,7 @@ try {
       const days = want.days[i] - want.days[i - 1];
       const dx = got.points[i]?.x - got.points[i - 1]?.x;
       check(`${who}: point ${i + 1} right of point ${i}`, dx > 0, `${dx}`);
-      if (days > 0 && days <= 180 && single(i) && single(i - 1)) pairs.push([dx, days]);
+      if (days > 0 && days < 365 && single(i) && single(i - 1)) pairs.push([dx, days]);
     }
     const perDay = pairs.map(([dx, days]) => dx / days).sort((x, y) => x - y)[pairs.length >> 1];
     check(`${who}: the days to scale in time`,
@@ -299,7 +339,8 @@ try {
   check('the incomplete interviews listed in file order, each linked to its client',
         show(seen.incompleteList.map((r) => [r.number, r.client])) ===
         show(expected.incomplete.map((r) => [r.number, r.client])) &&
-        seen.incompleteList.every((r) => r.target === r.client), show(seen.incompleteList));
+        show(seen.incompleteList.map((r) => r.target)) === show(expected.incomplete.map((r) => r.heading)),
+        show(seen.incompleteList));
   const damaged = expected.damaged;
   const stray = expected.stray;
   check('the summary names the damaged reports, the stray bytes apart, and the inconsistent reports',
@@ -383,8 +424,14 @@ try {
           if (meet(a, b)) crowded.push(svg.getAttribute('aria-labelledby'));
         }));
       }
-      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded };
+      // Each caseload row's flags, in the window without scrolling sideways.
+      const flagsOut = [...document.querySelectorAll('table.caseload td.flags')].filter(
+        (td) => td.getBoundingClientRect().right > window.innerWidth).length;
+      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut };
     });
+    if (width >= 360) {
+      check(`every row's flags in view at ${width} pixels`, layout.flagsOut === 0, `${layout.flagsOut} rows' flags out`);
+    }
     check(`fits a ${width}-pixel window`, layout.width <= width, `${layout.width} pixels wide`);
     check(`no text under 10 pixels at ${width} pixels`, layout.small.length === 0, layout.small.slice(0, 5).join(' | '));
     check(`the page's words run left to right at ${width} pixels`, layout.reversed.length === 0,
@@ -395,6 +442,38 @@ try {
           layout.crowded.slice(0, 5).join(' | '));
   }
   await page.setViewport({ width: 1280, height: 900 });
+
+  // A name of a letter and 120 combining accents draws nothing over the
+  // caseload's rows beside it: they look the same with the name hidden.
+  // Unclipped, they would not, which shows that the comparison can fail.
+  const neighbours = async () => {
+    const clips = await page.evaluate(() => {
+      const row = [...document.querySelectorAll('table.caseload bdi.marks')].find(
+        (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('tr');
+      if (!row) return null;
+      row.scrollIntoView({ block: 'center' });
+      return [row.previousElementSibling, row.nextElementSibling].map((tr) => {
+        const r = tr.getBoundingClientRect();
+        return { x: r.x + window.scrollX, y: r.y + window.scrollY, width: r.width, height: r.height };
+      });
+    });
+    return clips && Promise.all(clips.map((clip) => page.screenshot({ clip, encoding: 'base64' })));
+  };
+  const marksStyle = (css) => page.evaluate((css) => {
+    let style = document.getElementById('marks-test');
+    if (!style) { style = document.createElement('style'); style.id = 'marks-test'; document.head.append(style); }
+    style.textContent = css;
+  }, css);
+  const drawn = await neighbours();
+  await marksStyle('bdi.marks{visibility:hidden}');
+  const hidden = await neighbours();
+  await marksStyle('bdi.marks{position:relative;top:1.5em}');
+  const moved = await neighbours();
+  await marksStyle('');
+  check('the rows beside a name of 120 combining accents look the same with it hidden',
+        drawn !== null && show(drawn) === show(hidden), drawn === null ? 'no such row' : 'they differ');
+  check('and would not if it drew over the next row', drawn !== null && show(moved) !== show(hidden));
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: screenshotPath, fullPage: true });
 
   // In print: the chart at a readable size, then Chromium's PDF read page
@@ -404,13 +483,16 @@ try {
   await page.emulateMediaType('print');
   const printed = await page.evaluate(() => [...document.querySelectorAll('section.client svg')].map(
     (svg) => svg.getBoundingClientRect().width));
-  check('charts print at least 8 cm wide', printed.length > 0 && printed.every((w) => w >= 300), show(printed));
+  // 12 cm at 96 pixels to the inch.
+  check('charts print 12 cm wide', printed.length > 0 && printed.every((w) => Math.abs(w - 453.5) < 2), show(printed));
   await page.emulateMediaType(null);
   await page.pdf({ path: pdfPath, format: 'A4', margin: { top: '15mm', bottom: '15mm', left: '12mm', right: '12mm' } });
   const pageCount = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdfPath], { encoding: 'utf8' }))[1]);
   const sheets = [...Array(pageCount).keys()].map((k) => execFileSync(
     'pdftotext', ['-layout', '-f', String(k + 1), '-l', String(k + 1), pdfPath, '-'], { encoding: 'utf8' }));
   check('the caseload prints first', /Caseload on 20\/03\/2026/.test(sheets[0] ?? ''), (sheets[0] ?? '').slice(0, 200));
+  check('the page\'s date on every sheet', sheets.every((s) => s.includes('Assessments on 20/03/2026')),
+        show(sheets.map((s, k) => s.includes('Assessments on 20/03/2026') ? null : k + 1).filter(Boolean)));
   expected.clients.forEach((want) => {
     if (!want.print || want.rowKeys.length === 0) return;
     const who = `client ${show(want.heading)} in print`;
@@ -424,11 +506,34 @@ try {
     if (want.print === 'one sheet') {
       check(`${who}: on one sheet`, on.length === 1, show(on));
     } else {
+      // Its chart may print on a sheet of its own, which its caption's
+      // first words find.
+      const chart = sheets.findIndex((s) => s.includes(`All ${want.scores.length} scored assessments of the table`));
+      if (chart >= 0 && !on.some(([k]) => k === chart)) on.push([chart, 0]);
       check(`${who}: spans sheets`, on.length > 1, show(on));
       check(`${who}: its name and birth date on every sheet it spans`,
             on.every(([k]) => sheets[k].includes(want.print)), show(on));
     }
   });
+
+  // A client's print link prints that client's section alone.
+  const alone = expected.clients.find((c) => c.heading === 'Forty, Weekly');
+  const aloneId = seen.clients.find((c) => c.heading === alone?.heading)?.id;
+  await page.goto(`${pageUrl}#${aloneId}-print`, { waitUntil: 'load' });
+  await page.emulateMediaType('print');
+  const printedAlone = await page.evaluate(() => ({
+    sections: [...document.querySelectorAll('section.client')].filter((s) => s.offsetParent !== null).map((s) => s.id),
+    caseload: document.querySelector('table.caseload').offsetParent !== null }));
+  await page.emulateMediaType(null);
+  check('a client\'s print link prints its section alone',
+        show(printedAlone) === show({ sections: [aloneId], caseload: false }), show(printedAlone));
+  const alonePdf = pdfPath.replace(/\.pdf$/, '-alone.pdf');
+  await page.pdf({ path: alonePdf, format: 'A4', margin: { top: '15mm', bottom: '15mm', left: '12mm', right: '12mm' } });
+  const aloneText = execFileSync('pdftotext', ['-layout', alonePdf, '-'], { encoding: 'utf8' }).split('\f').filter((t) => t.trim());
+  check('its sheets each name the client and the page\'s date, and hold no other client',
+        aloneText.length > 0 && aloneText.every((t) => t.includes('Forty, Weekly. Born 10/10/1970.') &&
+          t.includes('Assessments on 20/03/2026') && !t.includes('Caseload on')), `${aloneText.length} sheets`);
+  await page.goto(pageUrl, { waitUntil: 'load' });
 
   // axe-core runs in the page through the DevTools protocol, which the
   // page's policy does not govern.

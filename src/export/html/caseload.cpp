@@ -10,6 +10,7 @@
 
 #include "export/html/client_words.h"
 #include "export/html/collation.h"
+#include "report/scoring.h"
 
 namespace voruvezirud {
 namespace {
@@ -37,25 +38,45 @@ std::string_view initialOf(std::string_view text) {
   return {};
 }
 
-// A client's row: the latest assessment, the changes and the flags.
+// The severity of a row's score, and what the course shows of remission
+// with the codes of the disorder before it.
+void writeSeverity(Page& page, const History& history, const Course& course,
+                   const Assessment& shown) {
+  page << severityOf(shown);
+  if (course.remission == Remission::kNone) return;
+  const Assessment& full = history.assessments()[course.fullCriteria];
+  const SeverityBand* band = bandFor(criteriaMet(full));
+  page << "; "
+       << remissionCodes(
+              band == nullptr ? 3 : static_cast<int>(bandIndex(*band)),
+              course.remission);
+}
+
+// A client's row: the last complete assessment (or, without one, the
+// latest), the changes beside its score, the days since it and when the
+// next is due, and the flags.
 void writeCaseloadRow(Page& page, const History& history,
                       const Client& client) {
   const Course& course = client.course;
-  const Assessment& latest = history.assessments()[course.latest];
-  page << "<tr><th scope=\"row\"><a href=\"#" << client.anchor << "\">";
-  writeName(page, client);
-  page << "</a></th><td>";
-  page.escaped(bornOf(client.identity), client.stray[2]) << "</td><td>";
-  writeDate(page, history, latest, /*whole=*/true);
-  page << "</td><td>" << std::to_string(latest.score);
-  if (complete(latest)) {
-    page << "</td><td>" << severityOf(latest);
+  const std::vector<std::uint32_t>& scored = course.scored;
+  const Assessment& shown =
+      history.assessments()[scored.empty() ? course.latest : scored.back()];
+  page << "<tr id=\"" << client.anchor << "-row\"><th scope=\"row\"><a href=\"#"
+       << client.anchor << "\">";
+  writeLinkName(page, client);
+  page << "</a></th><td class=\"flags\">";
+  writeFlags(page, course.flags);
+  page << "</td><td>";
+  writeDate(page, history, shown, /*whole=*/true);
+  page << "</td><td>" << std::to_string(shown.score);
+  if (complete(shown)) {
+    page << "</td><td>";
+    writeSeverity(page, history, course, shown);
   } else {
     page << " (partial count)</td><td>incomplete: "
-         << std::to_string(latest.answered) << " of "
+         << std::to_string(shown.answered) << " of "
          << std::to_string(kCriterionCount) << " answered";
   }
-  const std::vector<std::uint32_t>& scored = course.scored;
   const auto scoreAt = [&history, &scored](std::size_t k) {
     return history.assessments()[scored[k]].score;
   };
@@ -69,8 +90,16 @@ void writeCaseloadRow(Page& page, const History& history,
     page << "</td><td>";
   }
   page << "</td><td>";
-  writeFlags(page, course.flags);
-  page << "</td></tr>\n";
+  if (!scored.empty() && history.settings().date != 0) {
+    const std::int64_t last = dayNumber(shown.date);
+    page << std::to_string(dayNumber(history.settings().date) - last)
+         << "</td><td>"
+         << typedForm(dateOfDay(last + history.settings().overdueDays));
+  } else {
+    page << "</td><td>";
+  }
+  page << "</td><td>";
+  page.escaped(bornOf(client.identity), client.stray[2]) << "</td></tr>\n";
 }
 
 }  // namespace
@@ -104,16 +133,35 @@ void writeIndex(Page& page, const History& history) {
   page << "\n</nav>\n";
 }
 
-// One row per client, flagged clients first.
+// The groups' order and counts, then the flags' rules, then a row per
+// client under its group's heading.
 void writeCaseload(Page& page, const History& history) {
+  std::array<std::uint64_t, kCaseGroupCount> counts{};
+  for (const Client& client : history.clients()) ++counts[client.course.group];
   page << "<section aria-labelledby=\"caseload\">\n"
-          "<h2 id=\"caseload\">Caseload</h2>\n<p>One row per client, those "
-          "with a flag first, the most urgent flag first (in the order of "
-          "this list), then by name. Flags: ";
+          "<h2 id=\"caseload\">Caseload</h2>\n<p>The clients in groups, in "
+          "this order; each client is in the first group whose rule it "
+          "meets. Within a group, the higher last complete score comes first, "
+          "then the longer time since it, then the name.</p>\n<ol "
+          "class=\"groups\">";
+  for (int g = 0; g < kCaseGroupCount; ++g) {
+    page << "<li>";
+    if (counts[static_cast<std::size_t>(g)] > 0) {
+      page << "<a href=\"#group-" << std::to_string(g) << "\">"
+           << kGroupTexts[g].name << "</a>";
+    } else {
+      page << kGroupTexts[g].name;
+    }
+    page << ": " << counts[static_cast<std::size_t>(g)]
+         << (counts[static_cast<std::size_t>(g)] == 1 ? " client, "
+                                                      : " clients, ")
+         << kGroupTexts[g].holds << "</li>";
+  }
+  page << "</ol>\n<p>Flags: ";
   for (int f = 0; f < kCaseFlagCount; ++f) {
     page << (f == 0 ? "" : "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
     if (f == 2) {
-      page << "the latest assessment is more than "
+      page << "the last complete assessment is more than "
            << static_cast<std::uint64_t>(history.settings().overdueDays)
            << " days before the page's date "
            << typedForm(history.settings().date);
@@ -121,21 +169,41 @@ void writeCaseload(Page& page, const History& history) {
       page << kFlagTexts[f].meaning;
     }
   }
-  page << ". The changes compare complete assessments.</p>\n"
+  page << ". <b>In remission</b> (DSM-5): full criteria (2 or more) were met "
+          "at an earlier complete assessment, and every complete assessment "
+          "since, over 3 months or more (early) or 12 months or more "
+          "(sustained), met no criterion but craving. A client in remission "
+          "is not flagged not improving. The scores, changes and days are "
+          "those of complete assessments.</p>\n"
           "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
           "aria-labelledby=\"caseload-caption\">\n<table class=\"caseload\">"
           "\n<caption id=\"caseload-caption\">Caseload on "
        << typedForm(history.settings().date)
        << "</caption>\n<thead><tr><th scope=\"col\">Client</th>"
-          "<th scope=\"col\">Born</th><th scope=\"col\">Latest</th>"
+          "<th scope=\"col\">Flags</th>"
+          "<th scope=\"col\">Last complete</th>"
           "<th scope=\"col\">Score</th><th scope=\"col\">Severity</th>"
           "<th scope=\"col\">Since previous</th>"
           "<th scope=\"col\">Since first</th>"
-          "<th scope=\"col\">Flags</th></tr></thead>\n<tbody>\n";
+          "<th scope=\"col\">Days since</th>"
+          "<th scope=\"col\">Next due</th>"
+          "<th scope=\"col\">Born</th></tr></thead>\n";
+  int group = -1;
   for (std::uint32_t c : history.caseload()) {
-    writeCaseloadRow(page, history, history.clients()[c]);
+    const Client& client = history.clients()[c];
+    if (client.course.group != group) {
+      group = client.course.group;
+      const std::uint64_t count = counts[static_cast<std::size_t>(group)];
+      page << (c == history.caseload().front() ? "" : "</tbody>\n")
+           << "<tbody>\n<tr class=\"group\"><th colspan=\"10\" "
+              "scope=\"rowgroup\" id=\"group-"
+           << std::to_string(group) << "\">" << kGroupTexts[group].name << ": "
+           << count << (count == 1 ? " client" : " clients") << "</th></tr>\n";
+    }
+    writeCaseloadRow(page, history, client);
   }
-  page << "</tbody>\n</table>\n</div>\n</section>\n";
+  page << (history.caseload().empty() ? "" : "</tbody>\n")
+       << "</table>\n</div>\n</section>\n";
   page.flush();
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "export/html/client_words.h"
 #include "report/scoring.h"
 
 namespace voruvezirud {
@@ -44,11 +45,12 @@ constexpr int kPlotPad = 22;
 constexpr int kScoreBase = 252;
 constexpr int kScoreStep = 20;
 constexpr int kTopScore = 11;
-// A gap between two assessments longer than this many days is shortened to
-// kGapWidth units, marked on the axis and left as a break in the line: one
-// assessment years before weekly ones would otherwise crowd them into a
-// sliver.
-constexpr std::int64_t kLongGapDays = 180;
+// A gap of a year or more between two assessments is shortened to
+// kGapWidth units, marked on the axis with its length and left as a break
+// in the line: one assessment years before weekly ones would otherwise
+// crowd them into a sliver, and a line across years would read as a trend.
+// Shorter gaps stay to scale, so that a client seen twice a year is a line.
+constexpr std::int64_t kLongGapDays = 365;
 constexpr std::int64_t kGapWidth = 48;
 // Assessments of one day stand this far apart, in tenths of a unit.
 constexpr std::int64_t kSameDayStep = 100;
@@ -58,12 +60,21 @@ constexpr std::int64_t kDateLabelRoom = 480;
 constexpr std::int64_t kScoreLabelRoom = 220;
 // The most incomplete interviews that a chart's caption names by their dates.
 constexpr std::size_t kListedLeftOut = 3;
+// Below the dates, a line for the gaps' lengths when there are any.
+constexpr int kGapLabelLine = 66;
 
 // A length in tenths as SVG takes it: "123" or "123.4".
 std::string tenths(std::int64_t value) {
   std::string text = std::to_string(value / 10);
   if (value % 10 != 0) text += "." + std::to_string(value % 10);
   return text;
+}
+
+// A long gap's length in words: months under two years, else years.
+std::string gapLength(std::int64_t days) {
+  const std::int64_t months = (days * 100 + 1522) / 3044;  // 30.44 days
+  if (months < 24) return std::to_string(months) + " months";
+  return std::to_string((days * 100 + 18262) / 36525) + " years";
 }
 
 int yOf(int score) {
@@ -79,18 +90,27 @@ struct Layout {
   std::vector<std::int64_t> dayX;
   // Indices where a new stretch of the line starts after a long gap.
   std::vector<std::size_t> breaks;
-  // The middle of each shortened gap, for its mark on the axis.
+  // The middle of each shortened gap, for its mark on the axis, and its
+  // length in days.
   std::vector<std::int64_t> gapMarks;
+  std::vector<std::int64_t> gapDays;
+  // Where the page's date stands, after the last assessment.
+  std::int64_t pageX = 0;
 };
 
-Layout layOut(const std::vector<const Assessment*>& dated) {
+// The assessments' places, and the page's date after them, as the last day
+// of the scale.
+Layout layOut(const std::vector<const Assessment*>& dated,
+              std::uint32_t pageDate) {
   Layout layout;
   std::vector<std::int64_t> days;
   for (const Assessment* a : dated) days.push_back(dayNumber(a->date));
+  days.push_back(std::max(days.back(), dayNumber(pageDate)));
   std::int64_t spanned = 0;
   for (std::size_t k = 1; k < days.size(); ++k) {
     const std::int64_t gap = days[k] - days[k - 1];
-    if (gap > kLongGapDays) {
+    if (gap >= kLongGapDays) {
+      layout.gapDays.push_back(gap);
       layout.breaks.push_back(k);
     } else {
       spanned += gap;
@@ -116,6 +136,9 @@ Layout layOut(const std::vector<const Assessment*>& dated) {
     }
     layout.x.push_back(x);
   }
+  layout.pageX = layout.x.back();
+  layout.x.pop_back();
+  days.pop_back();
   layout.dayX = layout.x;
   // Same-day assessments side by side around their day, in the file's
   // order.
@@ -166,7 +189,7 @@ void writeChartFrame(Page& page) {
 // needs (the rest are in the table); a bracket under the assessments of one
 // day; and a mark on each shortened gap.
 void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
-                   const Layout& layout, int axisY) {
+                   const Layout& layout, int axisY, std::uint32_t pageDate) {
   std::vector<std::pair<std::int64_t, std::string>> labels;
   std::size_t stretch = 0;
   for (std::size_t k = 0; k < dated.size(); ++k) {
@@ -182,6 +205,10 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
       labels.emplace_back(layout.dayX[k], typedForm(dated[k]->date));
     }
   }
+  // The page's date last, which the others give way to; on the last
+  // assessment's day it is that day's label.
+  if (labels.back().first == layout.pageX) labels.pop_back();
+  labels.emplace_back(layout.pageX, typedForm(pageDate));
   // Left to right, each where it has room; the latest always, those
   // before it giving way.
   std::vector<std::size_t> shown;
@@ -198,10 +225,11 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
   }
   for (std::size_t k : shown) {
     const auto& [x, date] = labels[k];
-    page << "<text class=\"date\" x=\"" << tenths(x) << "\" y=\""
-         << std::to_string(axisY + 26) << "\" text-anchor=\"middle\">"
-         << date.substr(0, 5) << "<tspan x=\"" << tenths(x) << "\" dy=\"17\">"
-         << date.substr(6) << "</tspan></text>\n";
+    page << "<text class=\"date" << (k + 1 == labels.size() ? " page-date" : "")
+         << "\" x=\"" << tenths(x) << "\" y=\"" << std::to_string(axisY + 26)
+         << "\" text-anchor=\"middle\">" << date.substr(0, 5) << "<tspan x=\""
+         << tenths(x) << "\" dy=\"17\">" << date.substr(6)
+         << "</tspan></text>\n";
   }
   for (std::size_t k = 0; k < dated.size();) {
     std::size_t end = k + 1;
@@ -213,11 +241,26 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     }
     k = end;
   }
-  for (std::int64_t mark : layout.gapMarks) {
+  std::int64_t lastLabel = -kDateLabelRoom * 10;
+  for (std::size_t g = 0; g < layout.gapMarks.size(); ++g) {
+    const std::int64_t mark = layout.gapMarks[g];
     page << "<path class=\"gap\" d=\"M" << tenths(mark - 60) << " "
          << std::to_string(axisY + 6) << "l6-12m4 12 6-12\" stroke=\"#1b1b1b\" "
          << "stroke-width=\"2\"/>\n";
+    // Its length below the dates, where it has room (the caption has all).
+    if (mark - lastLabel < kDateLabelRoom * 3 / 2) continue;
+    lastLabel = mark;
+    page << "<text class=\"gap-length\" x=\"" << tenths(mark) << "\" y=\""
+         << std::to_string(axisY + kGapLabelLine)
+         << "\" text-anchor=\"middle\">" << gapLength(layout.gapDays[g])
+         << "</text>\n";
   }
+  // The page's date: a dashed line across the bands.
+  page << "<path class=\"page-date\" d=\"M" << tenths(layout.pageX) << " "
+       << std::to_string(yOf(kTopScore) - kScoreStep / 2) << "V"
+       << std::to_string(axisY)
+       << "\" stroke=\"#1b1b1b\" stroke-width=\"1.5\" "
+          "stroke-dasharray=\"4 3\"/>\n";
 }
 
 // Whether the point at k stands far enough from its neighbours for a
@@ -284,9 +327,11 @@ void writePoints(Page& page, const std::vector<const Assessment*>& dated,
 // What the chart shows and how, in words: which assessments, the scale of
 // time and its shortened gaps, the same-day brackets, the incomplete
 // interviews left out, and the legend.
-void writeChartCaption(Page& page, const std::vector<const Assessment*>& dated,
+void writeChartCaption(Page& page, const History& history,
+                       const std::vector<const Assessment*>& dated,
                        const Layout& layout,
                        const std::vector<const Assessment*>& leftOut,
+                       const std::vector<const Assessment*>& implausible,
                        bool labelled, bool anyInconsistent) {
   bool sameDays = false;
   for (std::size_t k = 1; k < dated.size(); ++k) {
@@ -296,15 +341,38 @@ void writeChartCaption(Page& page, const std::vector<const Assessment*>& dated,
        << " scored assessments of the table, from "
        << typedForm(dated.front()->date) << " to "
        << typedForm(dated.back()->date) << ", to scale in time";
-  if (!layout.breaks.empty()) {
-    page << "; each gap of more than "
-         << static_cast<std::uint64_t>(kLongGapDays)
-         << " days is shortened, marked // on the axis and left as a break "
-            "in the line";
+  page << ", up to the page's date " << typedForm(history.settings().date)
+       << ", which the dashed line marks";
+  if (!layout.gapDays.empty()) {
+    page << "; each gap of a year or more is shortened, marked // on the "
+            "axis and left as a break in the line (";
+    for (std::size_t g = 0; g < layout.gapDays.size(); ++g) {
+      page << (g == 0 ? "" : ", ") << gapLength(layout.gapDays[g]);
+    }
+    page << ")";
   }
   page << (labelled ? "."
                     : ". The points too close to each other for a label "
                       "have their scores in the table.");
+  if (!implausible.empty()) {
+    // Named by their dates as typed: a date that is no date is the reason.
+    page << " Left out for an implausible date: ";
+    for (std::size_t k = 0; k < implausible.size(); ++k) {
+      if (k == kListedLeftOut) {
+        page << " and " << static_cast<std::uint64_t>(implausible.size() - k)
+             << " more";
+        break;
+      }
+      page << (k == 0 ? "" : ", ");
+      if (implausible[k]->date == 0) {
+        page.escaped(history.undatedText(*implausible[k]))
+            << " (not a calendar date)";
+      } else {
+        page << typedForm(implausible[k]->date);
+      }
+    }
+    page << " (see the table).";
+  }
   if (sameDays) {
     page << " A bracket under the axis joins the assessments of one day, "
             "in the file's order.";
@@ -388,12 +456,22 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
 
 // Every scored assessment over the severity bands as stripes, on a scale of
 // days whose long gaps are shortened.
-void writeCourseChart(Page& page, const Client& client, const std::string& id,
+void writeCourseChart(Page& page, const History& history, const Client& client,
                       const std::vector<const Assessment*>& dated,
-                      const std::vector<const Assessment*>& leftOut) {
-  const Layout layout = layOut(dated);
-  page << "<figure>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
-       << std::to_string(kChartHeight)
+                      const std::vector<const Assessment*>& leftOut,
+                      const std::vector<const Assessment*>& implausible) {
+  const std::string& id = client.anchor;
+  const std::uint32_t pageDate = history.settings().date;
+  const Layout layout = layOut(dated, pageDate);
+  // Whose chart it is, shown in print only: the chart may print on a sheet
+  // of its own.
+  page << "<figure>\n<div class=\"who\">";
+  writeName(page, client);
+  page << ". ";
+  writeBorn(page, client);
+  page << "</div>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
+       << std::to_string(kChartHeight +
+                         (layout.gapDays.empty() ? 0 : kGapLabelLine - 42))
        << "\" role=\"img\" class=\"course\" aria-labelledby=\"" << id
        << "-chart\">\n<title id=\"" << id << "-chart\">Scores of ";
   page.isolated(lastNameOf(client.identity)) << ", ";
@@ -405,12 +483,12 @@ void writeCourseChart(Page& page, const Client& client, const std::string& id,
   page << "<path d=\"M" << std::to_string(kPlotLeft) << " 10V"
        << std::to_string(axisY) << "H" << std::to_string(kPlotRight)
        << "\" fill=\"none\" stroke=\"#1b1b1b\"/>\n";
-  writeTimeAxis(page, dated, layout, axisY);
+  writeTimeAxis(page, dated, layout, axisY, pageDate);
   bool anyInconsistent = false;
   writePoints(page, dated, layout, anyInconsistent);
   page << "</svg>\n<figcaption>";
-  writeChartCaption(page, dated, layout, leftOut, roomForScores(layout),
-                    anyInconsistent);
+  writeChartCaption(page, history, dated, layout, leftOut, implausible,
+                    roomForScores(layout), anyInconsistent);
   page << "</figcaption>\n</figure>\n";
 }
 

@@ -18,12 +18,14 @@ namespace voruvezirud {
 void writeSeverityBars(Page& page, const ExportSummary& summary,
                        std::uint64_t noVerdict);
 
-// A client's chart of the complete dated assessments `all` (in date order),
-// in a <figure> whose caption names the incomplete ones left out; `id` is
-// the client's anchor, from which the chart's title takes its own.
-void writeCourseChart(Page& page, const Client& client, const std::string& id,
+// A client's chart of the complete plausibly dated assessments `all` (in
+// date order) up to the page's date, in a <figure> whose caption names the
+// incomplete ones and those of implausible dates that it leaves out; its
+// title's id is the client's anchor's.
+void writeCourseChart(Page& page, const History& history, const Client& client,
                       const std::vector<const Assessment*>& all,
-                      const std::vector<const Assessment*>& leftOut);
+                      const std::vector<const Assessment*>& leftOut,
+                      const std::vector<const Assessment*>& implausible);
 
 }  // namespace voruvezirud
 

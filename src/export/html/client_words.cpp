@@ -1,25 +1,46 @@
 // The words the page says of a client in every place it names one.
 #include "export/html/client_words.h"
 
+#include <algorithm>
 #include <string>
+
+#include "report/scoring.h"
 
 namespace voruvezirud {
 
 const FlagText kFlagTexts[kCaseFlagCount] = {
     {"worse",
-     "the latest score is in a higher severity band than the one before"},
+     "the last complete score is 2 or more criteria above the complete one "
+     "before it"},
     {"not improving",
-     "over two or more assessments, the score has not fallen by 2 or by a "
-     "band since the first"},
+     "the last complete score is 2 or more, at least 8 weeks after the "
+     "first complete one, and has not fallen by 2 criteria or a band since "
+     "it"},
     {"overdue", ""},  // said with the page's number of days
     {"possible duplicate",
      "another client has the same names and birth date when case, Unicode "
      "normalisation and invisible characters are set aside"},
     {"implausible date",
-     "an assessment after the page's date, a birth date after an assessment, "
-     "or an age over 120"},
+     "an assessment date that is not a calendar date or is after the page's "
+     "date, a birth date after an assessment, or an age over 120; that "
+     "assessment is left out of the course"},
+    {"same name, other birth date",
+     "another client has the same names and another birth date"},
     {"incomplete",
-     "the latest interview ended before every criterion was answered"},
+     "the latest interview ended before every criterion was answered; the "
+     "row shows the last complete one"},
+};
+
+const GroupText kGroupTexts[kCaseGroupCount] = {
+    {"Worse", "flagged worse"},
+    {"Not improving", "flagged not improving, and not worse"},
+    {"Overdue", "overdue, and neither of those"},
+    {"Check the record",
+     "a possible duplicate, an implausible date or the same name with another "
+     "birth date, and none of those"},
+    {"Latest interview incomplete", "the latest interview incomplete only"},
+    {"On track", "no flag, and not in remission"},
+    {"In remission", "in early or sustained remission, with no flag"},
 };
 
 // Each name in an isolate of its own, so that neither can turn the other
@@ -27,6 +48,31 @@ const FlagText kFlagTexts[kCaseFlagCount] = {
 void writeName(Page& page, const Client& client) {
   page.escaped(lastNameOf(client.identity), client.stray[1]) << ", ";
   page.escaped(firstNameOf(client.identity), client.stray[0]);
+}
+
+void writeLinkName(Page& page, const Client& client) {
+  writeName(page, client);
+  if (client.namesakes < 0) return;
+  if (bornOf(client.identity).empty()) {
+    page << ", birth date not given";
+  } else {
+    page << ", born ";
+    page.escaped(bornOf(client.identity), client.stray[2]);
+  }
+}
+
+std::string remissionCodes(int band, Remission remission) {
+  // Mild in remission is 305.00 / F10.11; moderate and severe are 303.90 /
+  // F10.21.
+  const SeverityBand& before =
+      kVerdictTable[static_cast<std::size_t>(std::clamp(band, 1, 3))];
+  return std::string(before.severity) + ", " + remissionWords(remission) +
+         (band <= 1 ? ": 305.00 / F10.11" : ": 303.90 / F10.21");
+}
+
+const char* remissionWords(Remission remission) {
+  return remission == Remission::kSustained ? "in sustained remission"
+                                            : "in early remission";
 }
 
 // A table's date, which may break before its year in a narrow window

@@ -4,6 +4,7 @@
 #define VORUVEZIRUD_EXPORT_HTML_CLIENT_WORDS_H_
 
 #include <cstdint>
+#include <string>
 
 #include "export/html/history.h"
 #include "export/html/page_text.h"
@@ -18,9 +19,30 @@ struct FlagText {
 };
 extern const FlagText kFlagTexts[kCaseFlagCount];
 
+// What each caseload group is called, in CaseGroup's order, and which
+// clients it holds, for the words above the caseload.
+struct GroupText {
+  const char* name;
+  const char* holds;
+};
+extern const GroupText kGroupTexts[kCaseGroupCount];
+
 // "Berg, Anna": each name in an isolate of its own, so that neither can
 // turn the other or the comma around.
 void writeName(Page& page, const Client& client);
+
+// A link's text for a client: the name, and for a client whose names
+// another client shares, the birth date too ("Berg, Anna, born
+// 02/05/1980"), so that two links never read alike.
+void writeLinkName(Page& page, const Client& client);
+
+// "mild, in early remission: 305.00 / F10.11": a disorder of that band
+// (an index of the verdict table) in remission, with its DSM-5 and
+// ICD-10-CM codes.
+std::string remissionCodes(int band, Remission remission);
+
+// "in early remission" or "in sustained remission".
+const char* remissionWords(Remission remission);
 
 // "Born 02/05/1980." or "Birth date not given."
 void writeBorn(Page& page, const Client& client);

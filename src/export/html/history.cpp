@@ -88,7 +88,7 @@ StrayBytes strayBytes(std::string_view raw, std::string_view shown) {
 // The bits of DateDoubt that the assessment's dates and the birth date give.
 std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t born,
                         std::uint32_t pageDate) {
-  if (date == 0) return 0;
+  if (date == 0) return kNotADate;
   std::uint8_t doubts = 0;
   if (pageDate != 0 && date > pageDate) doubts |= kAfterPageDate;
   if (born != 0 && born > date) doubts |= kBornAfterAssessment;
@@ -99,14 +99,58 @@ std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t born,
   return doubts;
 }
 
-// The band of a scored assessment by its stated score, so that a report
-// without a verdict line still has one.
+// The date `months` calendar months after a YYYYMMDD date, as a number
+// that compares with dates: 30/11/2025 and 3 months is 30/02/2026, which
+// lies between 28/02 and 01/03.
+std::uint32_t monthsAfter(std::uint32_t date, std::uint32_t months) {
+  const std::uint32_t month = date / 10000 * 12 + date / 100 % 100 - 1 + months;
+  return month / 12 * 10000 + (month % 12 + 1) * 100 + date % 100;
+}
+
+// Criterion 4, craving: the one criterion that remission allows.
+constexpr std::uint16_t kCraving = 1u << 3;
+// Full criteria of the disorder: 2 or more.
+constexpr int kFullCriteria = 2;
+// Remission: early after 3 months, sustained after 12.
+constexpr std::uint32_t kEarlyMonths = 3;
+constexpr std::uint32_t kSustainedMonths = 12;
+// Not improving: the least time from the first complete assessment to the
+// last, 8 weeks, and the fall that counts as improving.
+constexpr std::int64_t kNotImprovingDays = 56;
+constexpr int kImprovingFall = 2;
+// Worse: the rise from the complete assessment before.
+constexpr int kWorseRise = 2;
+
+// The group of a client's flags and remission: the first whose rule it
+// meets.
+CaseGroup groupOf(const Course& course) {
+  constexpr std::pair<std::uint8_t, CaseGroup> kGroups[] = {
+      {kWorse, kGroupWorse},
+      {kNotImproving, kGroupNotImproving},
+      {kOverdue, kGroupOverdue},
+      {kPossibleDuplicate | kImplausibleDate | kSameName, kGroupCheckRecord},
+      {kIncomplete, kGroupIncomplete},
+  };
+  for (const auto& [flags, group] : kGroups) {
+    if ((course.flags & flags) != 0) return group;
+  }
+  return course.remission == Remission::kNone ? kGroupOnTrack : kGroupRemission;
+}
+
+}  // namespace
+
 int bandOf(const Assessment& a) {
   const SeverityBand* band = bandFor(a.score);
   return band == nullptr ? -1 : static_cast<int>(bandIndex(*band));
 }
 
-}  // namespace
+bool charted(const Assessment& a) { return complete(a) && a.doubts == 0; }
+
+int criteriaMet(const Assessment& a) {
+  int met = 0;
+  for (std::uint16_t yes = a.yes; yes != 0; yes &= yes - 1) ++met;
+  return met;
+}
 
 bool complete(const Assessment& a) { return a.answered == kCriterionCount; }
 
@@ -165,6 +209,20 @@ std::int64_t dayNumber(std::uint32_t date) {
   const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe;
+}
+
+std::uint32_t dateOfDay(std::int64_t day) {
+  // Civil from days, the inverse of dayNumber().
+  const std::int64_t era = day / 146097;
+  const std::int64_t doe = day - era * 146097;
+  const std::int64_t yoe =
+      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return static_cast<std::uint32_t>(y * 10000 + m * 100 + d);
 }
 
 const Assessment& History::add(const ReadReport& report) {
@@ -258,12 +316,38 @@ void History::findDuplicates() {
            matchForm(bornOf(id), client.stray[2])]
         .push_back(c);
   }
+  std::map<std::u32string, std::vector<std::uint32_t>> names;
   for (auto& [key, group] : groups) {
+    // The names' part of the key: the clients of every birth date.
+    std::vector<std::uint32_t>& named = names[key.substr(0, key.rfind(U'\0'))];
+    named.insert(named.end(), group.begin(), group.end());
     if (group.size() < 2) continue;
     for (std::uint32_t c : group) {
       clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
     }
     duplicates_.push_back(std::move(group));
+  }
+  std::vector<std::uint32_t> rank(clients_.size());
+  for (std::uint32_t r = 0; r < order_.size(); ++r) rank[order_[r]] = r;
+  for (auto& [key, group] : names) {
+    if (group.size() < 2) continue;
+    std::sort(group.begin(), group.end(),
+              [&rank](std::uint32_t a, std::uint32_t b) {
+                return rank[a] < rank[b];
+              });
+    for (std::uint32_t c : group) {
+      clients_[c].namesakes = static_cast<std::int32_t>(namesakes_.size());
+      // Another birth date among them: not one that matches as a
+      // duplicate.
+      for (std::uint32_t other : group) {
+        if (other != c &&
+            (clients_[c].duplicates < 0 ||
+             clients_[c].duplicates != clients_[other].duplicates)) {
+          clients_[c].course.flags |= kSameName;
+        }
+      }
+    }
+    namesakes_.push_back(std::move(group));
   }
 }
 
@@ -273,48 +357,89 @@ void History::makeCourse(Client& client) {
   bool dated = false;
   for (std::uint32_t k : client.assessments) {
     const Assessment& a = assessments_[k];
-    if (a.doubts != 0) course.flags |= kImplausibleDate;
-    if (a.date == 0 || (a.doubts & kAfterPageDate) != 0) continue;
+    if (a.doubts != 0) {
+      course.flags |= kImplausibleDate;
+      continue;
+    }
     course.latest = k;
     dated = true;
     if (complete(a)) course.scored.push_back(k);
   }
-  const Assessment& latest = assessments_[course.latest];
-  if (!complete(latest)) course.flags |= kIncomplete;
   if (client.duplicates >= 0) course.flags |= kPossibleDuplicate;
-  if (dated && settings_.date != 0 &&
-      dayNumber(settings_.date) - dayNumber(latest.date) >
-          settings_.overdueDays) {
-    course.flags |= kOverdue;
+  if (dated && !complete(assessments_[course.latest])) {
+    course.flags |= kIncomplete;
   }
   const std::vector<std::uint32_t>& scored = course.scored;
-  if (scored.size() < 2) return;
-  const Assessment& first = assessments_[scored.front()];
-  const Assessment& previous = assessments_[scored[scored.size() - 2]];
-  const Assessment& last = assessments_[scored.back()];
-  if (bandOf(last) > bandOf(previous)) course.flags |= kWorse;
-  if (first.score - last.score < 2 && bandOf(last) >= bandOf(first)) {
-    course.flags |= kNotImproving;
+  if (scored.empty()) {
+    course.group = groupOf(course);
+    return;
   }
+  const Assessment& first = assessments_[scored.front()];
+  const Assessment& last = assessments_[scored.back()];
+  // Overdue by the last complete assessment: a later interview that ended
+  // early gives no score to go by.
+  if (settings_.date != 0 && dayNumber(settings_.date) - dayNumber(last.date) >
+                                 settings_.overdueDays) {
+    course.flags |= kOverdue;
+  }
+  findRemission(course);
+  if (scored.size() >= 2) {
+    const Assessment& previous = assessments_[scored[scored.size() - 2]];
+    if (last.score - previous.score >= kWorseRise) course.flags |= kWorse;
+    const bool improved = first.score - last.score >= kImprovingFall ||
+                          bandOf(last) < bandOf(first);
+    if (last.score >= kFullCriteria && !improved &&
+        dayNumber(last.date) - dayNumber(first.date) >= kNotImprovingDays &&
+        course.remission == Remission::kNone) {
+      course.flags |= kNotImproving;
+    }
+  }
+  course.group = groupOf(course);
+}
+
+void History::findRemission(Course& course) const {
+  const std::vector<std::uint32_t>& scored = course.scored;
+  // The trailing run of assessments that met no criterion but craving.
+  std::size_t from = scored.size();
+  while (from > 0 && (assessments_[scored[from - 1]].yes & ~kCraving) == 0) {
+    --from;
+  }
+  if (from == scored.size()) return;
+  std::size_t full = from;
+  while (full > 0 &&
+         criteriaMet(assessments_[scored[full - 1]]) < kFullCriteria) {
+    --full;
+  }
+  if (full == 0) return;
+  const std::uint32_t start = assessments_[scored[from]].date;
+  const std::uint32_t end = assessments_[scored.back()].date;
+  if (end < monthsAfter(start, kEarlyMonths)) return;
+  course.remission = end < monthsAfter(start, kSustainedMonths)
+                         ? Remission::kEarly
+                         : Remission::kSustained;
+  course.fullCriteria = scored[full - 1];
+  course.remissionFrom = scored[from];
+  course.remissionTo = scored.back();
 }
 
 void History::orderCaseload() {
   std::vector<std::uint32_t> rank(clients_.size());
   for (std::uint32_t r = 0; r < order_.size(); ++r) rank[order_[r]] = r;
   caseload_ = order_;
-  // Flagged clients first, by their most urgent flag (the lowest bit), then
-  // by name.
-  const auto urgency = [this](std::uint32_t c) {
-    const std::uint8_t flags = clients_[c].course.flags;
-    int lowest = 0;
-    while (lowest < kCaseFlagCount && (flags >> lowest & 1u) == 0) ++lowest;
-    return lowest;
+  // By group; within one, the higher last score first, then the longer
+  // time since it; a client without a complete assessment last; then by
+  // name.
+  const auto key = [this, &rank](std::uint32_t c) {
+    const Course& course = clients_[c].course;
+    const bool none = course.scored.empty();
+    const Assessment* last =
+        none ? nullptr : &assessments_[course.scored.back()];
+    return std::make_tuple(course.group, none, none ? 0 : -last->score,
+                           none ? 0u : last->date, rank[c]);
   };
-  std::stable_sort(caseload_.begin(), caseload_.end(),
-                   [&](std::uint32_t a, std::uint32_t b) {
-                     return std::make_tuple(urgency(a), rank[a]) <
-                            std::make_tuple(urgency(b), rank[b]);
-                   });
+  std::sort(
+      caseload_.begin(), caseload_.end(),
+      [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
 }
 
 }  // namespace voruvezirud

@@ -48,6 +48,8 @@ enum DateDoubt : std::uint8_t {
   kAfterPageDate = 1,
   kBornAfterAssessment = 2,
   kOverAgeLimit = 4,
+  // The typed date is not a calendar date (31/02/2025) or not DD/MM/YYYY.
+  kNotADate = 8,
 };
 
 // The oldest age in years that a client's birth date may give.
@@ -64,27 +66,55 @@ bool complete(const Assessment& a);
 using Identity = std::tuple<std::string, std::string, std::string>;
 
 // What a client's caseload row flags, as bits of Course::flags, in the
-// order that puts clients first: the most urgent first.
+// order the row lists them.
 enum CaseFlag : std::uint8_t {
   kWorse = 1,
   kNotImproving = 2,
   kOverdue = 4,
   kPossibleDuplicate = 8,
   kImplausibleDate = 16,
-  kIncomplete = 32,
+  kSameName = 32,
+  kIncomplete = 64,
 };
-constexpr int kCaseFlagCount = 6;
+constexpr int kCaseFlagCount = 7;
+
+// The caseload's groups, in the order the page shows them: a client is in
+// the first whose rule it meets, so that those who need a decision come
+// first.
+enum CaseGroup : std::uint8_t {
+  kGroupWorse,
+  kGroupNotImproving,
+  kGroupOverdue,
+  kGroupCheckRecord,
+  kGroupIncomplete,
+  kGroupOnTrack,
+  kGroupRemission,
+};
+constexpr int kCaseGroupCount = 7;
+
+// What the recorded course shows of remission: after full criteria (2 or
+// more) at an earlier complete assessment, no criterion but craving at
+// every complete assessment of the last 3 months or more (early), or of 12
+// months or more (sustained).
+enum class Remission : std::uint8_t { kNone, kEarly, kSustained };
 
 // A client's course as the caseload sees it.
 struct Course {
-  // The assessments whose scores make the course: complete, with a valid
-  // date that is not after the page's date, in date order.
+  // The assessments whose scores make the course: complete, with a
+  // plausible date not after the page's date, in date order.
   std::vector<std::uint32_t> scored;
-  // The latest assessment: the last dated one not after the page's date,
-  // else the last of all.
+  // The latest assessment: the last with a plausible date, complete or
+  // not, else the last of all.
   std::uint32_t latest = 0;
   // Bits of CaseFlag.
   std::uint8_t flags = 0;
+  CaseGroup group = kGroupOnTrack;
+  Remission remission = Remission::kNone;
+  // With a remission: the last assessment that met full criteria, and the
+  // first and last of those after it with no criterion but craving.
+  std::uint32_t fullCriteria = 0;
+  std::uint32_t remissionFrom = 0;
+  std::uint32_t remissionTo = 0;
 };
 
 struct Client {
@@ -97,6 +127,9 @@ struct Client {
   // Its group among History::duplicates(), or -1 when it matches no other
   // client.
   std::int32_t duplicates = -1;
+  // Its group among History::namesakes(), or -1 when no other client has
+  // the same names.
+  std::int32_t namesakes = -1;
   // The bytes of its first name, last name and birth date that were not
   // valid UTF-8, as the page boxes them.
   std::array<StrayBytes, 3> stray;
@@ -133,6 +166,20 @@ std::vector<std::string> doubtPhrases(const Assessment& a,
 // dates' difference is in days.
 std::int64_t dayNumber(std::uint32_t date);
 
+// The YYYYMMDD date of a day number: dayNumber()'s inverse.
+std::uint32_t dateOfDay(std::int64_t day);
+
+// Whether the assessment is a point of the course: complete, with a
+// plausible date (a calendar date, not after the page's date, that agrees
+// with the birth date).
+bool charted(const Assessment& a);
+
+// The criteria that an assessment met, by its answers.
+int criteriaMet(const Assessment& a);
+
+// The band of an assessment's stated score, or -1 off the scale.
+int bandOf(const Assessment& a);
+
 // Every report's few numbers, grouped by client.
 class History {
  public:
@@ -148,13 +195,19 @@ class History {
   const std::vector<Client>& clients() const { return clients_; }
   // Client indices in the page's order, once sorted.
   const std::vector<std::uint32_t>& order() const { return order_; }
-  // Client indices in the caseload's order: flagged clients first.
+  // Client indices in the caseload's order: by group, then the higher last
+  // score, then the longer time since it.
   const std::vector<std::uint32_t>& caseload() const { return caseload_; }
   const PageSettings& settings() const { return settings_; }
   // Groups of clients whose names and birth date match (match.h), each in
   // the page's order.
   const std::vector<std::vector<std::uint32_t>>& duplicates() const {
     return duplicates_;
+  }
+  // Groups of clients whose names match (match.h), whatever their birth
+  // dates, each in the page's order.
+  const std::vector<std::vector<std::uint32_t>>& namesakes() const {
+    return namesakes_;
   }
   // The typed text of an assessment's date that is not a date.
   const std::string& undatedText(const Assessment& a) const {
@@ -166,6 +219,7 @@ class History {
   void sortClients();
   void findDuplicates();
   void makeCourse(Client& client);
+  void findRemission(Course& course) const;
   void orderCaseload();
 
   PageSettings settings_;
@@ -175,6 +229,7 @@ class History {
   std::vector<std::uint32_t> order_;
   std::vector<std::uint32_t> caseload_;
   std::vector<std::vector<std::uint32_t>> duplicates_;
+  std::vector<std::vector<std::uint32_t>> namesakes_;
   std::vector<std::string> undatedTexts_;
 };
 

@@ -40,11 +40,6 @@ const CodeRange* rangeOf(const CodeRange (&table)[N], char32_t code) {
   return code <= found->last ? found : nullptr;
 }
 
-std::uint8_t combiningClass(char32_t code) {
-  const CodeRange* range = rangeOf(kCombiningClasses, code);
-  return range == nullptr ? 0 : range->value;
-}
-
 // Appends a character's full canonical decomposition.
 void appendDecomposed(std::u32string& out, char32_t code) {
   if (code >= kSyllableBase && code < kSyllableBase + kSyllables) {
@@ -113,6 +108,11 @@ char32_t namedByteAt(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
+
+std::uint8_t combiningClass(char32_t code) {
+  const CodeRange* range = rangeOf(kCombiningClasses, code);
+  return range == nullptr ? 0 : range->value;
+}
 
 std::u32string matchForm(std::string_view text, const StrayBytes& stray) {
   std::u32string kept;

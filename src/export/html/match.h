@@ -28,6 +28,10 @@ struct CodeRange {
   std::uint8_t value;
 };
 
+// A character's canonical combining class: 0 for a base character, more
+// for a combining mark.
+std::uint8_t combiningClass(char32_t code);
+
 // The text as two words that match have it: without default-ignorable
 // characters, case folded in full between two canonical decompositions
 // (Unicode's canonical caseless match; two texts are canonically equivalent,

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/html/match.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -13,6 +14,28 @@ namespace {
 // U+2068 and U+2069 in UTF-8.
 constexpr char kFirstStrongIsolate[] = "\xE2\x81\xA8";
 constexpr char kPopIsolate[] = "\xE2\x81\xA9";
+
+// A run of combining marks on one character longer than this shows its
+// first marks and names how many more it had: a hundred stacked accents
+// would only draw over other lines.
+constexpr std::size_t kMarksShown = 4;
+
+// The end of the run of combining marks at text[i], and how many marks it
+// holds; i itself when none starts there.
+std::size_t marksEnd(std::string_view text, std::size_t i, std::size_t& marks) {
+  marks = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0xCC) {
+    const std::size_t length = utf8SequenceAt(text, i);
+    std::size_t decoded = 0;
+    if (length < 2 || combiningClass(decodeUtf8At(text, i, decoded,
+                                                  Utf8Mode::kStrict)) == 0) {
+      break;
+    }
+    i += length;
+    ++marks;
+  }
+  return i;
+}
 
 // A character of a typed word that the page names rather than shows, and
 // what it is.
@@ -128,6 +151,29 @@ void appendWord(std::string& out, std::string_view text, bool markup,
       i += named.length;
       continue;
     }
+    // Combining marks from U+0300 on, whose UTF-8 leads with 0xCC or more.
+    std::size_t marks = 0;
+    const std::size_t end =
+        markup && static_cast<unsigned char>(text[i]) >= 0xCC
+            ? marksEnd(text, i, marks)
+            : i;
+    if (marks > kMarksShown) {
+      std::size_t shown = i;
+      for (std::size_t m = 0; m < kMarksShown; ++m) {
+        shown += utf8SequenceAt(text, shown);
+      }
+      out.append(text.substr(i, shown - i));
+      const std::string more = std::to_string(marks - kMarksShown);
+      appendNamed(out, "+" + more, more + " more combining marks, not shown",
+                  markup);
+      i = end;
+      continue;
+    }
+    if (end > i) {
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
     const char control = directionControlAt(text, i);
     if (control != 0) {
       bool keep = true;
@@ -190,7 +236,14 @@ void appendHtmlText(std::string& out, std::string_view text) {
 
 void appendHtmlWord(std::string& out, std::string_view word,
                     const StrayBytes& stray) {
-  out += "<bdi>";
+  // A word with combining marks has their ink clipped to its own lines.
+  bool marks = false;
+  for (std::size_t i = 0; i < word.size() && !marks; ++i) {
+    std::size_t count = 0;
+    if (static_cast<unsigned char>(word[i]) >= 0xCC) marksEnd(word, i, count);
+    marks = count > 0;
+  }
+  out += marks ? "<bdi class=\"marks\">" : "<bdi>";
   appendWord(out, word, /*markup=*/true, stray);
   out += "</bdi>";
 }

@@ -16,6 +16,7 @@
 #include "export/html/chart.h"
 #include "export/html/client_words.h"
 #include "platform/text.h"
+#include "report/scoring.h"
 
 namespace voruvezirud {
 namespace {
@@ -31,12 +32,17 @@ constexpr const char* kMonthNames[] = {
 // tables scroll in their own box in a narrow window. In print, a client's
 // section starts a new sheet when it does not fit the rest of one, and its
 // table's header, with the client's name and birth date, repeats on every
-// sheet it spans.
+// sheet it spans; the chart prints 12 cm wide. Followed to a client's print
+// link (its :target), the print holds that client's section alone, with no
+// script. A word's stacked combining marks are clipped to its own lines.
+// In a narrow window the caseload's names give room to the flags beside
+// them.
 constexpr char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
     "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
     "padding:1rem;line-height:1.4;overflow-wrap:break-word}\n"
-    "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}\n"
+    "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}"
+    ".marks{clip-path:inset(-.2em -.1em)}\n"
     ".skip{position:absolute;left:-100vw}.skip:focus{position:static}\n"
     "abbr.named{font-family:\"DejaVu Sans Mono\",Consolas,monospace;"
     "font-size:.85em;text-decoration:none;background:#fff3bf;color:#5c3c00;"
@@ -46,9 +52,12 @@ constexpr char kStyle[] =
     "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
     "vertical-align:top}.n,.history td:nth-child(2),.history td:nth-child(5),"
     ".caseload td:nth-child(4),.caseload td:nth-child(6),"
-    ".caseload td:nth-child(7){text-align:right}"
+    ".caseload td:nth-child(7),.caseload td:nth-child(8){text-align:right}"
     ".caseload th a{display:inline-block;min-width:6em;max-width:16rem}"
-    ".caseload td:nth-child(2),.caseload td:nth-child(3){white-space:nowrap}\n"
+    ".caseload td:nth-child(3),.caseload td:nth-child(9),"
+    ".caseload td:nth-child(10){white-space:nowrap}"
+    ".caseload .flags{font-weight:bold}"
+    ".caseload .group th{background:#ececec;padding-top:.5rem}\n"
     ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
     ".wide{overflow-x:auto;max-width:100%}"
     ".who{display:none}.flag{font-weight:bold}\n"
@@ -70,18 +79,24 @@ constexpr char kStyle[] =
     "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
     ".change{font-weight:bold}\n"
     "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
-    "th,td{padding:.1rem .2rem}}\n"
+    "th,td{padding:.1rem .2rem}.caseload th a{min-width:0;max-width:8rem}"
+    ".caseload .flags{min-width:5.5rem}}\n"
     "@media print{body{max-width:none;padding:0;font-size:10pt}"
     "a{color:inherit;text-decoration:none}"
     ".skip,.index,.back{display:none}.wide{overflow:visible}"
     ".client{content-visibility:visible;break-inside:avoid;"
     "page-break-inside:avoid}"
-    ".who{display:table-row}thead{display:table-header-group}"
+    ".who{display:table-row}figure>.who{display:block}"
+    "thead{display:table-header-group}"
     "tr,figure{break-inside:avoid;page-break-inside:avoid}"
     ".answers{white-space:nowrap}"
-    ".pair{display:block}.pair>figure{max-width:8cm;margin-top:.5rem}"
-    ".key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
-    "h2,h3,.born{break-after:avoid;page-break-after:avoid}}\n";
+    ".pair{display:block}.pair>figure{max-width:12cm;margin-top:.5rem}"
+    ".key,.caseload .group th{-webkit-print-color-adjust:exact;"
+    "print-color-adjust:exact}"
+    "h2,h3,.born{break-after:avoid;page-break-after:avoid}"
+    "main:has(.print-one:target)>:not(:has(.print-one:target)),"
+    "main:has(.print-one:target) .client:not(:has(.print-one:target)),"
+    "main:has(.print-one:target) #clients{display:none}}\n";
 
 class Sections {
  public:
@@ -113,9 +128,11 @@ class Sections {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     std::uint64_t doubtful = 0;
+    std::uint64_t notDates = 0;
     for (const Assessment& a : history_.assessments()) {
       if (a.doubts != 0) ++doubtful;
-      if (a.date == 0 || (a.doubts & kAfterPageDate) != 0) continue;
+      if ((a.doubts & kNotADate) != 0) ++notDates;
+      if (a.doubts != 0) continue;
       if (first == 0 || a.date < first) first = a.date;
       last = std::max(last, a.date);
     }
@@ -132,30 +149,41 @@ class Sections {
           << "\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, "
              "initial-scale=1\">\n<title>Assessments in ";
-    page_.isolated(fileName) << "</title>\n<style>\n"
-                             << kStyle
-                             << "</style>\n</head>\n<body>\n"
-                                "<a class=\"skip\" href=\"#caseload\">Skip to "
-                                "the caseload</a>\n<main>\n"
-                                "<h1>Assessments in ";
+    page_.isolated(fileName)
+        << "</title>\n<style>\n"
+        << kStyle
+        // The page's date at the foot of every sheet.
+        << "@page{@bottom-left{content:\"Assessments "
+           "on "
+        << typedForm(settings().date) << "\";font-size:8pt}}\n"
+        << "</style>\n</head>\n<body>\n"
+           "<a class=\"skip\" href=\"#caseload\">Skip to "
+           "the caseload</a>\n<main>\n"
+           "<h1>Assessments in ";
     page_.escaped(fileName)
         << " on " << typedForm(settings().date) << ": " << clients
         << (clients == 1 ? " client" : " clients") << "</h1>\n<p>"
         << summary.reports << (summary.reports == 1 ? " report" : " reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
-            << typedForm(last) << ".</p>\n";
+            << typedForm(last);
+      page_ << (doubtful == 0 ? "" : " (the plausible dates)") << ".</p>\n";
     } else {
-      page_ << "; no report has a valid assessment date up to the page's "
-               "date.</p>\n";
+      page_ << "; no report has a plausible assessment date up to the "
+               "page's date.</p>\n";
     }
     writeDamageSummary(summary);
     if (doubtful > 0) {
       page_ << "<p><strong>" << doubtful
             << (doubtful == 1 ? " assessment has" : " assessments have")
-            << " an implausible date: its client is flagged in the "
-               "caseload, and the dates are named in the client's "
-               "table.</strong></p>\n";
+            << " an implausible date";
+      if (notDates > 0) {
+        page_ << " (" << notDates << (notDates == 1 ? " is" : " are")
+              << " not a calendar date)";
+      }
+      page_ << ": each is left out of its client's course, of the span above "
+               "and of the months, its client is flagged in the caseload, "
+               "and the dates are named in the client's table.</strong></p>\n";
     }
   }
 
@@ -253,7 +281,7 @@ class Sections {
     std::map<std::uint32_t, Row> months;
     Row undated{};
     for (const Assessment& a : history_.assessments()) {
-      Row& row = a.date == 0 ? undated : months[a.date / 100];
+      Row& row = a.doubts != 0 ? undated : months[a.date / 100];
       ++row[!complete(a)  ? kIncompleteColumn
             : a.band >= 0 ? static_cast<std::size_t>(a.band)
                           : kNoVerdictColumn];
@@ -291,7 +319,7 @@ class Sections {
                    twoDigits(month / 10000) + twoDigits(month / 100 % 100),
                row);
     }
-    if (undated[kAllColumn] > 0) writeRow("date not a valid date", undated);
+    if (undated[kAllColumn] > 0) writeRow("implausible date", undated);
     page_ << "</table>\n</div>\n";
     constexpr const char* kApartWords[2][2] = {
         {" report without a valid verdict", " reports without a valid verdict"},
@@ -348,7 +376,7 @@ class Sections {
             << "</td><td>";
       writeDate(page_, history_, a);
       page_ << "</td><td><a href=\"#" << client.anchor << "\">";
-      writeName(page_, client);
+      writeLinkName(page_, client);
       page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
             << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
             << "</td></tr>\n";
@@ -399,6 +427,8 @@ class Sections {
     }
     page_ << "</p>\n";
     writeDuplicates(client);
+    writeNamesakes(client);
+    writeRemission(client.course);
     page_ << "<div class=\"pair\">\n";
     writeAssessments(client);
     // The chart and the change hold the course's scores only; the caption
@@ -408,40 +438,84 @@ class Sections {
       scored.push_back(&history_.assessments()[k]);
     }
     std::vector<const Assessment*> leftOut;
+    std::vector<const Assessment*> implausible;
     for (std::uint32_t k : client.assessments) {
       const Assessment& a = history_.assessments()[k];
-      if (a.date != 0 && !complete(a) && (a.doubts & kAfterPageDate) == 0) {
+      if (a.doubts != 0) {
+        implausible.push_back(&a);
+      } else if (!complete(a)) {
         leftOut.push_back(&a);
       }
     }
     if (scored.size() >= 2) {
-      writeCourseChart(page_, client, id, scored, leftOut);
+      writeCourseChart(page_, history_, client, scored, leftOut, implausible);
     }
     page_ << "</div>\n";
     if (scored.size() >= 2) writeChange(scored);
-    page_ << "<p class=\"back\"><a href=\"#caseload\">Back to the "
-             "caseload</a></p>\n</section>\n";
+    // The back link returns to the client's row; the print link makes the
+    // section the target that the print style prints alone.
+    page_ << "<p class=\"back\"><a href=\"#" << id
+          << "-row\">Back to the caseload</a> <a href=\"#" << id
+          << "-print\" id=\"" << id
+          << "-print\" class=\"print-one\">Print this client alone</a> "
+             "(follow the link, then print)</p>\n</section>\n";
+  }
+
+  // The clients with the same names and another birth date, each linked:
+  // not flagged as one person, but pointed out, so that a report is not
+  // read as another's.
+  void writeNamesakes(const Client& client) {
+    if ((client.course.flags & kSameName) == 0) return;
+    page_ << "<p class=\"namesakes\">Same name, other birth date: ";
+    bool first = true;
+    for (std::uint32_t c :
+         history_.namesakes()[static_cast<std::size_t>(client.namesakes)]) {
+      const Client& other = history_.clients()[c];
+      if (&other == &client ||
+          (client.duplicates >= 0 && other.duplicates == client.duplicates)) {
+        continue;
+      }
+      page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
+      writeLinkName(page_, other);
+      page_ << "</a>";
+      first = false;
+    }
+    page_ << ".</p>\n";
+  }
+
+  // What the recorded assessments show of remission, in DSM-5's words,
+  // with the codes of the disorder's severity before it; no more than the
+  // record shows.
+  void writeRemission(const Course& course) {
+    if (course.remission == Remission::kNone) return;
+    const Assessment& full = history_.assessments()[course.fullCriteria];
+    const Assessment& from = history_.assessments()[course.remissionFrom];
+    const Assessment& to = history_.assessments()[course.remissionTo];
+    const SeverityBand* band = bandFor(criteriaMet(full));
+    const int b = band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
+    page_ << "<p class=\"remission\">The recorded course shows a disorder "
+          << remissionWords(course.remission) << ": "
+          << std::to_string(criteriaMet(full)) << " criteria were met on "
+          << typedForm(full.date) << ", and every complete assessment from "
+          << typedForm(from.date) << " to " << typedForm(to.date)
+          << " met no criterion but craving: alcohol use disorder, "
+          << remissionCodes(b, course.remission)
+          << ". The record does not show the days between assessments.</p>\n";
   }
 
   // The other clients that may be the same person, each linked: flagged,
   // never merged, since only a person can tell.
   void writeDuplicates(const Client& client) {
     if (client.duplicates < 0) return;
-    page_ << "<p>Possibly the same person as ";
+    page_ << "<p class=\"duplicates\">Possibly the same person as ";
     bool first = true;
     for (std::uint32_t c :
          history_.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
       const Client& other = history_.clients()[c];
       if (&other == &client) continue;
       page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
-      writeName(page_, other);
-      page_ << "</a>, ";
-      if (bornOf(other.identity).empty()) {
-        page_ << "birth date not given";
-      } else {
-        page_ << "born ";
-        page_.escaped(bornOf(other.identity), other.stray[2]);
-      }
+      writeLinkName(page_, other);
+      page_ << "</a>";
       first = false;
     }
     page_ << ". The names and birth date differ only in case, in how their "
