@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/http_client.h"
+#include "platform/server_ca.h"
 #include "platform/winhttp.h"
 
 namespace voruvezirud {
@@ -56,6 +57,14 @@ class WinHttpClient : public HttpClient {
       *err = winHttpError(GetLastError());
       return false;
     }
+    // A clinic's own CA, for HTTPS alone, as on Linux.
+    if (secure_ && !settings.caFile.empty()) {
+      ca_ = ServerCa::load(settings.caFile, host, err);
+      if (!ca_) {
+        *err = "--ca-file: " + *err;
+        return false;
+      }
+    }
     setToken(settings.token);
     return true;
   }
@@ -76,6 +85,7 @@ class WinHttpClient : public HttpClient {
     if (stuck_) {
       (void)connection_.release();
       (void)session_.release();
+      (void)ca_.release();
     }
   }
 
@@ -137,10 +147,16 @@ class WinHttpClient : public HttpClient {
   HttpReply exchange(const std::string& body,
                      std::chrono::steady_clock::time_point end) {
     HttpReply reply;
+    if (ca_ && !ca_->admits(connection_->get(), path_, millisecondsLeft(end),
+                            &reply.error)) {
+      return reply;
+    }
     WinHttpHandle request(WinHttpOpenRequest(
         connection_->get(), L"POST", path_.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, secure_ ? WINHTTP_FLAG_SECURE : 0));
     if (request.get() == nullptr) return failed(reply);
+    ServerCa::Verdict verdict;
+    if (ca_ && !ca_->guard(request.get(), &verdict, &reply.error)) return reply;
     // A redirect would carry the token elsewhere: it is an answer of its own.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
@@ -160,7 +176,11 @@ class WinHttpClient : public HttpClient {
                             static_cast<DWORD>(body.size()),
                             static_cast<DWORD>(body.size()), 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
-      return failed(reply);
+      if (!verdict.refused) return failed(reply);
+      // The check closed the request before it went.
+      request.release();
+      reply.error = verdict.reason;
+      return reply;
     }
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -282,6 +302,7 @@ class WinHttpClient : public HttpClient {
 
   std::unique_ptr<WinHttpHandle> session_;
   std::unique_ptr<WinHttpHandle> connection_;
+  std::unique_ptr<ServerCa> ca_;
   std::wstring path_;
   std::wstring headers_;
   bool secure_ = false;
@@ -292,12 +313,6 @@ class WinHttpClient : public HttpClient {
 
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
                                            std::string* err) {
-  if (!settings.caFile.empty()) {
-    *err =
-        "--ca-file: on Windows the CA must be in the system's certificate "
-        "store (certutil -addstore Root FILE, as an administrator)";
-    return nullptr;
-  }
   auto client = std::make_unique<WinHttpClient>();
   if (!client->open(settings, err)) return nullptr;
   return client;

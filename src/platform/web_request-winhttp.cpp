@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/server_ca.h"
 #include "platform/system_error.h"
 #include "platform/winhttp.h"
 
@@ -52,6 +53,15 @@ WebReply fetchUrl(const WebRequest& request) {
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  // A clinic's own CA, for HTTPS alone, as on Linux.
+  std::unique_ptr<ServerCa> ca;
+  if (secure && !request.caFile.empty()) {
+    ca = ServerCa::load(request.caFile, host, &reply.error);
+    if (!ca) {
+      reply.error = "--ca-file: " + reply.error;
+      return reply;
+    }
+  }
   // A proxy would read plain HTTP, secret and all.
   WinHttpHandle session(WinHttpOpen(
       L"voruvezirud-export",
@@ -63,12 +73,17 @@ WebReply fetchUrl(const WebRequest& request) {
   WinHttpHandle connection(
       WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
   if (connection.get() == nullptr) return failed(reply);
+  if (ca && !ca->admits(connection.get(), path, millis, &reply.error)) {
+    return reply;
+  }
   const bool post = !request.body.empty();
   WinHttpHandle exchange(WinHttpOpenRequest(
       connection.get(), post ? L"POST" : L"GET", path.c_str(), nullptr,
       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
       secure ? WINHTTP_FLAG_SECURE : 0));
   if (exchange.get() == nullptr) return failed(reply);
+  ServerCa::Verdict verdict;
+  if (ca && !ca->guard(exchange.get(), &verdict, &reply.error)) return reply;
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(exchange.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
                    sizeof policy);
@@ -90,7 +105,11 @@ WebReply fetchUrl(const WebRequest& request) {
                           static_cast<DWORD>(request.body.size()),
                           static_cast<DWORD>(request.body.size()), 0) ||
       !WinHttpReceiveResponse(exchange.get(), nullptr)) {
-    return failed(reply);
+    if (!verdict.refused) return failed(reply);
+    // The check closed the request before it went.
+    exchange.release();
+    reply.error = verdict.reason;
+    return reply;
   }
   DWORD status = 0;
   DWORD size = sizeof status;
