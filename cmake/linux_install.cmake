@@ -2,7 +2,8 @@
 #   cmake --install build/default --prefix DIR
 # puts the programs in DIR/bin, their manual pages in DIR/share/man/man1 and
 # the README with the docs (and the nightly send's systemd units as
-# examples) in DIR/share/doc/voruvezirud;
+# examples) in DIR/share/doc/voruvezirud, and the units' account and
+# folders in DIR/lib/sysusers.d and DIR/lib/tmpfiles.d;
 #   cpack -G DEB        (in the build folder)
 # makes voruvezirud_VERSION_ARCH.deb of the same files under /usr.
 include(GNUInstallDirs)
@@ -67,6 +68,14 @@ install(FILES docs/interviewing.md docs/exporting.md docs/fhir.md
 install(FILES packaging/nightly/voruvezirud-send.service
               packaging/nightly/voruvezirud-send.timer
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# What the service needs: its account and group (systemd-sysusers) and its
+# folders, the interviewers' shared report folder among them
+# (systemd-tmpfiles). systemd reads them from PREFIX/lib, not from the
+# multiarch library folder.
+install(FILES packaging/debian/voruvezirud.sysusers
+        DESTINATION lib/sysusers.d RENAME voruvezirud.conf)
+install(FILES packaging/debian/voruvezirud.tmpfiles
+        DESTINATION lib/tmpfiles.d RENAME voruvezirud.conf)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME voruvezirud)
@@ -84,5 +93,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries that the programs link, as dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The postinst makes the account and the folders at once, with
+# systemd-sysusers (of systemd, or standing alone) and systemd-tmpfiles; it
+# starts nothing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "systemd | systemd-standalone-sysusers | systemd-sysusers")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

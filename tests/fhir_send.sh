@@ -15,8 +15,8 @@
 #              one, busy now and then with Retry-After: 1, takes the file
 #              and a copy with the other line ends
 #   refused    an entry refused under HTTP 200
-#   https      HTTPS with a CA of the test's own (not on CRLF: the Windows
-#              build takes CAs only from the system's store)
+#   https      HTTPS with a CA of the test's own: refused without it,
+#              with another CA and for another name, then sent with it
 #   curl_loop  the Bundles written with --output-dir and sent with curl
 #   all        each of these in turn
 # The questionnaire runs behind the same emulator as the exporter; the
@@ -225,21 +225,47 @@ scenario_refused() {
     grep -q ": sent $((failed - 1)) Bundles\? of" "$work/send.err"
 }
 
-# HTTPS with a clinic's own CA, made here: taken with --ca-file, refused
-# without. The Windows build takes CAs only from the system's store.
+# HTTPS with a clinic's own CA, made here: refused without --ca-file, with
+# another CA's file and by a server whose certificate from that CA is for
+# another name, each before anything is sent; taken with --ca-file. The
+# test's CA is nowhere but in its files, on Windows too.
 scenario_https() {
-  if [ "$line_end" = CRLF ]; then
-    echo "https: not on CRLF, as the Windows build takes CAs only from the system's store"
-    return
-  fi
   make_test_tls
   small_file
+  # Another CA, and a certificate of the test's CA for another name.
+  (
+    cd "$work" &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout other-ca.key -out other-ca.pem \
+        -days 2 -subj "/CN=another CA" &&
+      openssl req -newkey rsa:2048 -nodes -keyout elsewhere.key -out elsewhere.csr \
+        -subj "/CN=elsewhere.example" &&
+      printf 'subjectAltName=DNS:elsewhere.example\n' >elsewhere.ext &&
+      openssl x509 -req -in elsewhere.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+        -out elsewhere.pem -days 2 -extfile elsewhere.ext
+  ) >>"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  start_server --tls-key "$work/elsewhere.key" --tls-cert "$work/elsewhere.pem"
+  local elsewhere=$base
   start_server --tls-key "$work/server.key" --tls-cert "$work/server.pem"
   check_env=(SSL_CERT_FILE="$work/ca.pem")
-  send "$work/small" --send "$base"
-  check "HTTPS without the CA: exit status 3 (got $status)" [ "$status" -eq 3 ]
-  check "HTTPS without the CA: the certificate is named" grep -q "Bundle 1 was not sent: no reply: .*certificate" "$work/send.err"
-  check "HTTPS without the CA: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+  local label url ca
+  while IFS='|' read -r label url ca; do
+    if [ -n "$ca" ]; then
+      send "$work/small" --send "$url" --ca-file "$work/$ca"
+    else
+      send "$work/small" --send "$url"
+    fi
+    check "HTTPS $label: exit status 3 (got $status)" [ "$status" -eq 3 ]
+    # Wine's WinHTTP names no certificate where the system's store has no CA.
+    check "HTTPS $label: the certificate is named" \
+      grep -q "Bundle 1 was not sent: no reply: .*\(certificate\|secure channel\)" "$work/send.err" ||
+      cat "$work/send.err"
+    # The other name's server cannot be asked: its name is wrong.
+    [ "$url" = "$base" ] && check "HTTPS $label: nothing was sent" [ "$(held)" = "0 0 0 0" ]
+  done <<EOF
+without the CA|$base|
+with another CA|$base|other-ca.pem
+for another name|$elsewhere|ca.pem
+EOF
   send "$work/small" --send "$base" --ca-file "$work/ca.pem"
   echo "HTTPS: $(tail -n 1 "$work/send.err")"
   landed "HTTPS with --ca-file" "$small" "$(created 0 "$small")"

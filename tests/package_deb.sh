@@ -2,14 +2,17 @@
 # The Debian package and the install, from the build folder: cpack makes the
 # package, lintian finds no error in it, and unpacked into a temporary folder
 # its two programs run (an interview, then its export) and man reads both
-# manual pages without a warning. `cmake --install` under another prefix
-# puts the same files in the same places.
+# manual pages without a warning. Its postinst, run into that folder as
+# DPKG_ROOT, makes the nightly send's account and folders, in which an
+# interviewer's report is the send's to read and no one else's. `cmake
+# --install` under another prefix puts the same files in the same places.
 #   package_deb.sh BUILD_DIR VERSION
 source "$(dirname "$0")/lib.sh"
 build=$1
 version=$2
 
-for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc systemd-analyze; do
+for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc systemd-analyze \
+  systemd-sysusers systemd-tmpfiles; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 new_workdir
@@ -29,6 +32,8 @@ expected_files=(
   share/doc/voruvezirud/docs/sample-page.png
   share/doc/voruvezirud/examples/voruvezirud-send.service
   share/doc/voruvezirud/examples/voruvezirud-send.timer
+  lib/sysusers.d/voruvezirud.conf
+  lib/tmpfiles.d/voruvezirud.conf
 )
 # Each expected file is there, and nothing else: no developers' guide, no
 # design notes, no screenshots.
@@ -108,6 +113,58 @@ for page in voruvezirud voruvezirud-export; do
       grep -E '[[:alnum:]_]-$' "$work/$page.$width.txt"
   done
 done
+
+# The postinst, run as dpkg would run it into the unpacked root: the
+# account and its group, and the folders with their owners and modes. It
+# starts nothing, so it needs no running systemd.
+dpkg-deb -e "$deb" "$work/control"
+mkdir "$work/root/etc"
+DPKG_ROOT=$work/root sh "$work/control/postinst" configure >"$work/postinst.log" 2>&1
+check "the postinst runs (status $?)" test $? -eq 0 || cat "$work/postinst.log"
+account=$(grep '^voruvezirud:' "$work/root/etc/passwd")
+check "the postinst makes the account voruvezirud, at home in /var/lib/voruvezirud, with no login" \
+  grep -q '^voruvezirud:x:[0-9]*:[0-9]*:[^:]*:/var/lib/voruvezirud:/usr/sbin/nologin$' <<<"$account" ||
+  echo "got: $account"
+uid=$(cut -d: -f3 <<<"$account")
+gid=$(grep '^voruvezirud:' "$work/root/etc/group" | cut -d: -f3)
+check "the postinst makes the group voruvezirud" test -n "$gid"
+while read -r mode owner path; do
+  [ "$owner" = voruvezirud ] && owner=$uid:$gid
+  [ "$owner" = root ] && owner=0:0
+  check "the postinst makes $path, $mode $owner (got $(stat -c '%a %u:%g' "$work/root$path" 2>&1))" \
+    test "$(stat -c '%a %u:%g' "$work/root$path" 2>/dev/null)" = "$mode $owner"
+done <<'EOF'
+710 voruvezirud /var/lib/voruvezirud
+2770 voruvezirud /var/lib/voruvezirud/reports
+660 voruvezirud /var/lib/voruvezirud/reports/etohdsmv.txt
+700 root /etc/voruvezirud
+EOF
+
+# Two interviewers of the group add their reports to the shared file, the
+# send's account reads them all and writes in its own folder, and someone
+# outside the group cannot read them. Other users need root to be had.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work" "$work/root"
+  reports=$work/root/var/lib/voruvezirud/reports
+  for who in "5001 Anna Berg" "5002 Li Wang"; do
+    set -- $who
+    printf '%s\n' 13/12/2026 "$2" "$3" 02/05/1980 y n y n n y n n n y n |
+      (cd "$reports" && setpriv --reuid="$1" --regid=5000 --groups="$gid" \
+        "$bin/voruvezirud" >/dev/null 2>"$work/interviewer.err")
+    check "interviewer $1 of the group saves a report in the shared file" test $? -eq 0 ||
+      cat "$work/interviewer.err"
+  done
+  table=$(setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+    "$bin/voruvezirud-export" --format csv --output "$work/root/var/lib/voruvezirud/reports.csv" \
+    "$reports/etohdsmv.txt" 2>&1)
+  check "the send's account reads both reports and writes in its folder" \
+    test "$(grep -c ',13/12/2026,' "$work/root/var/lib/voruvezirud/reports.csv" 2>/dev/null)" -eq 2 ||
+    echo "$table"
+  setpriv --reuid=5003 --regid=5003 --clear-groups cat "$reports/etohdsmv.txt" >/dev/null 2>&1
+  check "someone outside the group cannot read the reports" test $? -ne 0
+else
+  echo "the interviewers' and the send's access to the folders is not tried: it needs root and setpriv"
+fi
 
 # The nightly send's example units verify, with the unpacked exporter in
 # ExecStart and its manual page for Documentation=; systemd-analyze says

@@ -4,10 +4,12 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/http_client.h"
 #include "platform/send_url.h"
+#include "platform/server_ca.h"
 #include "platform/winhttp.h"
 
 namespace voruvezirud {
@@ -38,6 +40,8 @@ struct Server {
 // One request as WinHTTP takes it: its server, path and headers.
 struct Exchange {
   HINTERNET connection = nullptr;
+  // --ca-file's check of the server, for HTTPS where it is given.
+  const ServerCa* ca = nullptr;
   bool secure = false;
   std::wstring path;
   std::wstring headers;
@@ -49,10 +53,13 @@ struct Exchange {
 
 class WinHttpClient : public HttpClient {
  public:
+  explicit WinHttpClient(std::string caFile) : caFile_(std::move(caFile)) {}
+
   ~WinHttpClient() override {
     // A request still waits on them: they go with the process.
     if (stuck_) {
       for (auto& entry : connections_) (void)entry.second.release();
+      for (auto& entry : cas_) (void)entry.second.release();
       (void)direct_.release();
       (void)proxied_.release();
     }
@@ -138,9 +145,19 @@ class WinHttpClient : public HttpClient {
         checked.host.find(':') != std::string::npos
             ? wideFromUtf8("[" + checked.host + "]")
             : std::wstring(parts.lpszHostName, parts.dwHostNameLength);
-    exchange->connection =
-        connectionTo({exchange->secure, host, parts.nPort}, err);
+    const Server server{exchange->secure, host, parts.nPort};
+    exchange->connection = connectionTo(server, err);
     if (exchange->connection == nullptr) return false;
+    // A clinic's own CA, for HTTPS alone, as on Linux.
+    if (exchange->secure && !caFile_.empty()) {
+      std::unique_ptr<ServerCa>& ca = cas_[server];
+      if (!ca) ca = ServerCa::load(caFile_, host, err);
+      if (!ca) {
+        *err = "--ca-file: " + *err;
+        return false;
+      }
+      exchange->ca = ca.get();
+    }
     if (!request.accept.empty()) {
       exchange->headers += L"Accept: " + wideFromUtf8(request.accept) + L"\r\n";
     }
@@ -195,11 +212,21 @@ class WinHttpClient : public HttpClient {
   static HttpReply exchange(const Exchange& made,
                             std::chrono::steady_clock::time_point end) {
     HttpReply reply;
+    if (made.ca != nullptr &&
+        !made.ca->admits(made.connection, made.path, millisecondsLeft(end),
+                         &reply.error)) {
+      return reply;
+    }
     WinHttpHandle request(WinHttpOpenRequest(
         made.connection, made.verb[0] == 'P' ? L"POST" : L"GET",
         made.path.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, made.secure ? WINHTTP_FLAG_SECURE : 0));
     if (request.get() == nullptr) return failed(reply);
+    ServerCa::Verdict verdict;
+    if (made.ca != nullptr &&
+        !made.ca->guard(request.get(), &verdict, &reply.error)) {
+      return reply;
+    }
     if (!made.keepConnection) {
       // A pooled connection that the server has closed meanwhile (Wine
       // keeps them across requests) would only be reset.
@@ -230,7 +257,11 @@ class WinHttpClient : public HttpClient {
                             static_cast<DWORD>(made.body.size()),
                             static_cast<DWORD>(made.body.size()), 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
-      return failed(reply);
+      if (!verdict.refused) return failed(reply);
+      // The check closed the request before it went.
+      request.release();
+      reply.error = verdict.reason;
+      return reply;
     }
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -358,6 +389,9 @@ class WinHttpClient : public HttpClient {
   std::unique_ptr<WinHttpHandle> direct_;
   std::unique_ptr<WinHttpHandle> proxied_;
   std::map<Server, std::unique_ptr<WinHttpHandle>> connections_;
+  // --ca-file's PEM file, and its check of each HTTPS server.
+  std::string caFile_;
+  std::map<Server, std::unique_ptr<ServerCa>> cas_;
   bool stuck_ = false;
 };
 
@@ -365,13 +399,15 @@ class WinHttpClient : public HttpClient {
 
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings,
                                            std::string* err) {
-  if (!settings.caFile.empty()) {
-    *err =
-        "--ca-file: on Windows the CA must be in the system's certificate "
-        "store (certutil -addstore Root FILE, as an administrator)";
+  // The CA file is read now, so that one that cannot be used is refused
+  // before anything is sent; each server's check is made at its first
+  // request.
+  if (!settings.caFile.empty() &&
+      !ServerCa::load(settings.caFile, std::wstring(), err)) {
+    *err = "--ca-file: " + *err;
     return nullptr;
   }
-  return std::make_unique<WinHttpClient>();
+  return std::make_unique<WinHttpClient>(settings.caFile);
 }
 
 }  // namespace voruvezirud

@@ -27,6 +27,9 @@ const char* knownError(unsigned long code) {
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "One or more errors were found in the Secure Sockets Layer "
              "(SSL) certificate sent by the server";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      // Wine's, for a certificate from a CA that the system does not trust.
+      return "An error occurred having to do with a secure channel";
     case ERROR_WINHTTP_RESEND_REQUEST:
       return "The request must be resent";
     // The socket's errors, which Wine's WinHTTP passes on.

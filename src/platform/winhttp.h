@@ -24,6 +24,8 @@ class WinHttpHandle {
     if (handle_ != nullptr) WinHttpCloseHandle(handle_);
   }
   HINTERNET get() const { return handle_; }
+  // For a handle that was closed elsewhere.
+  void release() { handle_ = nullptr; }
 
  private:
   HINTERNET handle_;
