@@ -453,11 +453,10 @@ TEST(FhirFormat, ClientsAreTheirWordsAsTheFileHoldsThem) {
             patients[1].at("resource").at("identifier"));
 }
 
-// Enough clients for the table of clients to grow, each assessed twice: one
-// Patient each, every one found again after the growth (the table's own
-// test takes it through more).
+// Clients each assessed twice: one Patient each, every one found again (the
+// table of digests' own test takes it through its growth).
 TEST(FhirFormat, ManyClientsEachGetOnePatient) {
-  constexpr int kClients = 800;
+  constexpr int kClients = 100;
   std::vector<ReadReport> reports;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kClients; ++i) {
