@@ -188,7 +188,7 @@ secret|HTTP 401: invalid_client: the client id or secret is not known here
 CASES
 
 # --state: a first send, LATER interviews appended, a second send that posts
-# only those 20 reports; then a replaced file with the same state goes whole,
+# only those reports; then a replaced file with the same state goes whole,
 # and the server still holds each report once.
 credentials=(--client-id "$client" --client-secret-file "$work/secret.txt")
 state=$work/run/etohdsmv.send-state
