@@ -1,7 +1,7 @@
 // The set of digests that the FHIR formats keep of clients and reports: each
 // one inserted is found again, through every doubling of its table, and no
 // other is.
-#include "export/digest_set.h"
+#include "export/base/digest_set.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "export/base/format.h"
+#include "export/base/report_fields.h"
 #include "export/export_sink.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_values.h"
-#include "export/format.h"
-#include "export/report_fields.h"
 #include "platform/sha256.h"
 #include "report/criteria.h"
 #include "report/report.h"

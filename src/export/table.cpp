@@ -1,8 +1,8 @@
 // One line per report for a person to read, then the counts.
 #include <string>
 
-#include "export/format.h"
-#include "export/report_fields.h"
+#include "export/base/format.h"
+#include "export/base/report_fields.h"
 #include "platform/text.h"
 #include "report/report_reader.h"
 
