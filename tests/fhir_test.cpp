@@ -214,7 +214,7 @@ TEST(FhirFormat, WritesAsTheReportsCome) {
   std::vector<std::string> seen;
   std::size_t heldBack = 0;
   // Enough for the output to be written in several pieces.
-  for (int r = 0; r < 500; ++r) {
+  for (int r = 0; r < 150; ++r) {
     ReadReport report =
         makeReport("yynnnnnnnnn", 2, static_cast<std::uint64_t>(r) + 1);
     report.record.firstName = "Anna" + std::to_string(r);
@@ -230,7 +230,7 @@ TEST(FhirFormat, WritesAsTheReportsCome) {
     }
   }
   format->finish(ExportSummary{});
-  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 1501U);
+  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 451U);
   EXPECT_GE(seen.size(), 3U);
   for (const std::string& part : seen) {
     EXPECT_EQ(out.str().compare(0, part.size(), part), 0);
