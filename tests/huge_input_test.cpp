@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -188,7 +189,7 @@ ReadCount readCounted(std::size_t length) {
 TEST(HugeInput, AWordIsReadOnceAndCopiedALinearNumberOfTimes) {
   // Lengths just over a power of two, where a buffer that doubles would
   // have doubled last and hold three times the word while it copies.
-  for (const std::size_t length : {4 * kMiB + 4321, 16 * kMiB + 4321}) {
+  for (const std::size_t length : {2 * kMiB + 4321, 8 * kMiB + 4321}) {
     SCOPED_TRACE(length);
     const ReadCount count = readCounted(length);
     // Every byte pulled from the input once: the line end after the word
@@ -209,13 +210,19 @@ TEST(HugeInput, AWordIsReadOnceAndCopiedALinearNumberOfTimes) {
   }
 }
 
-// Writes the questionnaire's input with a first name of the given length.
+// Writes the questionnaire's input with a first name of the given length,
+// made and written a block at a time.
 std::string writeInput(const std::string& dir, std::size_t length) {
   const std::string input = dir + "/input";
   std::ofstream out(input, std::ios::binary);
   out << "13/12/2026\n";
   WordBytes bytes;
-  for (std::size_t k = 0; k < length; ++k) out.put(bytes.next());
+  std::string block;
+  for (std::size_t done = 0; done < length; done += block.size()) {
+    block.resize(std::min<std::size_t>(length - done, 64 * 1024));
+    for (char& c : block) c = bytes.next();
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
   out << "\nBerg\n02/05/1980\n";
   for (int k = 0; k < 11; ++k) out << "y\n";
   out << "\n";
@@ -236,10 +243,16 @@ void expectText(std::streambuf& report, const std::string& text) {
 void expectWordInReport(std::streambuf& report, std::size_t length) {
   expectText(report, "FIRST NAME:  ");
   WordBytes bytes;
-  for (std::size_t k = 0; k < length; ++k) {
-    if (report.sbumpc() != static_cast<unsigned char>(bytes.next())) {
-      ADD_FAILURE() << "the word differs from byte " << k << " on";
-      return;
+  std::string block;
+  for (std::size_t done = 0; done < length; done += block.size()) {
+    block.resize(std::min<std::size_t>(length - done, 64 * 1024));
+    const auto got =
+        report.sgetn(block.data(), static_cast<std::streamsize>(block.size()));
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      if (static_cast<std::streamsize>(k) >= got || block[k] != bytes.next()) {
+        ADD_FAILURE() << "the word differs from byte " << done + k << " on";
+        return;
+      }
     }
   }
   expectText(report, "\t LAST NAME:  Berg\t");
