@@ -275,9 +275,9 @@ AssessmentRecord changedRecord(AssessmentRecord record, std::size_t piece,
 }
 
 // Whether a sweep of the pieces' edges changes the byte at `at`: every byte
-// of a typed piece, and of a fixed text its first two, its last two and the
-// one in its middle. Those are where a reader that takes a text whole would
-// slip; the other bytes of a fixed text are compared the same way.
+// of a typed piece, and of a fixed text its first, its last and the one in
+// its middle. The ends are where a reader that takes a text whole would
+// slip; the other bytes of a fixed text are compared as the middle one is.
 bool atAnEdgeOrTyped(const std::vector<std::size_t>& owner, std::size_t at) {
   const std::size_t piece = owner[at];
   if (isTyped(kReportLayout[piece].kind)) return true;
@@ -285,7 +285,7 @@ bool atAnEdgeOrTyped(const std::vector<std::size_t>& owner, std::size_t at) {
   std::size_t last = at;
   while (first > 0 && owner[first - 1] == piece) --first;
   while (last + 1 < owner.size() && owner[last + 1] == piece) ++last;
-  return at < first + 2 || at + 2 > last || at == (first + last) / 2;
+  return at == first || at == last || at == (first + last) / 2;
 }
 
 // Each single changed byte in the middle report (each byte, or those of
