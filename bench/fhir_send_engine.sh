@@ -3,7 +3,7 @@
 # one after another: 300 interviews of 60 clients and 20 more, sent with
 # --send to the in-memory FHIR server of tests/fhir, whose searches grow with
 # what it holds, so that this takes many minutes. The suite runs the same
-# scenarios with 100 interviews, as a test each.
+# scenarios with 60 interviews of 12 clients, as a test each.
 #   bench/fhir_send_engine.sh [BUILD_DIR]   (default: build/default)
 set -euo pipefail
 here=$(realpath "$(dirname "$0")")

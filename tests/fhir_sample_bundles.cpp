@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "platform/sha256.h"
 #include "report/report.h"
 #include "report/scoring.h"

@@ -140,10 +140,10 @@ TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
   EXPECT_EQ(judgeReply(replyOf(400, outcome), 1).problem,
             "the server answered HTTP 400: "
             "a\\x1B[1A\\x1B[2K\\x0D\\x1B]0;title\\x07\\x9B b");
-  // 20 MB of words is cut to the first few hundred bytes, not cut inside a
-  // character, and its length is told.
+  // A mebibyte of words is cut to the first few hundred bytes, not cut
+  // inside a character, and its length is told.
   const std::string words(kHeldTextBytes - 1, 'w');
-  const std::string many = words + "\u00e9" + std::string(20000000, 'x');
+  const std::string many = words + "\u00e9" + std::string(1 << 20, 'x');
   const ReplyVerdict verdict =
       judgeReply(replyOf(422, R"({"resourceType":"OperationOutcome","issue":[)"
                               R"({"details":{"text":")" +

@@ -2,11 +2,11 @@
 # Sending as a record system asks: tokens from the server's own SMART token
 # endpoint (tests/fhir/server.mjs with short-lived tokens, so that one send
 # needs several), only what is new with --state, and a write quota:
-#   fhir_smart.sh LF|CRLF TESTS_DIR QUESTIONNAIRE COUNT CLIENTS -- EXPORTER...
+#   fhir_smart.sh LF|CRLF TESTS_DIR QUESTIONNAIRE COUNT CLIENTS LATER -- EXPORTER...
 # COUNT interviews of CLIENTS clients are sent with an RSA key, an EC P-384
 # key and a client secret, each to a fresh server; an unknown key is
-# refused; --state sends them, then only 20 appended; a replaced file goes
-# whole; and a quota of writes makes the send wait. The questionnaire runs
+# refused; --state sends them, then only LATER appended; a replaced file
+# goes whole; and a quota of writes makes the send wait. The questionnaire runs
 # behind the same emulator as the exporter; the server, openssl and the
 # checks are Linux programs either way.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,10 +15,12 @@ parse_program "$@"
 questionnaire=("${program[@]:0:${#program[@]}-1}" "$3")
 count=$4
 clients=$5
-later=20
+later=$6
 checker=("python3" "$here/fhir_server_check.py")
 encoding=(--encoding UTF-8)
-# Tokens live this many seconds: a send of COUNT interviews outlives several.
+# Tokens live this many seconds; the scenarios' servers take a second over
+# each Bundle, so that a send of three Bundles outlives a token whatever the
+# machine's speed.
 life=2
 
 command -v openssl >/dev/null || { echo "FAIL: openssl is not installed"; exit 1; }
@@ -131,14 +133,18 @@ check "usage: --state of standard input: says why" \
 check "usage: no secret shown" bash -c "! grep -qF -e 'line one' -e '$FHIR_CLIENT_SECRET' '$work/send.err'"
 
 # An RSA key, an EC P-384 key and a client secret: each lands the file with
-# several tokens in the one send, to a fresh server, in Bundles of 40
+# several tokens in the one send, to a fresh server, in Bundles of 20
 # entries, so that there are several to renew tokens between.
 scenario() {
   local label=$1 proof=$2 early=$3
   shift 3
-  if [ "$early" = early ]; then start_server --expires-in 300; else start_server; fi
+  if [ "$early" = early ]; then
+    start_server --pause 1 --expires-in 300
+  else
+    start_server --pause 1
+  fi
   SECONDS=0
-  send "$run" --client-id "$client" --bundle-entries 40 "$@"
+  send "$run" --client-id "$client" --bundle-entries 20 "$@"
   if [ "$label" = ec ] && [ "$line_end" = CRLF ] &&
     grep -q "holds an EC key that CNG does not take" "$work/send.err"; then
     # Wine 8's bcrypt imports no P-384 private key; Windows' CNG does.
@@ -182,8 +188,8 @@ forged|HTTP 400: invalid_client: the signature does not verify
 secret|HTTP 401: invalid_client: the client id or secret is not known here
 CASES
 
-# --state: a first send, 20 interviews appended, a second send that posts
-# only those 20 reports; then a replaced file with the same state goes whole,
+# --state: a first send, LATER interviews appended, a second send that posts
+# only those reports; then a replaced file with the same state goes whole,
 # and the server still holds each report once.
 credentials=(--client-id "$client" --client-secret-file "$work/secret.txt")
 state=$work/run/etohdsmv.send-state
@@ -198,11 +204,11 @@ if [ "$line_end" = LF ]; then
 fi
 run_interviews "$run" "$count" "$((count + later))"
 send "$run" "${credentials[@]}" --state "$state"
-check "state, 20 appended: says it sends only what follows the sent part" \
+check "state, $later appended: says it sends only what follows the sent part" \
   grep -q "the first $(stat -c %s "$work/first.txt") bytes were sent before, as .*etohdsmv.send-state says: sending only the reports after them" "$work/send.err"
-echo "state, 20 appended: $(reports_posted) reports posted: $(grep ': sent ' "$work/send.err")"
-landed "state, 20 appended" "$((count + later))" "$(created "$count" "$((count + later))")"
-check "state, 20 appended: the server got the entries of those $later reports alone (got $(reports_posted))" \
+echo "state, $later appended: $(reports_posted) reports posted: $(grep ': sent ' "$work/send.err")"
+landed "state, $later appended" "$((count + later))" "$(created "$count" "$((count + later))")"
+check "state, $later appended: the server got the entries of those $later reports alone (got $(reports_posted))" \
   [ "$(reports_posted)" -eq "$later" ]
 send "$run" "${credentials[@]}" --state "$state"
 check "state, nothing new: no report posted (got $(reports_posted))" [ "$(reports_posted)" -eq 0 ]
@@ -220,13 +226,13 @@ check "state, file replaced: every report but the first posted (got $(reports_po
 echo "state, file replaced: $(reports_posted) reports posted: $(grep ': sent ' "$work/send.err")"
 landed "state, file replaced" "$((count + later))" 0
 
-# A quota of writes that a send of the first file meets: Bundles of 50
-# entries, of which one fits in the 60 writes of 6 seconds. Everything
+# A quota of writes that a send of the first file meets: Bundles of 25
+# entries, of which one fits in the 40 writes of 6 seconds. Everything
 # lands, and each 429 the quota gave is a retry that the summary counts.
-start_server --write-quota 60 --quota-window 6
+start_server --write-quota 40 --quota-window 6
 mkdir "$work/quota" && cp "$work/first.txt" "$work/quota/etohdsmv.txt"
 SECONDS=0
-send "$work/quota" "${credentials[@]}" --bundle-entries 50
+send "$work/quota" "${credentials[@]}" --bundle-entries 25
 quota=$(logged "quota: 429")
 echo "quota: $SECONDS s, $quota answers 429: $(grep ': sent ' "$work/send.err")"
 landed "quota" "$count" "$(created 0 "$count")"

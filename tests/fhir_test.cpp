@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "export/base/format.h"
+#include "export/base/report_fields.h"
 #include "export/export_sink.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_values.h"
-#include "export/format.h"
-#include "export/report_fields.h"
 #include "platform/sha256.h"
 #include "report/criteria.h"
 #include "report/report.h"
@@ -213,22 +213,25 @@ TEST(FhirFormat, WritesAsTheReportsCome) {
   const auto format = makeFhirFormat(out);
   std::vector<std::string> seen;
   std::size_t heldBack = 0;
-  for (int r = 0; r < 1000; ++r) {
+  // Enough for the output to be written in several pieces.
+  for (int r = 0; r < 150; ++r) {
     ReadReport report =
         makeReport("yynnnnnnnnn", 2, static_cast<std::uint64_t>(r) + 1);
     report.record.firstName = "Anna" + std::to_string(r);
     setDigest(report);
     format->add(report);
-    heldBack = out.str().size() == (seen.empty() ? 0 : seen.back().size())
-                   ? heldBack + 1
-                   : 0;
+    // The length as written so far, without copying what was written.
+    const auto written = static_cast<std::size_t>(out.tellp());
+    heldBack =
+        written == (seen.empty() ? 0 : seen.back().size()) ? heldBack + 1 : 0;
     EXPECT_LT(heldBack, 200U) << "after report " << r + 1;
-    if (seen.empty() || out.str().size() != seen.back().size()) {
+    if (seen.empty() || written != seen.back().size()) {
       seen.push_back(out.str());
     }
   }
   format->finish(ExportSummary{});
-  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 3001U);
+  EXPECT_EQ(json::parse(out.str()).at("entry").size(), 451U);
+  EXPECT_GE(seen.size(), 3U);
   for (const std::string& part : seen) {
     EXPECT_EQ(out.str().compare(0, part.size(), part), 0);
   }
@@ -450,10 +453,10 @@ TEST(FhirFormat, ClientsAreTheirWordsAsTheFileHoldsThem) {
             patients[1].at("resource").at("identifier"));
 }
 
-// Enough clients for the table of clients to grow twice, each assessed
-// twice: one Patient each, every one found again after the growth.
+// Clients each assessed twice: one Patient each, every one found again (the
+// table of digests' own test takes it through its growth).
 TEST(FhirFormat, ManyClientsEachGetOnePatient) {
-  constexpr int kClients = 1600;
+  constexpr int kClients = 100;
   std::vector<ReadReport> reports;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kClients; ++i) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "export/html/history.h"
 #include "export/html/match.h"
 #include "export/html/page_text.h"

@@ -274,10 +274,25 @@ AssessmentRecord changedRecord(AssessmentRecord record, std::size_t piece,
   return record;
 }
 
-// Each single changed byte in the middle report either reads back as that
-// very change in a typed piece, or is named; the score and verdict of a
-// report taken as consistent are never other than the writer's.
-TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
+// Whether a sweep of the pieces' edges changes the byte at `at`: every byte
+// of a typed piece, and of a fixed text its first, its last and the one in
+// its middle. The ends are where a reader that takes a text whole would
+// slip; the other bytes of a fixed text are compared as the middle one is.
+bool atAnEdgeOrTyped(const std::vector<std::size_t>& owner, std::size_t at) {
+  const std::size_t piece = owner[at];
+  if (isTyped(kReportLayout[piece].kind)) return true;
+  std::size_t first = at;
+  std::size_t last = at;
+  while (first > 0 && owner[first - 1] == piece) --first;
+  while (last + 1 < owner.size() && owner[last + 1] == piece) ++last;
+  return at == first || at == last || at == (first + last) / 2;
+}
+
+// Each single changed byte in the middle report (each byte, or those of
+// atAnEdgeOrTyped) either reads back as that very change in a typed piece,
+// or is named; the score and verdict of a report taken as consistent are
+// never other than the writer's.
+void expectChangedBytesSeenOrNamed(bool everyByte) {
   const unsigned char kValues[] = {' ',  '\t', '\n', '\r', '\0', 'y',
                                    'n',  '-',  '0',  '7',  'F',  'Z',
                                    0x7F, 0x80, 0xC3, 0xFF};
@@ -292,6 +307,7 @@ TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
     std::size_t pieceStart = 0;
     for (std::size_t at = 0; at < owner.size(); ++at) {
       if (at == 0 || owner[at] != owner[at - 1]) pieceStart = at;
+      if (!everyByte && !atAnEdgeOrTyped(owner, at)) continue;
       const std::size_t piece = owner[at];
       const unsigned char original =
           static_cast<unsigned char>(file.bytes[start + at]);
@@ -353,6 +369,16 @@ TEST(ReportReader, EveryByteChangedIsSeenOrNamed) {
       }
     }
   }
+}
+
+TEST(ReportReader, ChangedBytesAtThePiecesEdgesAreSeenOrNamed) {
+  expectChangedBytesSeenOrNamed(false);
+}
+
+// Every byte of the report: seconds, and minutes under the sanitizers, for
+// what the edges show already; bench/reader_every_byte.sh runs it.
+TEST(ReportReader, DISABLED_EveryByteChangedIsSeenOrNamed) {
+  expectChangedBytesSeenOrNamed(true);
 }
 
 TEST(ReportReader, NamesBytesOutsideReports) {

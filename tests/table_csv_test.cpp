@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "platform/sha256.h"
 #include "written_report.h"
 

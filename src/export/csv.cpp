@@ -1,7 +1,7 @@
 // One RFC 4180 row per report, under a header that users' scripts rely on.
 #include <string>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "platform/text.h"
 
 namespace voruvezirud {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/base/format.h"
 #include "export/export_sink.h"
 #include "export/fhir/access_token.h"
 #include "export/fhir/bundle_files.h"
@@ -19,7 +20,6 @@
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
 #include "export/fhir/send_state.h"
-#include "export/format.h"
 #include "export/options.h"
 #include "platform/console.h"
 #include "platform/encoding.h"

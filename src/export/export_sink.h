@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "platform/messages.h"
 #include "report/report_reader.h"
 

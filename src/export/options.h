@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "export/base/format.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
 #include "export/fhir/smart_auth.h"
-#include "export/format.h"
 #include "platform/encoding.h"
 #include "report/report.h"
 

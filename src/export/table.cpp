@@ -2,8 +2,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "export/format.h"
-#include "export/report_fields.h"
+#include "export/base/format.h"
+#include "export/base/report_fields.h"
 #include "platform/text.h"
 #include "report/report_reader.h"
 

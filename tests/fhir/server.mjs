@@ -26,6 +26,9 @@
 //                       F with 422 in an HTTP 200 transaction-response
 //   --tls-key FILE --tls-cert FILE   serves HTTPS with this key and
 //                       certificate (the base URL then starts https://localhost)
+//   --pause S           answers each transaction no sooner than S seconds
+//                       after it came, as a busy server would, so that a
+//                       send of a few Bundles outlives a short-lived token
 //   --write-quota N     past N writes (a Bundle's entries) in a window of
 //                       --quota-window SECONDS (default 60), a Bundle is
 //                       answered 429 with Retry-After until it fits again
@@ -79,6 +82,7 @@ const exitAfter = Number(option('--exit-after', 0));
 const refuseFamily = option('--refuse-family', '');
 const tlsKey = option('--tls-key', '');
 const tlsCert = option('--tls-cert', '');
+const pause = Number(option('--pause', 0)) * 1000;
 const writeQuota = Number(option('--write-quota', 0));
 const quotaWindow = Number(option('--quota-window', 60)) * 1000;
 const clientId = option('--client-id', '');
@@ -337,6 +341,9 @@ async function handle(req, res) {
       reply(res, 429, badRequest(`more than ${writeQuota} writes in ${quotaWindow / 1000} seconds`));
       return;
     }
+  }
+  if (pause > 0 && body?.resourceType === 'Bundle') {
+    await new Promise((resolve) => setTimeout(resolve, pause));
   }
   try {
     const [outcome, resource] = await router.handleRequest(

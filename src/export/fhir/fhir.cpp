@@ -3,10 +3,10 @@
 #include <ostream>
 #include <string>
 
-#include "export/digest_set.h"
+#include "export/base/digest_set.h"
+#include "export/base/format.h"
+#include "export/base/report_fields.h"
 #include "export/fhir/fhir_entries.h"
-#include "export/format.h"
-#include "export/report_fields.h"
 
 namespace voruvezirud {
 namespace {

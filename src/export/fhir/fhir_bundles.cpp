@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "export/digest_set.h"
+#include "export/base/digest_set.h"
+#include "export/base/report_fields.h"
 #include "export/fhir/fhir_entries.h"
-#include "export/report_fields.h"
 
 namespace voruvezirud {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/format.h"
+#include "export/base/format.h"
 
 namespace voruvezirud {
 

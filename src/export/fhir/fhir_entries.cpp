@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "export/base/report_fields.h"
 #include "export/fhir/fhir_values.h"
-#include "export/report_fields.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
 #include "report/criteria.h"

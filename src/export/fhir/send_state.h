@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/base/format.h"
 #include "export/fhir/fhir_bundles.h"
-#include "export/format.h"
 #include "platform/byte_source.h"
 #include "platform/input_file.h"
 #include "platform/sha256.h"

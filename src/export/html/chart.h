@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "export/html/history.h"
 #include "export/html/page_text.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <tuple>
 
+#include "export/base/report_fields.h"
 #include "export/html/collation.h"
 #include "export/html/match.h"
-#include "export/report_fields.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
 #include "report/scoring.h"

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "export/html/page_text.h"
 #include "report/report_reader.h"
 

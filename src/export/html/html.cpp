@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "export/format.h"
+#include "export/base/format.h"
 #include "export/html/history.h"
 #include "export/html/page_text.h"
 #include "export/html/sections.h"

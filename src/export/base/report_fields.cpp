@@ -1,4 +1,4 @@
-#include "export/report_fields.h"
+#include "export/base/report_fields.h"
 
 #include <utility>
 
