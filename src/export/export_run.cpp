@@ -67,20 +67,24 @@ bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
   return true;
 }
 
-// The FHIR export split into Bundles, written as files into a folder.
-int exportBundles(const Options& options, InputFile& input,
-                  const WordDecoder& decoder, const std::string& fileName,
-                  std::ostream& err) {
+// The format's Bundles, written as files into --output-dir.
+int exportBundles(const Options& options, const FormatEntry& entry,
+                  InputFile& input, const WordDecoder& decoder,
+                  const std::string& fileName, std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string shownDir = shownFileName(options.outputDir);
   BundleFiles files(options.outputDir, kExporterProgram);
   std::string reason;
   if (!files.prepare(&reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
-  const std::unique_ptr<ExportFormat> format =
-      makeSplitFhirFormat(options.limits, files, counts);
+  FormatSettings settings;
+  settings.limits = options.limits;
+  settings.bundles = &files;
+  settings.counts = &counts;
+  const std::unique_ptr<ExportFormat> format = entry.make(settings);
   ExportSink sink(fileName, shownName, *format, err);
-  if (!readAll(input, input, decoder, *format, sink, sha256, shownName, err)) {
+  if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
+               err)) {
     return 2;
   }
   if (counts.stopped) {
@@ -159,10 +163,10 @@ int checkSend(const Options& options, std::ostream& err) {
 
 // The file's reports (after a --state's start) split into Bundles and given
 // to the sender, the account said and the state kept; the exit status.
-int sendReports(const Options& options, InputFile& input,
-                const WordDecoder& decoder, const std::string& fileName,
-                FhirSender& sender, const Credentials& credentials,
-                std::ostream& err) {
+int sendReports(const Options& options, const FormatEntry& entry,
+                InputFile& input, const WordDecoder& decoder,
+                const std::string& fileName, FhirSender& sender,
+                const Credentials& credentials, std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   SendStart start;
   if (!options.state.empty()) {
@@ -174,12 +178,15 @@ int sendReports(const Options& options, InputFile& input,
   SentBytes bytes(input, start);
   SplitCounts counts;
   SentPart part(start.from, counts, sender, &bytes);
-  const std::unique_ptr<ExportFormat> format =
-      makeSplitFhirFormat(options.limits, part, counts);
+  FormatSettings settings;
+  settings.limits = options.limits;
+  settings.bundles = &part;
+  settings.counts = &counts;
+  const std::unique_ptr<ExportFormat> format = entry.make(settings);
   part.setFormat(*format);
   ExportSink sink(fileName, shownName, part, err);
   const bool read =
-      readAll(input, bytes, decoder, part, sink, sha256, shownName, err);
+      readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
@@ -203,10 +210,10 @@ int sendReports(const Options& options, InputFile& input,
   return readStatus(sink.summary());
 }
 
-// The FHIR export split into Bundles and sent to a server.
-int sendBundles(const Options& options, InputFile& input,
-                const WordDecoder& decoder, const std::string& fileName,
-                std::ostream& err) {
+// The format's Bundles sent to --send's server.
+int sendBundles(const Options& options, const FormatEntry& entry,
+                InputFile& input, const WordDecoder& decoder,
+                const std::string& fileName, std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
@@ -227,8 +234,8 @@ int sendBundles(const Options& options, InputFile& input,
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
       },
       options.deadline);
-  return sendReports(options, input, decoder, fileName, sender, *credentials,
-                     err);
+  return sendReports(options, entry, input, decoder, fileName, sender,
+                     *credentials, err);
 }
 
 // The HTML page's date from --page-date, the environment or the clock;
@@ -259,31 +266,11 @@ std::string outputName(const Options& options) {
                                 : shownFileName(options.output);
 }
 
-// The format that --format names, writing to out, with the digest that it
-// identifies reports by; nullptr for a page date that is not one (said on
-// standard error).
-std::unique_ptr<ExportFormat> chosenFormat(const Options& options,
-                                           std::ostream& out,
-                                           DigestFunction* digest,
-                                           std::ostream& err) {
-  if (options.format == "html") {
-    PageSettings settings;
-    if (!pageSettings(options, settings, err)) return nullptr;
-    return makeHtmlFormat(out, settings);
-  }
-  for (const FormatEntry& entry : kFormats) {
-    if (options.format != entry.name) continue;
-    *digest = entry.digest;
-    return entry.make(out);
-  }
-  return nullptr;
-}
-
 // The export in one format, to --output's file, written whole or not at
 // all, or to standard output as it comes; the exit status.
-int writeExport(const Options& options, InputFile& input,
-                const WordDecoder& decoder, const std::string& fileName,
-                std::ostream& err) {
+int writeExport(const Options& options, const FormatEntry& entry,
+                InputFile& input, const WordDecoder& decoder,
+                const std::string& fileName, std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string outName = outputName(options);
   std::string reason;
@@ -296,18 +283,18 @@ int writeExport(const Options& options, InputFile& input,
   }
   SystemFileBuffer standardOutput(standardOutputHandle());
   std::ostream toStandardOutput(&standardOutput);
-  std::ostream& out = file ? file->stream() : toStandardOutput;
-  DigestFunction digest = nullptr;
-  const std::unique_ptr<ExportFormat> format =
-      chosenFormat(options, out, &digest, err);
-  if (!format) return 2;
+  FormatSettings settings;
+  settings.out = file ? &file->stream() : &toStandardOutput;
+  if (entry.datesPage && !pageSettings(options, settings.page, err)) return 2;
+  const std::unique_ptr<ExportFormat> format = entry.make(settings);
   ExportSink sink(fileName, shownName, *format, err);
-  if (!readAll(input, input, decoder, *format, sink, digest, shownName, err)) {
+  if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
+               err)) {
     return 2;
   }
   if (file && !file->commit(&reason)) return fail(err, outName, reason);
   if (!file) {
-    out.flush();
+    toStandardOutput.flush();
     if (!standardOutput.error().empty()) {
       return fail(err, outName, standardOutput.error());
     }
@@ -368,13 +355,21 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   const std::unique_ptr<InputFile> input =
       openReports(options, fileName, writesStandardOutput, err);
   if (!input) return 2;
-  if (!options.outputDir.empty()) {
-    return exportBundles(options, *input, *decoder, fileName, err);
+  const Destination destination =
+      !options.outputDir.empty() ? Destination::kFolder
+      : !options.send.empty()    ? Destination::kServer
+                                 : Destination::kStream;
+  const FormatEntry* entry = findFormat(options.format, destination);
+  if (entry == nullptr) {
+    return fail(err, "--format " + options.format, "cannot be written there");
   }
-  if (!options.send.empty()) {
-    return sendBundles(options, *input, *decoder, fileName, err);
-  }
-  return writeExport(options, *input, *decoder, fileName, err);
+  // Each destination's run, in Destination's order: the format is the
+  // registry's.
+  using Run = int (*)(const Options&, const FormatEntry&, InputFile&,
+                      const WordDecoder&, const std::string&, std::ostream&);
+  constexpr Run kRuns[] = {writeExport, exportBundles, sendBundles};
+  return kRuns[static_cast<int>(destination)](options, *entry, *input, *decoder,
+                                              fileName, err);
 }
 
 }  // namespace voruvezirud

@@ -16,16 +16,42 @@
 
 namespace voruvezirud {
 
-// The formats that --format accepts, the default first.
+// Where a format's output goes: standard output or --output's file, the
+// files of --output-dir, or the server of --send.
+enum class Destination { kStream, kFolder, kServer };
+
+// The one kind of settings that every format is made with.
+struct FormatSettings {
+  // Where a format for a stream writes.
+  std::ostream* out = nullptr;
+  // The page's date and overdue limit.
+  PageSettings page;
+  // The split Bundles' limits, where each Bundle goes (a folder's files, a
+  // server), and their counts.
+  BundleLimits limits;
+  BundleSink* bundles = nullptr;
+  SplitCounts* counts = nullptr;
+};
+
+// The one registry of the formats: each by the name that --format takes
+// and the destination it writes to, the default first.
 struct FormatEntry {
   const char* name;
-  std::unique_ptr<ExportFormat> (*make)(std::ostream& out);
+  Destination destination;
+  std::unique_ptr<ExportFormat> (*make)(const FormatSettings& settings);
   // Set for the formats that identify reports by their digest; the others
   // do without, as hashing every byte would cost them more than the rest of
   // the run.
   DigestFunction digest = nullptr;
+  // The format counts from the page's date (--page-date, or the
+  // environment's), which is then read and checked.
+  bool datesPage = false;
 };
-extern const FormatEntry kFormats[4];
+extern const FormatEntry kFormats[6];
+
+// The registry's entry for the name and destination, or nullptr where that
+// format writes to no such destination.
+const FormatEntry* findFormat(const std::string& name, Destination destination);
 
 struct Options {
   std::string file = kReportFileName;
