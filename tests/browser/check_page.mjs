@@ -527,6 +527,15 @@ try {
   await page.emulateMediaType(null);
   check('a client\'s print link prints its section alone',
         show(printedAlone) === show({ sections: [aloneId], caseload: false }), show(printedAlone));
+  await page.goto(`${pageUrl}#caseload-print`, { waitUntil: 'load' });
+  await page.emulateMediaType('print');
+  const caseloadAlone = await page.evaluate(() => ({
+    sections: [...document.querySelectorAll('section.client')].filter((s) => s.offsetParent !== null).length,
+    caseload: document.querySelector('table.caseload').offsetParent !== null }));
+  await page.emulateMediaType(null);
+  check('the caseload\'s print link prints the caseload alone',
+        show(caseloadAlone) === show({ sections: 0, caseload: true }), show(caseloadAlone));
+  await page.goto(`${pageUrl}#${aloneId}-print`, { waitUntil: 'load' });
   const alonePdf = pdfPath.replace(/\.pdf$/, '-alone.pdf');
   await page.pdf({ path: alonePdf, format: 'A4', margin: { top: '15mm', bottom: '15mm', left: '12mm', right: '12mm' } });
   const aloneText = execFileSync('pdftotext', ['-layout', alonePdf, '-'], { encoding: 'utf8' }).split('\f').filter((t) => t.trim());

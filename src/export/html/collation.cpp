@@ -116,6 +116,17 @@ int collateLetters(std::string_view a, std::string_view b) {
   return compareLevel(a, b, 1);
 }
 
+bool appendLetterWeights(std::vector<std::uint32_t>& key, std::string_view text,
+                         std::size_t most) {
+  LevelWeights level(text, 1);
+  for (std::size_t k = 0; k < most; ++k) {
+    const std::uint32_t weight = level.next();
+    if (weight == 0) return true;
+    key.push_back(weight);
+  }
+  return level.next() == 0;
+}
+
 int collate(std::string_view a, std::string_view b) {
   for (int level = 1; level <= 3; ++level) {
     const int c = compareLevel(a, b, level);

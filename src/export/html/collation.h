@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace voruvezirud {
 
@@ -37,6 +38,13 @@ int collate(std::string_view a, std::string_view b);
 // first level of collate(), for orders of several words, where a word's
 // letters go before the diacritics and case of the words before it.
 int collateLetters(std::string_view a, std::string_view b);
+
+// Appends the letters' weights of a text (the first level of the
+// collation, without zeros) to `key`, at most `most` of them: two texts'
+// weights compare in order as collateLetters() compares the texts, so that
+// a long sort reads each text once. Returns false when the text had more.
+bool appendLetterWeights(std::vector<std::uint32_t>& key, std::string_view text,
+                         std::size_t most);
 
 }  // namespace voruvezirud
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "export/base/report_fields.h"
 #include "export/html/collation.h"
@@ -291,8 +292,28 @@ void History::finish() {
 void History::sortClients() {
   order_.resize(clients_.size());
   for (std::uint32_t c = 0; c < order_.size(); ++c) order_[c] = c;
+  // The names' letters read once per client, as far as a sort needs them:
+  // the last name, a 0 that ends it (below every weight, as the end of a
+  // word sorts), then the first name. A name cut short ends the key with a
+  // weight above all, so that keys that are then equal go to clientBefore.
+  constexpr std::size_t kKeyLetters = 32;
+  constexpr std::uint32_t kCut = 0xFFFFFFFFu;
+  std::vector<std::vector<std::uint32_t>> letters(clients_.size());
+  for (std::uint32_t c = 0; c < clients_.size(); ++c) {
+    const Identity& id = clients_[c].identity;
+    std::vector<std::uint32_t>& key = letters[c];
+    if (!appendLetterWeights(key, lastNameOf(id), kKeyLetters)) {
+      key.push_back(kCut);
+      continue;
+    }
+    key.push_back(0);
+    if (!appendLetterWeights(key, firstNameOf(id), kKeyLetters)) {
+      key.push_back(kCut);
+    }
+  }
   std::sort(order_.begin(), order_.end(),
-            [this](std::uint32_t a, std::uint32_t b) {
+            [this, &letters](std::uint32_t a, std::uint32_t b) {
+              if (letters[a] != letters[b]) return letters[a] < letters[b];
               return clientBefore(clients_[a], clients_[b]);
             });
   for (Client& client : clients_) {
@@ -307,45 +328,35 @@ void History::sortClients() {
 }
 
 void History::findDuplicates() {
-  std::map<std::u32string, std::vector<std::uint32_t>> groups;
+  // Clients by their names' match, in the page's order; each group by the
+  // birth date's match. One key per client, so that long names are held
+  // once.
+  std::unordered_map<std::u32string, std::vector<std::uint32_t>> names;
   for (std::uint32_t c : order_) {
     const Client& client = clients_[c];
     const Identity& id = client.identity;
-    groups[matchForm(lastNameOf(id), client.stray[1]) + U'\0' +
-           matchForm(firstNameOf(id), client.stray[0]) + U'\0' +
-           matchForm(bornOf(id), client.stray[2])]
+    names[matchForm(lastNameOf(id), client.stray[1]) + U'\0' +
+          matchForm(firstNameOf(id), client.stray[0])]
         .push_back(c);
   }
-  std::map<std::u32string, std::vector<std::uint32_t>> names;
-  for (auto& [key, group] : groups) {
-    // The names' part of the key: the clients of every birth date.
-    std::vector<std::uint32_t>& named = names[key.substr(0, key.rfind(U'\0'))];
-    named.insert(named.end(), group.begin(), group.end());
-    if (group.size() < 2) continue;
-    for (std::uint32_t c : group) {
-      clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
-    }
-    duplicates_.push_back(std::move(group));
-  }
-  std::vector<std::uint32_t> rank(clients_.size());
-  for (std::uint32_t r = 0; r < order_.size(); ++r) rank[order_[r]] = r;
   for (auto& [key, group] : names) {
     if (group.size() < 2) continue;
-    std::sort(group.begin(), group.end(),
-              [&rank](std::uint32_t a, std::uint32_t b) {
-                return rank[a] < rank[b];
-              });
+    std::map<std::u32string, std::vector<std::uint32_t>> born;
+    for (std::uint32_t c : group) {
+      born[matchForm(bornOf(clients_[c].identity), clients_[c].stray[2])]
+          .push_back(c);
+    }
+    for (auto& [date, same] : born) {
+      if (same.size() < 2) continue;
+      for (std::uint32_t c : same) {
+        clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
+      }
+      duplicates_.push_back(std::move(same));
+    }
     for (std::uint32_t c : group) {
       clients_[c].namesakes = static_cast<std::int32_t>(namesakes_.size());
-      // Another birth date among them: not one that matches as a
-      // duplicate.
-      for (std::uint32_t other : group) {
-        if (other != c &&
-            (clients_[c].duplicates < 0 ||
-             clients_[c].duplicates != clients_[other].duplicates)) {
-          clients_[c].course.flags |= kSameName;
-        }
-      }
+      // Another birth date among them: not one that matches as a duplicate.
+      if (born.size() > 1) clients_[c].course.flags |= kSameName;
     }
     namesakes_.push_back(std::move(group));
   }
