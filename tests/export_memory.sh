@@ -62,8 +62,8 @@ done
 
 # The longest first name a report with the other words of the typical one
 # may carry (its last word, the date of birth, then ends 1 MiB from the
-# report's start), of NUL bytes, which the table and FHIR name at four times
-# their size: exported whole by the table and the CSV, within the bound;
+# report's start), of NUL bytes, which every format names as \x00, at four
+# times their size: exported whole by the table and the CSV, within the bound;
 # FHIR, whose strings hold at most 1 MiB, leaves the named word out and says
 # so. 'FIRST NAME:  Anna' is the typical report's first 17 bytes.
 birth_end=$(perl -0777 -ne '/Clients Date Of Birth:  \S*/ and print $+[0]' "$work/report")
@@ -86,6 +86,6 @@ for format in table fhir csv; do
     check "largest report as $format: peak within 64 MiB (got $peak KiB)" [ "$peak" -lt "$limit_kib" ]
   fi
 done
-check "largest report: the CSV holds the word whole" \
-  [ "$(tr -cd '\000' <"$work/out" | wc -c)" -eq "$word" ]
+check "largest report: the CSV holds the word whole, each NUL named" \
+  [ "$(perl -ne '$n += () = /\\x00/g; END { print $n + 0 }' "$work/out")" -eq "$word" ]
 finish
