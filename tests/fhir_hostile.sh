@@ -87,7 +87,7 @@ for huge in huge huge-unsized; do
   try "$huge" 3 60 'the server answered HTTP 200 with a reply larger than 4 MiB, which is not read' \
     -- "${exporter[@]}" --send "$base/$huge/fhir"
 done
-if [ "$line_end" = LF ] && [ -x /usr/bin/time ]; then
+if [ "$line_end" = LF ] && [ -x /usr/bin/time ] && [ -z "${VORUVEZIRUD_SANITIZED:-}" ]; then
   (cd "$work/run" && /usr/bin/time -f '%M' -o "$work/huge.kib" "${exporter[@]}" \
     --send "$base/huge-unsized/fhir" etohdsmv.txt >/dev/null 2>&1)
   kib=$(tail -n 1 "$work/huge.kib")
