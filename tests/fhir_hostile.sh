@@ -28,11 +28,13 @@ read -r base proxy_port tls_base <<<"$base"
 proxy=http://127.0.0.1:$proxy_port
 
 # Four interviews, one report per Bundle with --bundle-entries 4.
-for i in 1 2 3 4; do
-  printf '13/12/2026\nAnna%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
-    (cd "$work/run" && "${questionnaire[@]}" >/dev/null 2>&1)
+for i in 0 1 2 3; do
+  printf '13/12/2026\nAnna%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' $((i + 1)) \
+    >"$work/input$i"
 done
-[ -s "$work/run/etohdsmv.txt" ] || { echo "FAIL: no reports were written"; exit 1; }
+run_interviews "$work/run" 0 4
+reports=$(grep -ao 'FIRST NAME:  ' "$work/run/etohdsmv.txt" | wc -l)
+[ "$reports" = 4 ] || { echo "FAIL: the four interviews wrote $reports reports"; exit 1; }
 printf 'not a certificate\n' >"$work/not.pem"
 mkdir "$work/folder.pem"
 token=token-$RANDOM$RANDOM

@@ -138,11 +138,23 @@ hold_lock() {
 # $work/input$2 up to $work/input$3 (not included), one after another. Each
 # is a whole interview, so each must save its report and end with status 0; a
 # run that does not is a failure that shows its status and what it said.
+# Under Wine alone, a run that failed and left the report file as it was is
+# shown and run once more: the emulator can fail to start a process on a
+# loaded machine, which says nothing of the program and would otherwise
+# fail, by chance, a test of the exporter that needs these reports.
 run_interviews() {
-  local folder=$1 i status
+  local folder=$1 i status before
   for ((i = $2; i < $3; i++)); do
+    before=$({ cksum <"$folder/etohdsmv.txt"; } 2>/dev/null || echo none)
     (cd "$folder" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>"$work/interview.err")
     status=$?
+    if [ "$status" -ne 0 ] && [ "$line_end" = CRLF ] &&
+      [ "$({ cksum <"$folder/etohdsmv.txt"; } 2>/dev/null || echo none)" = "$before" ]; then
+      echo "interview $i: status $status under Wine with the report file unchanged; running it again. It said:"
+      head -n 5 "$work/interview.err"
+      (cd "$folder" && "${questionnaire[@]}" <"$work/input$i" >/dev/null 2>"$work/interview.err")
+      status=$?
+    fi
     if ! check "interview $i: exit status 0 (got $status)" [ "$status" -eq 0 ]; then
       head -n 5 "$work/interview.err"
     fi
