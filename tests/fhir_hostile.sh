@@ -44,22 +44,38 @@ token=token-$RANDOM$RANDOM
 # then the environment and options after "--". Checks that the token is
 # never shown and that nothing from the server acts on the terminal.
 try() {
-  local name=$1 want=$2 most=$3 pattern=$4
-  shift 5
-  local err=$work/$name.err start end status
   : >"$log.mark" && cp "$log" "$log.before"
-  start=$(date +%s%N)
-  # Bounded even for a program that would wait for ever.
-  (cd "$work/run" && timeout -k 5 $((most + 10)) env VORUVEZIRUD_FHIR_TOKEN="$token" "$@" etohdsmv.txt) \
-    >"$work/$name.out" 2>"$err"
-  status=$?
-  end=$(date +%s%N)
-  seconds=$(((end - start) / 1000000))
-  printf '%-28s status %s in %5d ms: %s\n' "$name" "$status" "$seconds" \
+  begin "$@"
+  wait "$case_pid"
+  judge "$@"
+  new_requests=$(diff "$log.before" "$log" | grep -c '^>')
+}
+# Starts a case, as try takes it, in the background; its pid is case_pid.
+# Cases that only wait for the server can run side by side, each with its
+# own clock.
+begin() {
+  local name=$1 most=$3
+  shift 5
+  (
+    start=$(date +%s%N)
+    # Bounded even for a program that would wait for ever.
+    (cd "$work/run" && timeout -k 5 $((most + 10)) env VORUVEZIRUD_FHIR_TOKEN="$token" "$@" etohdsmv.txt) \
+      >"$work/$name.out" 2>"$work/$name.err"
+    status=$?
+    echo "$status $((($(date +%s%N) - start) / 1000000))" >"$work/$name.result"
+  ) &
+  case_pid=$!
+}
+# Checks a case that begin started and that has ended.
+judge() {
+  local name=$1 want=$2 most=$3 pattern=$4
+  local err=$work/$name.err status ms
+  read -r status ms <"$work/$name.result"
+  printf '%-28s status %s in %5d ms: %s\n' "$name" "$status" "$ms" \
     "$(tail -n 1 "$err" | cut -c 1-150 | tr -d '\r')"
   check "$name: exit status $want (got $status)" [ "$status" -eq "$want" ] ||
     head -n 5 "$err"
-  check "$name: done within $most s (took $seconds ms)" [ "$seconds" -le $((most * 1000)) ]
+  check "$name: done within $most s (took $ms ms)" [ "$ms" -le $((most * 1000)) ]
   if [ -n "$pattern" ]; then
     tr -d '\r' <"$err" >"$err.lf"
     check "$name: standard error says: $pattern" grep -qE -- "$pattern" "$err.lf" || head -n 5 "$err"
@@ -67,8 +83,24 @@ try() {
   check "$name: no escape, BEL or lone CR on standard error" \
     perl -ne 'BEGIN { $bad = 0 } $bad = 1 if /[\x1b\x07]|\r(?!\n)/; END { exit $bad }' "$err"
   check "$name: the token is never shown" bash -c "! grep -qF -- '$token' '$err'"
-  new_requests=$(diff "$log.before" "$log" | grep -c '^>')
 }
+# The cases that wait: begun together with side, judged together with
+# judge_all.
+waiting=()
+side() {
+  begin "$@"
+  waiting+=("$case_pid")
+  cases+=("$(printf '%q ' "$@")")
+}
+judge_all() {
+  wait "${waiting[@]}"
+  local entry
+  for entry in "${cases[@]}"; do
+    eval "judge $entry"
+  done
+  waiting=() cases=()
+}
+cases=()
 exporter=("${program[@]}" --format fhir --encoding UTF-8)
 
 # Replies of the wrong shape: refused with the server's words, status 3.
@@ -98,25 +130,27 @@ if [ "$line_end" = LF ] && [ -x /usr/bin/time ] && [ -z "${VORUVEZIRUD_SANITIZED
 fi
 
 # A server that never answers, one that trickles its reply or its headers a
-# byte every half second: the Bundle's deadline holds.
+# byte every half second: the Bundle's deadline holds. These cases, and the
+# retries below, wait side by side.
 # A wait of more than 10 seconds is told while it lasts.
-try silent 3 25 'Bundle 1 was not sent: no reply: .*; not tried again, as the 12 seconds that one Bundle may take are up' \
+side silent 3 25 'Bundle 1 was not sent: no reply: .*; not tried again, as the 12 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 12 --send "$base/silent/fhir"
-check "silent: the wait is told after 10 s" \
-  grep -q "^voruvezirud-export: Bundle 1: waiting for the server's reply, 10 s so far$" "$work/silent.err.lf"
-try trickle 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
+side trickle 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 3 --send "$base/trickle/fhir"
-try trickle-headers 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
+side trickle-headers 3 15 'Bundle 1 was not sent: no reply: .*; not tried again, as the 3 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 3 --send "$base/trickle-headers/fhir"
 # A reply cut short is a lost connection: tried again, and then sent.
-try cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)' \
+side cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)' \
   -- "${exporter[@]}" --send "$base/cut-once/fhir"
 # Retry-After as an HTTP date three seconds ahead.
-try retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-4] s \(retry 1 of 5\)' \
+side retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-4] s \(retry 1 of 5\)' \
   -- "${exporter[@]}" --send "$base/retry-date/fhir"
 # Busy for ever within a deadline that the pauses would pass.
-try busy 3 30 'Bundle 1 was not sent: the server answered HTTP 503: busy; not tried again, as the 5 seconds that one Bundle may take are up' \
+side busy 3 30 'Bundle 1 was not sent: the server answered HTTP 503: busy; not tried again, as the 5 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 5 --send "$base/busy/fhir"
+judge_all
+check "silent: the wait is told after 10 s" \
+  grep -q "^voruvezirud-export: Bundle 1: waiting for the server's reply, 10 s so far$" "$work/silent.err.lf"
 
 # A stop after two Bundles: the refused Bundle's report and the one after
 # it named, and the account of all four.
@@ -130,9 +164,10 @@ check "refused-after-2: the report after it is named" \
 # named: 25 reports, Bundle 3 refused and 22 after it.
 mkdir "$work/many"
 for ((i = 1; i <= 25; i++)); do
-  printf '13/12/2026\nBen%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
-    (cd "$work/many" && "${questionnaire[@]}" >/dev/null 2>&1)
+  printf '13/12/2026\nBen%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" \
+    >"$work/input$((i + 3))"
 done
+run_interviews "$work/many" 4 29
 (cd "$work/many" && "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2-many/fhir" etohdsmv.txt) \
   >/dev/null 2>"$work/many.err"
 status=$?
@@ -255,11 +290,12 @@ check "discover-upper: the assertion went direct to the token endpoint" \
 check "token-url-upper, discover-upper: the proxy got nothing" bash -c "! grep -q '^proxy' '$log'"
 # A discovery document or token endpoint that never answers: the Bundle's
 # deadline holds, and the message says which one timed out.
-try token-silent 3 15 'Bundle 1 was not sent: no access token: the token endpoint gave no reply within the 3 seconds that one Bundle may take \(--deadline\)' \
+side token-silent 3 15 'Bundle 1 was not sent: no access token: the token endpoint gave no reply within the 3 seconds that one Bundle may take \(--deadline\)' \
   -- "${exporter[@]}" "${secret[@]}" --deadline 3 \
   --token-url "$base/token-silent/token" --send "$base/token-silent/fhir"
-try discover-silent 3 15 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration gave no reply within the 3 seconds" \
+side discover-silent 3 15 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration gave no reply within the 3 seconds" \
   -- "${exporter[@]}" "${secret[@]}" --deadline 3 --send "$base/discover-silent/fhir"
+judge_all
 # A user name or password in a URL is refused in every scheme, and never
 # written or shown.
 try userinfo-https 2 20 '--send: a user name or password in the URL is never sent' \
