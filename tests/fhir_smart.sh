@@ -134,24 +134,57 @@ check "usage: no secret shown" bash -c "! grep -qF -e 'line one' -e '$FHIR_CLIEN
 
 # An RSA key, an EC P-384 key and a client secret: each lands the file with
 # several tokens in the one send, to a fresh server, in Bundles of 20
-# entries, so that there are several to renew tokens between.
-scenario() {
-  local label=$1 proof=$2 early=$3
-  shift 3
+# entries, so that there are several to renew tokens between. The three
+# sends, which mostly wait for their servers, run side by side.
+declare -A scenario_base scenario_log scenario_pid
+# Starts a send, as send takes it, in the background, to the server that
+# start_server started last; LABEL names its files.
+send_begin() {
+  local label=$1 folder=$2
+  shift 2
+  scenario_base[$label]=$base
+  scenario_log[$label]=$server_log
+  (
+    started=$SECONDS
+    (cd "$folder" && exec "${program[@]}" "${encoding[@]}" --format fhir --send "$base" "$@" etohdsmv.txt) \
+      >"$work/$label.out" 2>"$work/$label.err"
+    status=$?
+    echo "$((SECONDS - started))" >"$work/$label.seconds"
+    exit "$status"
+  ) &
+  scenario_pid[$label]=$!
+}
+# Waits for a send that send_begin started and makes it the last send:
+# base, server_log, status and send.err are then its own.
+send_end() {
+  local label=$1
+  base=${scenario_base[$label]} server_log=${scenario_log[$label]} log_from=1
+  wait "${scenario_pid[$label]}"
+  status=$?
+  cp "$work/$label.out" "$work/send.out" && cp "$work/$label.err" "$work/send.err"
+}
+# Starts a scenario's server and its send.
+scenario_begin() {
+  local label=$1 early=$2
+  shift 2
   if [ "$early" = early ]; then
     start_server --pause 1 --expires-in 300
   else
     start_server --pause 1
   fi
-  SECONDS=0
-  send "$run" --client-id "$client" --bundle-entries 20 "$@"
+  send_begin "$label" "$run" --client-id "$client" --bundle-entries 20 "$@"
+}
+# Waits for a scenario's send and checks what it did.
+scenario_end() {
+  local label=$1 proof=$2 early=$3
+  send_end "$label"
   if [ "$label" = ec ] && [ "$line_end" = CRLF ] &&
     grep -q "holds an EC key that CNG does not take" "$work/send.err"; then
     # Wine 8's bcrypt imports no P-384 private key; Windows' CNG does.
     echo "SKIP: ec: Wine's CNG cannot import a P-384 private key"
     return
   fi
-  echo "$label: $SECONDS s, $(logged "token [0-9]* issued") tokens," \
+  echo "$label: $(cat "$work/$label.seconds") s, $(logged "token [0-9]* issued") tokens," \
     "$(logged "401: expired") Bundles answered 401 for an expired one: $(grep ': sent ' "$work/send.err")"
   landed "$label" "$count" "$(created 0 "$count")"
   check "$label: several tokens in the one send" [ "$(logged "token [0-9]* issued")" -ge 2 ]
@@ -162,11 +195,14 @@ scenario() {
   check "$label: each token proved with $proof" \
     [ "$(logged "token [0-9]* issued ($proof")" = "$(logged "token [0-9]* issued")" ]
 }
-scenario rsa "private_key_jwt RS384" renewed --private-key "$work/rsa.pem" --key-id rsa-1
-scenario ec "private_key_jwt ES384" renewed --private-key "$work/ec.pem" --key-id ec-1
+scenario_begin rsa renewed --private-key "$work/rsa.pem" --key-id rsa-1
+scenario_begin ec renewed --private-key "$work/ec.pem" --key-id ec-1
 # This server says its tokens live 5 minutes and ends them after 2 seconds:
 # only its 401s tell.
-scenario secret client_secret_basic early --client-secret-file "$work/secret.txt"
+scenario_begin secret early --client-secret-file "$work/secret.txt"
+scenario_end rsa "private_key_jwt RS384" renewed
+scenario_end ec "private_key_jwt ES384" renewed
+scenario_end secret client_secret_basic early
 
 # A key that the server does not know, and a wrong secret: status 3 with the
 # endpoint's own words, and nothing sent: the first Bundle asks for the first
@@ -188,10 +224,19 @@ forged|HTTP 400: invalid_client: the signature does not verify
 secret|HTTP 401: invalid_client: the client id or secret is not known here
 CASES
 
+# A quota of writes that a send of the first file meets: Bundles of 25
+# entries, of which one fits in the 40 writes of 6 seconds. Everything
+# lands, and each 429 the quota gave is a retry that the summary counts.
+# The send mostly waits out the quota, so it runs beside the --state sends
+# below and is checked after them.
+credentials=(--client-id "$client" --client-secret-file "$work/secret.txt")
+start_server --write-quota 40 --quota-window 6
+mkdir "$work/quota" && cp "$work/first.txt" "$work/quota/etohdsmv.txt"
+send_begin quota "$work/quota" "${credentials[@]}" --bundle-entries 25
+
 # --state: a first send, LATER interviews appended, a second send that posts
 # only those reports; then a replaced file with the same state goes whole,
 # and the server still holds each report once.
-credentials=(--client-id "$client" --client-secret-file "$work/secret.txt")
 state=$work/run/etohdsmv.send-state
 start_server
 send "$run" "${credentials[@]}" --state "$state"
@@ -226,15 +271,10 @@ check "state, file replaced: every report but the first posted (got $(reports_po
 echo "state, file replaced: $(reports_posted) reports posted: $(grep ': sent ' "$work/send.err")"
 landed "state, file replaced" "$((count + later))" 0
 
-# A quota of writes that a send of the first file meets: Bundles of 25
-# entries, of which one fits in the 40 writes of 6 seconds. Everything
-# lands, and each 429 the quota gave is a retry that the summary counts.
-start_server --write-quota 40 --quota-window 6
-mkdir "$work/quota" && cp "$work/first.txt" "$work/quota/etohdsmv.txt"
-SECONDS=0
-send "$work/quota" "${credentials[@]}" --bundle-entries 25
+# The quota's send, begun before the --state sends, which it runs beside.
+send_end quota
 quota=$(logged "quota: 429")
-echo "quota: $SECONDS s, $quota answers 429: $(grep ': sent ' "$work/send.err")"
+echo "quota: $(cat "$work/quota.seconds") s, $quota answers 429: $(grep ': sent ' "$work/send.err")"
 landed "quota" "$count" "$(created 0 "$count")"
 check "quota: the $quota answers 429 are the $(summary_count retr) retries counted" \
   [ "$(summary_count retr)" = "$quota" -a "$quota" -gt 0 ]
