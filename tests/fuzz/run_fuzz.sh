@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the report reader's fuzz target for about SECONDS seconds: a third of
-# them, five minutes at most, from reports with words around the 1 MiB
+# Runs the report reader's fuzz target for SECONDS seconds of processor
+# time, in two runs side by side: a third of them, five minutes at most,
+# from reports with words around the 1 MiB
 # limit, made here as they are too big to commit (the inputs it keeps from
 # them take some 100 MB in five minutes), the rest from the seeds committed
 # beside this script (whole reports of both line ends, joined, cut, damaged). An input that
@@ -40,8 +41,18 @@ run() {
     grep -v -e '^#[0-9]*\s*\(NEW\|REDUCE\)' -e '^"' -e 'ecommended dictionary'
   return "${PIPESTATUS[0]}"
 }
-echo "--- from the seeds, $((seconds - long_seconds)) s"
-run $((seconds - long_seconds)) "$work/corpus" "$seeds"
-echo "--- from reports with long words, $long_seconds s"
+# The two runs side by side, one on each processor, each with its own
+# corpus; their words are shown one after the other.
+run $((seconds - long_seconds)) "$work/corpus" "$seeds" >"$work/seeds.log" &
+seeds_run=$!
 # libFuzzer would cut inputs to 1 MiB otherwise.
-run "$long_seconds" -max_len=4000000 "$work/long"
+run "$long_seconds" -max_len=4000000 "$work/long" >"$work/long.log" &
+long_run=$!
+seeds_status=0 long_status=0
+wait "$seeds_run" || seeds_status=$?
+wait "$long_run" || long_status=$?
+echo "--- from the seeds, $((seconds - long_seconds)) s"
+cat "$work/seeds.log"
+echo "--- from reports with long words, $long_seconds s"
+cat "$work/long.log"
+[ "$seeds_status" -eq 0 ] && [ "$long_status" -eq 0 ]
