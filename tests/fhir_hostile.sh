@@ -86,7 +86,7 @@ judge() {
 }
 # The cases that wait: begun together with side, judged together with
 # judge_all.
-waiting=()
+waiting=() cases=()
 side() {
   begin "$@"
   waiting+=("$case_pid")
@@ -100,7 +100,6 @@ judge_all() {
   done
   waiting=() cases=()
 }
-cases=()
 exporter=("${program[@]}" --format fhir --encoding UTF-8)
 
 # Replies of the wrong shape: refused with the server's words, status 3.

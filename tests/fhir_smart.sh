@@ -136,14 +136,14 @@ check "usage: no secret shown" bash -c "! grep -qF -e 'line one' -e '$FHIR_CLIEN
 # several tokens in the one send, to a fresh server, in Bundles of 20
 # entries, so that there are several to renew tokens between. The three
 # sends, which mostly wait for their servers, run side by side.
-declare -A scenario_base scenario_log scenario_pid
+declare -A begun_base begun_log begun_pid
 # Starts a send, as send takes it, in the background, to the server that
 # start_server started last; LABEL names its files.
 send_begin() {
   local label=$1 folder=$2
   shift 2
-  scenario_base[$label]=$base
-  scenario_log[$label]=$server_log
+  begun_base[$label]=$base
+  begun_log[$label]=$server_log
   (
     started=$SECONDS
     (cd "$folder" && exec "${program[@]}" "${encoding[@]}" --format fhir --send "$base" "$@" etohdsmv.txt) \
@@ -152,14 +152,14 @@ send_begin() {
     echo "$((SECONDS - started))" >"$work/$label.seconds"
     exit "$status"
   ) &
-  scenario_pid[$label]=$!
+  begun_pid[$label]=$!
 }
 # Waits for a send that send_begin started and makes it the last send:
 # base, server_log, status and send.err are then its own.
 send_end() {
   local label=$1
-  base=${scenario_base[$label]} server_log=${scenario_log[$label]} log_from=1
-  wait "${scenario_pid[$label]}"
+  base=${begun_base[$label]} server_log=${begun_log[$label]} log_from=1
+  wait "${begun_pid[$label]}"
   status=$?
   cp "$work/$label.out" "$work/send.out" && cp "$work/$label.err" "$work/send.err"
 }
