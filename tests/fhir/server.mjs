@@ -316,6 +316,9 @@ async function handle(req, res) {
     return;
   }
   if (!admitted(req, res)) return;
+  // Logged on arrival, so that a send that waits for ever shows whether its
+  // request reached the server at all.
+  if (req.method === 'POST') console.error(`posted: ${req.headers['content-length'] ?? 'no'} bytes announced`);
   let body;
   try {
     body = await readBody(req);
