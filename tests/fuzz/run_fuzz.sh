@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the report reader's fuzz target for SECONDS seconds of processor
-# time, in two runs side by side: a third of them, five minutes at most,
+# time, in two runs side by side: half of them, five minutes at most,
 # from reports with words around the 1 MiB
 # limit, made here as they are too big to commit (the inputs it keeps from
 # them take some 100 MB in five minutes), the rest from the seeds committed
@@ -15,7 +15,7 @@ work=$3/fuzz-run
 seconds=$4
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/long" "$work/found"
-long_seconds=$((seconds / 3 < 300 ? seconds / 3 : 300))
+long_seconds=$((seconds / 2 < 300 ? seconds / 2 : 300))
 
 # A report whose first name has $1 bytes, with the other words of the
 # typical one ('FIRST NAME:  Anna' is its first 17 bytes).
