@@ -25,7 +25,7 @@ try {
   // From the top to the end of the caseload; each client section by its
   // heading.
   const pictures = {
-    caseload: ['h1', 'table.caseload'],
+    caseload: ['h1', 'section[aria-labelledby="caseload"]'],
     long: ['h3:is([id$="-name"])', null, 'Forty, Weekly'],
     gap: ['h3:is([id$="-name"])', null, 'Quist, Ida'],
   };

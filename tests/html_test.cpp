@@ -311,7 +311,8 @@ TEST(HtmlPage, ChartOfOneDay) {
             std::string::npos);
   EXPECT_NE(page.find("x=\"56\" y=\"288\" text-anchor=\"middle\">05/03"),
             std::string::npos);
-  EXPECT_NE(page.find("<td>14</td><td>no valid verdict (inconsistent)</td>"),
+  EXPECT_NE(page.find("<span role=\"cell\">14</span><span role=\"cell\">no "
+                      "valid verdict (inconsistent)</span>"),
             std::string::npos);
   EXPECT_NE(
       page.find("All 2 dated assessments were on 05/03/2026; in the file's "
@@ -440,16 +441,18 @@ TEST(HtmlPage, IncompleteInterviewsCountInNoSeverity) {
 
 TEST(HtmlPage, IncompleteInterviewIsNoPointOfTheCourse) {
   const std::string page = pageWithIncompleteInterviews();
-  EXPECT_NE(page.find("<td>2 (partial count)</td><td>incomplete: 3 of 11 "
-                      "answered</td><td class=\"answers\">y y n - - - - - - - "
-                      "-</td><td>2</td>"),
+  EXPECT_NE(page.find("<span role=\"cell\">2 (partial count)</span><span "
+                      "role=\"cell\">incomplete: 3 of 11 answered</span><span "
+                      "role=\"cell\" class=\"answers\">y y n - - - - - - - "
+                      "-</span><span role=\"cell\">2</span>"),
             std::string::npos)
       << page;
   // Nothing typed after the names: no birth date, no answer, and no "0, none".
   EXPECT_NE(page.find("Birth date not given."), std::string::npos);
-  EXPECT_NE(page.find("<td>0 (partial count)</td><td>incomplete: 0 of 11 "
-                      "answered</td><td class=\"answers\">- - - - - - - - - - "
-                      "-</td>"),
+  EXPECT_NE(page.find("<span role=\"cell\">0 (partial count)</span><span "
+                      "role=\"cell\">incomplete: 0 of 11 answered</span><span "
+                      "role=\"cell\" class=\"answers\">- - - - - - - - - - "
+                      "-</span>"),
             std::string::npos);
   EXPECT_EQ(occurrences(page, "class=\"point\""), 2U);
   EXPECT_NE(page.find("Scores of \xe2\x81\xa8"
@@ -579,75 +582,82 @@ const ClientCase kClientCases[] = {
      {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
      kGroupWorse,
      kWorse | kNotImproving,
-     "01/03/2026</td><td>11</td><td>severe</td><td>+5</td><td>+5</td>"
-     "<td>19</td><td>30/05/2026</td>"},
+     "Last complete 01/03/2026: 11, severe. Since previous +5, since first "
+     "+5. 19 days since, next due 30/05/2026. Born"},
     {"one criterion across a band edge, 5 to 6, is no worse",
      {{"01/02/2026", "5"}, {"01/03/2026", "6"}},
      kGroupOnTrack,
      0,
-     "01/03/2026</td><td>6</td><td>severe</td><td>+1</td><td>+1</td>"},
+     "Last complete 01/03/2026: 6, severe. Since previous +1, since first "
+     "+1."},
     {"none to none cannot improve",
      {{"01/10/2025", "0"}, {"01/03/2026", "0"}},
      kGroupOnTrack,
      0,
-     "01/03/2026</td><td>0</td><td>none</td><td>0</td><td>0</td>"},
+     "Last complete 01/03/2026: 0, none. Since previous 0, since first 0."},
     {"two assessments a week apart are too soon to judge",
      {{"20/02/2026", "7"}, {"27/02/2026", "7"}},
      kGroupOnTrack,
      0,
-     "<td>21</td><td>28/05/2026</td>"},
+     ". 21 days since, next due 28/05/2026."},
     {"severe at 8 for twelve months",
      {{"15/03/2025", "8"}, {"15/09/2025", "8"}, {"10/03/2026", "8"}},
      kGroupNotImproving,
      kNotImproving,
-     "10/03/2026</td><td>8</td><td>severe</td><td>0</td><td>0</td>"
-     "<td>10</td><td>08/06/2026</td>"},
+     "Last complete 10/03/2026: 8, severe. Since previous 0, since first 0. "
+     "10 days since, next due 08/06/2026."},
     {"9 to 8 within severe over 3 months",
      {{"01/12/2025", "9"}, {"01/03/2026", "8"}},
      kGroupNotImproving,
      kNotImproving,
-     "<td>\xe2\x88\x92"
-     "1</td>"},
+     "Since previous \xe2\x88\x92"
+     "1, since first \xe2\x88\x92"
+     "1."},
     {"down a band by one criterion is improving",
      {{"01/12/2025", "4"}, {"01/03/2026", "3"}},
      kGroupOnTrack,
      0,
-     "<td>mild</td>"},
+     ": 3, mild. Since"},
     {"severe at 10 and unseen for 162 days",
      {{"09/10/2025", "10"}},
      kGroupOverdue,
      kOverdue,
-     "09/10/2025</td><td>10</td><td>severe</td><td></td><td></td>"
-     "<td>162</td><td>07/01/2026</td>"},
+     "Last complete 09/10/2025: 10, severe. 162 days since, next due "
+     "07/01/2026."},
     {"the latest interview ended early: the severe 9 before it counts",
      {{"16/11/2025", "9"}, {"14/03/2026", "yyn"}},
      kGroupOverdue,
      kOverdue | kIncomplete,
-     "16/11/2025</td><td>9</td><td>severe</td><td></td><td></td>"
-     "<td>124</td><td>14/02/2026</td>"},
+     "Last complete 16/11/2025: 9, severe. 124 days since, next due "
+     "14/02/2026."},
     {"no criterion but craving for 3 months after moderate: early remission",
      {{"01/06/2025", "5"}, {"10/12/2025", "c"}, {"15/03/2026", "0"}},
      kGroupRemission,
      0,
-     "15/03/2026</td><td>0</td><td>none; moderate, in early remission: "
-     "303.90 / F10.21</td><td>\xe2\x88\x92"
-     "1</td><td>\xe2\x88\x92"
-     "5</td><td>5</td><td>13/06/2026</td>"},
+     "Last complete 15/03/2026: 0, none; moderate, in early remission: "
+     "303.90 / F10.21. Since previous \xe2\x88\x92"
+     "1, since first \xe2\x88\x92"
+     "5. 5 days since, next due 13/06/2026."},
     {"none for 12 months after mild: sustained remission",
      {{"01/01/2025", "3"}, {"01/03/2025", "0"}, {"01/03/2026", "0"}},
      kGroupRemission,
      0,
-     "<td>none; mild, in sustained remission: 305.00 / F10.11</td>"},
+     ": 0, none; mild, in sustained remission: 305.00 / F10.11. Since"},
     {"none for 2 months only: no remission yet",
      {{"01/01/2026", "6"}, {"05/01/2026", "0"}, {"10/03/2026", "0"}},
      kGroupOnTrack,
      0,
-     "<td>none</td>"},
+     ": 0, none. Since"},
+    {"assessed the day before the page's date",
+     {{"19/03/2026", "3"}},
+     kGroupOnTrack,
+     0,
+     ". 1 day since, next due 17/06/2026."},
     {"an impossible date is left out of the course and flagged",
      {{"31/02/2026", "9"}, {"01/03/2026", "3"}},
      kGroupCheckRecord,
      kImplausibleDate,
-     "01/03/2026</td><td>3</td><td>mild</td><td></td><td></td>"},
+     "Last complete 01/03/2026: 3, mild. 19 days since"},
 };
 
 TEST(HtmlHistory, ClientCasesByClinicalRules) {
@@ -665,7 +675,7 @@ TEST(HtmlHistory, ClientCasesByClinicalRules) {
     const std::string page = pageOf(reports);
     EXPECT_NE(page.find(c.row), std::string::npos)
         << c.what << "\n"
-        << page.substr(page.find("<tr id=\"c-"), 700);
+        << page.substr(page.find("<li id=\"c-"), 700);
   }
 }
 
@@ -686,8 +696,8 @@ TEST(HtmlPage, CaseloadInGroupsByNeed) {
       answered(10, "01/10/2025", "3", "Gus"),    // overdue
   });
   std::vector<std::string> rows;
-  for (std::size_t at = page.find("<tr id=\"c-"); at != std::string::npos;
-       at = page.find("<tr id=\"c-", at + 1)) {
+  for (std::size_t at = page.find("<li id=\"c-"); at != std::string::npos;
+       at = page.find("<li id=\"c-", at + 1)) {
     const std::size_t name = page.find("<bdi>", page.find("</bdi>, ", at));
     rows.push_back(page.substr(name + 5, page.find("</bdi>", name) - name - 5));
   }
@@ -695,13 +705,19 @@ TEST(HtmlPage, CaseloadInGroupsByNeed) {
                                              "Cy", "Ada", "Ed"};
   EXPECT_EQ(rows, expected);
   for (const char* heading :
-       {">Worse: 1 client</th>", ">Overdue: 1 client</th>",
-        ">Latest interview incomplete: 1 client</th>",
-        ">On track: 3 clients</th>", ">In remission: 1 client</th>",
+       {">Worse: 1 client</h3>", ">Overdue: 1 client</h3>",
+        ">Latest interview incomplete: 1 client</h3>",
+        ">On track: 3 clients</h3>", ">In remission: 1 client</h3>",
         "<li>Not improving: 0 clients, ", "<li>Check the record: 0 clients, ",
         "<li><a href=\"#group-5\">On track</a>: 3 clients, "}) {
     EXPECT_NE(page.find(heading), std::string::npos) << heading;
   }
+  // Without a complete assessment, the line has the latest interview's
+  // partial count, and neither changes nor days.
+  EXPECT_NE(page.find("</a>: <b class=\"flags\">incomplete</b>. Latest "
+                      "01/03/2026: 4 (partial count), incomplete: 4 of 11 "
+                      "answered. Born"),
+            std::string::npos);
 }
 
 // Namesakes with other birth dates point to each other, and links to them
@@ -729,8 +745,8 @@ TEST(HtmlPage, NamesakesPointToEachOther) {
                         "<bdi>02/02/1980</bdi></a>"),
             2U);  // the caseload's link and the other section's
   EXPECT_EQ(occurrences(page,
-                        "<td class=\"flags\">same name, other birth "
-                        "date</td>"),
+                        "<b class=\"flags\">same name, other birth "
+                        "date</b>"),
             2U);
 }
 

@@ -80,13 +80,24 @@ try {
               href: document.querySelector('a.skip')?.getAttribute('href') },
       index: [...document.querySelectorAll('nav.index a')].map((a) => [text(a), text(target(a)?.querySelector('h3'))]),
       indexLetters: text(document.querySelector('nav.index')),
-      caseload: [...document.querySelectorAll('table.caseload tbody tr:not(.group)')].map((tr) => ({
-        cells: [...tr.cells].map(text),
-        id: tr.id,
-        group: text(tr.parentElement.querySelector('tr.group th')),
-        target: text(target(tr.querySelector('a'))?.querySelector('h3')) })),
+      // Each caseload line read back into its values, in the order of the
+      // columns they once were: client, flags, last complete, score,
+      // severity, since previous, since first, days since, next due, born.
+      caseload: [...document.querySelectorAll('ul.caseload > li')].map((li) => {
+        const flags = li.querySelector(':scope > b.flags');
+        let rest = '';
+        for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
+        const m = /^\. (?:Last complete|Latest) (.*?): (.*?)(?:, (.*?))?(?:\. Since previous (\S+), since first (\S+))?(?:\. (\d+) days? since, next due (\S+))?\. (?:Born (.*)\.|Birth date not given\.)$/s
+          .exec(rest.replace(/\s+/g, ' ')) ?? [];
+        return {
+          cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : '', ...[...Array(8).keys()].map((k) => m[k + 1] ?? '')],
+          line: text(li),
+          id: li.id,
+          group: text(li.parentElement.previousElementSibling),
+          target: text(target(li.querySelector('a'))?.querySelector('h3')) };
+      }),
       // The groups' headings, in order.
-      groups: [...document.querySelectorAll('table.caseload tr.group th')].map(text),
+      groups: [...document.querySelectorAll('h3.group')].map(text),
       severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
         (tr) => [text(tr.cells[0]), Number(text(tr.cells[1]).replace(/,/g, '')), Number(text(tr.cells[2]).replace(/,/g, ''))]),
       // The table per month: its column headings, then each row's counts.
@@ -99,12 +110,23 @@ try {
         (tr) => [...tr.cells].map((c) => c.textContent)),
       clients: [...document.querySelectorAll('section.client')].map((s) => {
         const svg = s.querySelector('svg');
-        const tick = (k) => svg && rect(svg.querySelector(`text.tick[data-score="${k}"]`));
+        // A score's label: a text of its own, or its digit in the text of
+        // the scores of one digit.
+        const tick = (k) => {
+          if (!svg) return null;
+          const own = svg.querySelector(`text.tick[data-score="${k}"]`);
+          if (own) return rect(own);
+          const digits = svg.querySelector('text.tick[data-scores]');
+          const box = digits.getExtentOfChar(digits.dataset.scores.split(' ').indexOf(String(k)));
+          const m = digits.getScreenCTM();
+          const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+          return { x: m.a * x + m.c * y + m.e + window.scrollX, y: m.b * x + m.d * y + m.f + window.scrollY };
+        };
         const title = svg && document.getElementById(svg.getAttribute('aria-labelledby'));
         const named = (e) => [...e.querySelectorAll('abbr.named')].map((a) => ({
           title: a.title, text: a.textContent,
           marked: getComputedStyle(a).backgroundColor !== getComputedStyle(e).backgroundColor }));
-        const rows = [...s.querySelectorAll('table tbody tr, table > tr')].filter((tr) => tr.cells[0]?.localName === 'td');
+        const rows = [...s.querySelectorAll('.history .tbody > [role=row]')];
         return {
           id: s.id,
           heading: text(s.querySelector('h3')),
@@ -113,7 +135,7 @@ try {
           // Where its back link leads: the caseload's row that links here.
           back: (() => {
             const row = target(s.querySelector('p.back a'));
-            return row?.closest('table.caseload') && row.querySelector('a')?.getAttribute('href') === `#${s.id}`;
+            return row?.closest('ul.caseload') && row.querySelector('a')?.getAttribute('href') === `#${s.id}`;
           })(),
           // The clients it may be, and its namesakes of other birth dates:
           // each link's text and where it leads.
@@ -123,8 +145,8 @@ try {
             (a) => [text(a), text(target(a)?.querySelector('h3'))]),
           remission: text(s.querySelector('p.remission')),
           rows: rows.map((tr) => text(tr)),
-          cells: rows.map((tr) => [...tr.cells].map(text)),
-          numbers: rows.map((tr) => text(tr.cells[4])),
+          cells: rows.map((tr) => [...tr.children].map(text)),
+          numbers: rows.map((tr) => text(tr.children[4])),
           charts: s.querySelectorAll('svg').length,
           role: svg?.getAttribute('role'),
           title: title?.localName === 'title' ? title.textContent : null,
@@ -425,7 +447,7 @@ try {
         }));
       }
       // Each caseload row's flags, in the window without scrolling sideways.
-      const flagsOut = [...document.querySelectorAll('table.caseload td.flags')].filter(
+      const flagsOut = [...document.querySelectorAll('ul.caseload b.flags')].filter(
         (td) => td.getBoundingClientRect().right > window.innerWidth).length;
       return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut };
     });
@@ -448,11 +470,11 @@ try {
   // Unclipped, they would not, which shows that the comparison can fail.
   const neighbours = async () => {
     const clips = await page.evaluate(() => {
-      const row = [...document.querySelectorAll('table.caseload bdi.marks')].find(
-        (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('tr');
+      const row = [...document.querySelectorAll('ul.caseload bdi.marks')].find(
+        (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('li');
       if (!row) return null;
       row.scrollIntoView({ block: 'center' });
-      return [row.previousElementSibling, row.nextElementSibling].map((tr) => {
+      return [row.previousElementSibling, row.nextElementSibling].filter(Boolean).map((tr) => {
         const r = tr.getBoundingClientRect();
         return { x: r.x + window.scrollX, y: r.y + window.scrollY, width: r.width, height: r.height };
       });
@@ -523,7 +545,7 @@ try {
   await page.emulateMediaType('print');
   const printedAlone = await page.evaluate(() => ({
     sections: [...document.querySelectorAll('section.client')].filter((s) => s.offsetParent !== null).map((s) => s.id),
-    caseload: document.querySelector('table.caseload').offsetParent !== null }));
+    caseload: document.querySelector('ul.caseload').offsetParent !== null }));
   await page.emulateMediaType(null);
   check('a client\'s print link prints its section alone',
         show(printedAlone) === show({ sections: [aloneId], caseload: false }), show(printedAlone));
@@ -531,7 +553,7 @@ try {
   await page.emulateMediaType('print');
   const caseloadAlone = await page.evaluate(() => ({
     sections: [...document.querySelectorAll('section.client')].filter((s) => s.offsetParent !== null).length,
-    caseload: document.querySelector('table.caseload').offsetParent !== null }));
+    caseload: document.querySelector('ul.caseload').offsetParent !== null }));
   await page.emulateMediaType(null);
   check('the caseload\'s print link prints the caseload alone',
         show(caseloadAlone) === show({ sections: 0, caseload: true }), show(caseloadAlone));

@@ -35,8 +35,10 @@ constexpr const char* kMonthNames[] = {
 // sheet it spans; the chart prints 12 cm wide. Followed to a client's print
 // link (its :target), the print holds that client's section alone, with no
 // script. A word's stacked combining marks are clipped to its own lines.
-// In a narrow window the caseload's names give room to the flags beside
-// them.
+// The caseload is a line of text per client, which wraps with the flags
+// beside the name. The histories are ARIA tables that the style lays out
+// as tables; in print their layout is fixed by the column headings, so
+// that the row under them with the client's name runs across the table.
 constexpr char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
     "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
@@ -50,14 +52,19 @@ constexpr char kStyle[] =
     "table{border-collapse:collapse;margin:.5rem 0}"
     "caption{text-align:left;font-weight:bold;padding:.2rem 0}\n"
     "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
-    "vertical-align:top}.n,.history td:nth-child(2),.history td:nth-child(5),"
-    ".caseload td:nth-child(4),.caseload td:nth-child(6),"
-    ".caseload td:nth-child(7),.caseload td:nth-child(8){text-align:right}"
-    ".caseload th a{display:inline-block;min-width:6em;max-width:16rem}"
-    ".caseload td:nth-child(3),.caseload td:nth-child(9),"
-    ".caseload td:nth-child(10){white-space:nowrap}"
-    ".caseload .flags{font-weight:bold}"
-    ".caseload .group th{background:#ececec;padding-top:.5rem}\n"
+    "vertical-align:top}.n{text-align:right}\n"
+    ".caption{font-weight:bold;margin:.5rem 0 .2rem}"
+    "h3.group{font-size:1rem;margin:1rem 0 .2rem;padding:.2rem .5rem;"
+    "background:#ececec}.caseload{margin:0;padding:0;list-style:none}"
+    ".caseload li{padding:.15rem .5rem;border-bottom:1px solid #c8c8c8}\n"
+    ".history{display:table;border-collapse:collapse;margin:.5rem 0}"
+    ".history .caption{display:table-caption;text-align:left;"
+    "padding:.2rem 0;margin:0}.history .thead{display:table-header-group;"
+    "font-weight:bold}.history .tbody{display:table-row-group}"
+    ".history .tr{display:table-row}.history .tr>*{display:table-cell;"
+    "border:1px solid #8a8a8a;padding:.2rem .5rem;vertical-align:top}"
+    ".history .tr>:nth-child(2),.history .tr>:nth-child(5){text-align:right}"
+    ".history .tr>:first-child{text-align:left}.history .tr.who{display:none}\n"
     ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
     ".wide{overflow-x:auto;max-width:100%}"
     ".who{display:none}.flag{font-weight:bold}\n"
@@ -79,19 +86,25 @@ constexpr char kStyle[] =
     "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
     ".change{font-weight:bold}\n"
     "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
-    "th,td{padding:.1rem .2rem}.caseload th a{min-width:0;max-width:8rem}"
-    ".caseload .flags{min-width:5.5rem}}\n"
+    "th,td,.history .tr>*{padding:.1rem .2rem}.history{font-size:.8125rem}}\n"
     "@media print{body{max-width:none;padding:0;font-size:10pt}"
     "a{color:inherit;text-decoration:none}"
     ".skip,.index,.back{display:none}.wide{overflow:visible}"
     ".client{content-visibility:visible;break-inside:avoid;"
     "page-break-inside:avoid}"
-    ".who{display:table-row}figure>.who{display:block}"
+    ".caseload{font-size:8pt}.caseload li{padding:0 0 .1rem 1.5em;border:0;"
+    "text-indent:-1.5em}"
+    ".history{table-layout:fixed;width:100%}.history .tr.who{display:table-row}"
+    ".history .tr>:nth-child(1){width:22%}.history .tr>:nth-child(2){width:9%}"
+    ".history .tr>:nth-child(3){width:23%}.history .tr>:nth-child(4){width:32%}"
+    ".history .tr>:nth-child(5){width:14%}"
+    ".history .who>*{white-space:nowrap;border:0;padding-left:0}"
+    "figure>.who{display:block}"
     "thead{display:table-header-group}"
-    "tr,figure{break-inside:avoid;page-break-inside:avoid}"
+    "tr,.history .tr,figure{break-inside:avoid;page-break-inside:avoid}"
     ".answers{white-space:nowrap}"
     ".pair{display:block}.pair>figure{max-width:12cm;margin-top:.5rem}"
-    ".key,.caseload .group th{-webkit-print-color-adjust:exact;"
+    ".key,h3.group{-webkit-print-color-adjust:exact;"
     "print-color-adjust:exact}"
     "h2,h3,.born{break-after:avoid;page-break-after:avoid}"
     "main:has(.print-one:target)>:not(:has(.print-one:target)),"
@@ -584,42 +597,59 @@ class Sections {
     page_ << "</p>\n";
   }
 
-  // Every assessment of the client, with its eleven answers; a header that
-  // print repeats on every sheet, with the client's name and birth date.
+  // Every assessment of the client, with its eleven answers, as a table
+  // of ARIA roles that the style lays out as a table; a header that print
+  // repeats on every sheet, with the client's name and birth date. Not an
+  // HTML table: the tagged PDF of the caseload alone took every hidden
+  // HTML table of the client sections into its structure (5,000 of them
+  // cost 0.6 GB and half a minute), and ARIA tables cost it nothing. The
+  // table's name is in its own attribute: named by the caption's id, the
+  // 5,000 hidden tables added 9 s and 0.1 GB to that print. The caption
+  // shown is hidden from the accessibility tree, where a table holds rows
+  // alone and the name says the same.
   void writeAssessments(const Client& client) {
-    page_ << "<table class=\"history\">\n<caption>Assessments of ";
+    page_ << "<div class=\"history\" role=\"table\" aria-label=\"Assessments "
+             "of ";
+    page_.isolated(lastNameOf(client.identity)) << ", ";
+    page_.isolated(firstNameOf(client.identity));
+    page_ << "\">\n<div class=\"caption\" aria-hidden=\"true\">Assessments of ";
     writeName(page_, client);
-    page_ << "</caption>\n<thead><tr class=\"who\"><th colspan=\"5\">";
+    page_ << "</div>\n<div class=\"thead\" role=\"rowgroup\"><div "
+             "class=\"tr\" role=\"row\">"
+             "<span role=\"columnheader\">Date</span>"
+             "<span role=\"columnheader\">Score</span>"
+             "<span role=\"columnheader\">Severity</span>"
+             "<span role=\"columnheader\">Answers 1&#8211;11</span>"
+             "<span role=\"columnheader\">Report</span></div>\n"
+             "<div class=\"tr who\" role=\"row\"><span "
+             "role=\"columnheader\">";
     writeName(page_, client);
     page_ << ". ";
     writeBorn(page_, client);
-    page_ << "</th></tr>\n<tr><th scope=\"col\">Date</th>"
-             "<th scope=\"col\">Score</th>"
-             "<th scope=\"col\">Severity</th>"
-             "<th scope=\"col\">Answers 1&#8211;11</th>"
-             "<th scope=\"col\">Report</th></tr></thead>\n";
+    page_ << "</span></div></div>\n<div class=\"tbody\" role=\"rowgroup\">\n";
     for (std::uint32_t k : client.assessments) {
       const Assessment& a = history_.assessments()[k];
-      page_ << "<tr><td>";
+      page_ << "<div class=\"tr\" role=\"row\"><span role=\"cell\">";
       writeDate(page_, history_, a);
       for (const std::string& phrase :
            doubtPhrases(a, bornOf(client.identity), settings().date)) {
         page_ << " (implausible: ";
         page_.escaped(phrase) << ")";
       }
-      page_ << "</td><td>" << std::to_string(a.score);
+      page_ << "</span><span role=\"cell\">" << std::to_string(a.score);
       if (complete(a)) {
-        page_ << "</td><td>" << severityOf(a);
+        page_ << "</span><span role=\"cell\">" << severityOf(a);
       } else {
-        page_ << " (partial count)</td><td>incomplete: "
+        page_ << " (partial count)</span><span role=\"cell\">incomplete: "
               << std::to_string(a.answered) << " of "
               << std::to_string(kCriterionCount) << " answered";
       }
       page_ << (a.consistent ? "" : " (inconsistent)")
-            << "</td><td class=\"answers\">" << answerList(a) << "</td><td>"
-            << std::to_string(a.number) << "</td></tr>\n";
+            << "</span><span role=\"cell\" class=\"answers\">" << answerList(a)
+            << "</span><span role=\"cell\">" << std::to_string(a.number)
+            << "</span></div>\n";
     }
-    page_ << "</table>\n";
+    page_ << "</div></div>\n";
   }
 
   Page& page_;
