@@ -69,7 +69,9 @@ class WinHttpClient : public HttpClient {
   // even where WinHTTP's timeouts only bound each read (Wine's do: a server
   // that trickles its headers is waited on for ever). One that outlasts
   // the deadline is left to the process's end, and the client takes no
-  // more requests.
+  // more requests. Every other exchange's thread has ended before the next
+  // one starts: under Wine, a thread begun while a detached one was still
+  // ending sometimes never ran, and its request waited for the deadline.
   HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
                  const Waiting& waiting) override {
     HttpReply reply;
@@ -80,13 +82,13 @@ class WinHttpClient : public HttpClient {
     auto job = std::make_shared<Job>();
     if (!prepare(request, &job->exchange, &reply.error)) return reply;
     const auto end = std::chrono::steady_clock::now() + budget;
-    std::thread([job, end] {
+    std::thread worker([job, end] {
       HttpReply done = exchange(job->exchange, end);
       const std::lock_guard<std::mutex> lock(job->mutex);
       job->reply = std::move(done);
       job->done = true;
       job->ready.notify_one();
-    }).detach();
+    });
     std::unique_lock<std::mutex> lock(job->mutex);
     const auto start = std::chrono::steady_clock::now();
     // WinHTTP's own timeouts end a wait first where they can.
@@ -101,12 +103,15 @@ class WinHttpClient : public HttpClient {
       if (waiting) waiting(waited);
     }
     if (!job->done) {
+      worker.detach();
       stuck_ = true;
       reply.error = "no reply within the time given";
       reply.dropped = true;
       reply.timedOut = true;
       return reply;
     }
+    lock.unlock();
+    worker.join();
     return std::move(job->reply);
   }
 
