@@ -66,8 +66,8 @@ void writeCaseloadRow(Page& page, const History& history,
   const std::vector<std::uint32_t>& scored = course.scored;
   const Assessment& shown =
       history.assessments()[scored.empty() ? course.latest : scored.back()];
-  page << "<li id=\"" << client.anchor << "-row\"><a href=\"#"
-       << client.anchor << "\">";
+  page << "<li id=\"" << client.anchor << "-row\"><a href=\"#" << client.anchor
+       << "\">";
   writeLinkName(page, client);
   page << "</a>";
   if (course.flags != 0) {
