@@ -122,7 +122,7 @@ try {
           const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
           return { x: m.a * x + m.c * y + m.e + window.scrollX, y: m.b * x + m.d * y + m.f + window.scrollY };
         };
-        const title = svg && document.getElementById(svg.getAttribute('aria-labelledby'));
+        const title = svg && svg.querySelector(':scope > title');
         const named = (e) => [...e.querySelectorAll('abbr.named')].map((a) => ({
           title: a.title, text: a.textContent,
           marked: getComputedStyle(a).backgroundColor !== getComputedStyle(e).backgroundColor }));
@@ -443,7 +443,7 @@ try {
         }));
         const points = [...svg.querySelectorAll('.point')].map((p) => p.getBoundingClientRect());
         points.forEach((a, i) => points.slice(i + 1).forEach((b) => {
-          if (meet(a, b)) crowded.push(svg.getAttribute('aria-labelledby'));
+          if (meet(a, b)) crowded.push(svg.querySelector(':scope > title')?.id);
         }));
       }
       // Each caseload row's flags, in the window without scrolling sideways.

@@ -484,7 +484,8 @@ void writeCourseChart(Page& page, const History& history, const Client& client,
   const std::uint32_t pageDate = history.settings().date;
   const Layout layout = layOut(dated, pageDate);
   // Whose chart it is, shown in print only: the chart may print on a sheet
-  // of its own.
+  // of its own. The title names the chart by itself: named through
+  // aria-labelledby, 5,000 hidden charts cost a tagged print 0.1 GB more.
   page << "<figure>\n<div class=\"who\">";
   writeName(page, client);
   page << ". ";
@@ -492,8 +493,8 @@ void writeCourseChart(Page& page, const History& history, const Client& client,
   page << "</div>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
        << std::to_string(kChartHeight +
                          (layout.gapDays.empty() ? 0 : kGapLabelLine - 42))
-       << "\" role=\"img\" class=\"course\" aria-labelledby=\"" << id
-       << "-chart\">\n<title id=\"" << id << "-chart\">Scores of ";
+       << "\" role=\"img\" class=\"course\">\n<title id=\"" << id
+       << "-chart\">Scores of ";
   page.isolated(lastNameOf(client.identity)) << ", ";
   page.isolated(firstNameOf(client.identity));
   page << " from " << typedForm(dated.front()->date) << " to "
