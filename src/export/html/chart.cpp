@@ -495,8 +495,7 @@ void writeCourseChart(Page& page, const History& history, const Client& client,
                          (layout.gapDays.empty() ? 0 : kGapLabelLine - 42))
        << "\" role=\"img\" class=\"course\">\n<title id=\"" << id
        << "-chart\">Scores of ";
-  page.isolated(lastNameOf(client.identity)) << ", ";
-  page.isolated(firstNameOf(client.identity));
+  writeIsolatedName(page, client);
   page << " from " << typedForm(dated.front()->date) << " to "
        << typedForm(dated.back()->date) << "</title>\n";
   writeChartFrame(page);

@@ -50,6 +50,11 @@ void writeName(Page& page, const Client& client) {
   page.escaped(firstNameOf(client.identity), client.stray[0]);
 }
 
+void writeIsolatedName(Page& page, const Client& client) {
+  page.isolated(lastNameOf(client.identity)) << ", ";
+  page.isolated(firstNameOf(client.identity));
+}
+
 void writeLinkName(Page& page, const Client& client) {
   writeName(page, client);
   if (client.namesakes < 0) return;

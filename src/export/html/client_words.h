@@ -31,6 +31,10 @@ extern const GroupText kGroupTexts[kCaseGroupCount];
 // turn the other or the comma around.
 void writeName(Page& page, const Client& client);
 
+// The same in an attribute or an SVG title, where no element can stand:
+// each name between U+2068 and U+2069.
+void writeIsolatedName(Page& page, const Client& client);
+
 // A link's text for a client: the name, and for a client whose names
 // another client shares, the birth date too ("Berg, Anna, born
 // 02/05/1980"), so that two links never read alike.

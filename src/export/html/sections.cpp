@@ -610,8 +610,7 @@ class Sections {
   void writeAssessments(const Client& client) {
     page_ << "<div class=\"history\" role=\"table\" aria-label=\"Assessments "
              "of ";
-    page_.isolated(lastNameOf(client.identity)) << ", ";
-    page_.isolated(firstNameOf(client.identity));
+    writeIsolatedName(page_, client);
     page_ << "\">\n<div class=\"caption\" aria-hidden=\"true\">Assessments of ";
     writeName(page_, client);
     page_ << "</div>\n<div class=\"thead\" role=\"rowgroup\"><div "
