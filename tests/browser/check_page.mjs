@@ -111,13 +111,13 @@ try {
       clients: [...document.querySelectorAll('section.client')].map((s) => {
         const svg = s.querySelector('svg');
         // A score's label: a text of its own, or its digit in the text of
-        // the scores of one digit.
+        // the scores of one digit, whose k-th character is k.
         const tick = (k) => {
           if (!svg) return null;
           const own = svg.querySelector(`text.tick[data-score="${k}"]`);
           if (own) return rect(own);
-          const digits = svg.querySelector('text.tick[data-scores]');
-          const box = digits.getExtentOfChar(digits.dataset.scores.split(' ').indexOf(String(k)));
+          const digits = svg.querySelector('text.tick.digits');
+          const box = digits.getExtentOfChar(k);
           const m = digits.getScreenCTM();
           const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
           return { x: m.a * x + m.c * y + m.e + window.scrollX, y: m.b * x + m.d * y + m.f + window.scrollY };

@@ -171,15 +171,14 @@ void writeChartFrame(Page& page) {
          << std::to_string((top + bottom) / 2 + 5) << "\">" << band.severity
          << "</text>\n";
   }
-  // The scores of one digit are one text, a position for each digit (each
-  // anchored at its own end), and 10 and 11 one text each: a page of 5,000
-  // charts took 0.15 GB less to print its caseload alone than with a text
-  // per score, as the browser keeps every chart's texts even when hidden.
+  // The scores of one digit are one text, "0123456789", a position for each
+  // digit (each anchored at its own end), and 10 and 11 one text each: a page
+  // of 5,000 charts took 0.15 GB less to print its caseload alone than with a
+  // text per score, as the browser keeps every chart's texts even when hidden.
   std::string grid;
   std::string digits;
   std::string xs;
   std::string ys;
-  std::string scores;
   std::string tens;
   for (int score = 0; score <= kTopScore; ++score) {
     grid += "M" + std::to_string(kPlotLeft) + " " + std::to_string(yOf(score)) +
@@ -191,16 +190,15 @@ void writeChartFrame(Page& page) {
       digits += std::to_string(score);
       xs += space + x;
       ys += space + y;
-      scores += space + std::to_string(score);
     } else {
       tens += "<text class=\"tick\" data-score=\"" + std::to_string(score) +
               "\" x=\"" + x + "\" y=\"" + y + "\" text-anchor=\"end\">" +
               std::to_string(score) + "</text>";
     }
   }
-  page << "<text class=\"tick\" data-scores=\"" << scores << "\" x=\"" << xs
-       << "\" y=\"" << ys << "\" text-anchor=\"end\">" << digits << "</text>"
-       << tens << "\n<path d=\"" << grid
+  page << "<text class=\"tick digits\" x=\"" << xs << "\" y=\"" << ys
+       << "\" text-anchor=\"end\">" << digits << "</text>" << tens
+       << "\n<path d=\"" << grid
        << "\" stroke=\"#8a8a8a\" stroke-width=\"0.5\"/>\n";
 }
 
