@@ -64,7 +64,7 @@ constexpr char kStyle[] =
     ".history .tr{display:table-row}.history .tr>*{display:table-cell;"
     "border:1px solid #8a8a8a;padding:.2rem .5rem;vertical-align:top}"
     ".history .tr>:nth-child(2),.history .tr>:nth-child(5){text-align:right}"
-    ".history .tr>:first-child{text-align:left}.history .tr.who{display:none}\n"
+    ".history .tr.who{display:none}\n"
     ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
     ".wide{overflow-x:auto;max-width:100%}"
     ".who{display:none}.flag{font-weight:bold}\n"
