@@ -3,7 +3,8 @@
 # page of Wine's default locale (1252) lacks, and in Western letters that it
 # has: the questionnaire's save in such a current folder; the exporter's
 # report file, --output, --output-dir, --state, token, key, secret and CA
-# files in them; and its messages naming them as they are. On Linux a name is its bytes, and the
+# files in them; and its messages naming them as they are, in UTF-8 to a
+# file and as themselves on a console. On Linux a name is its bytes, and the
 # same checks hold.
 #   unicode_paths.sh LF|CRLF TESTS_DIR QUESTIONNAIRE -- EXPORTER...
 here=$(dirname "$0")
@@ -53,6 +54,33 @@ expect_status "a missing report file in '$east'" 2
 line=$(head -n 1 "$work/err")
 check "the missing file named as given (got '$line')" \
   [ "${line#"$me: $east/missing.txt: "}" != "$line" ]
+
+# The same on a console, where Windows would show UTF-8's bytes in the
+# console's code page: the pseudo-terminal of script(1) is Wine's console.
+if command -v script >/dev/null; then
+  printf -v command '%q ' "${program[@]}" "$west/missing.txt"
+  (cd "$work" && script -qec "$command </dev/null >/dev/null" /dev/null) \
+    >"$work/console" 2>&1
+  check "the missing file named as given on a console" \
+    grep -qF "$me: $west/missing.txt: " "$work/console" || head -n 3 "$work/console"
+  # The questionnaire's copy of a report that it could not save keeps the
+  # typed words in the console's code page (437 under Wine, where 0x89 is
+  # ë), apart from the message before it.
+  if [ "$line_end" = CRLF ]; then
+    mkdir -p "$work/$east/unsaved/etohdsmv.txt"
+    sed 's/^Anna$/Zo\x89/' "$typical/input" >"$work/input-cp437"
+    printf -v command '%q ' "${questionnaire[@]}"
+    printf -v input '%q' "$work/input-cp437"
+    (cd "$work/$east/unsaved" && script -qec "$command <$input >/dev/null" /dev/null) \
+      >"$work/console" 2>&1
+    check "an unsaved report on a console: the message" \
+      grep -qF "voruvezirud: could not save the report to etohdsmv.txt: " "$work/console"
+    check "an unsaved report on a console: the copy as typed" \
+      grep -qF "FIRST NAME:  Zoë" "$work/console" || grep -a "FIRST NAME" "$work/console"
+  fi
+else
+  echo "skipped: the message on a console (no script(1))"
+fi
 
 # --- --output-dir ------------------------------------------------------------
 bundles="$east/Bündel Ω"
