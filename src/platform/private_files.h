@@ -1,8 +1,7 @@
 // Files kept to their owner: a folder made for the owner alone and the
 // names in it, whether others may read a file that should be private, and
-// the reading of a small
-// file of settings or secrets (a token, a key, a state) that must be a
-// regular file.
+// the reading of a small file of settings or secrets (a token, a key, a
+// state) that must be a regular file.
 #ifndef VORUVEZIRUD_PLATFORM_PRIVATE_FILES_H_
 #define VORUVEZIRUD_PLATFORM_PRIVATE_FILES_H_
 
