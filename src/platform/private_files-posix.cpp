@@ -61,6 +61,11 @@ bool othersMayRead(const std::string& path, unsigned* mode) {
   return S_ISREG(info.st_mode) && (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
+bool othersMayWrite(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) != 0;
+}
+
 namespace {
 
 // What a file that is not a regular one is, for the refusal.

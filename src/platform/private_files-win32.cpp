@@ -80,6 +80,8 @@ bool othersMayRead(const std::string& /*path*/, unsigned* /*mode*/) {
   return false;
 }
 
+bool othersMayWrite(const std::string& /*path*/) { return false; }
+
 // Windows names no FIFO or device in a folder; a pipe's or device's own name
 // is refused when it is read.
 const char* specialFileKind(const std::string& /*path*/) { return nullptr; }

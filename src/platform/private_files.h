@@ -32,6 +32,11 @@ bool findInFolder(const std::string& folder,
 // folder's permissions rather than a mode.
 bool othersMayRead(const std::string& path, unsigned* mode);
 
+// Whether anyone beyond the file's owner and group may write to the file
+// that the path names (links followed). Windows keeps who may write in the
+// folder's access list, which the installers set, and tells false.
+bool othersMayWrite(const std::string& path);
+
 // What the path names when it is a FIFO, socket or device ("is a FIFO, not
 // a regular file"), found without opening it; nullptr for anything else,
 // a missing file and an empty path included.
