@@ -21,7 +21,14 @@ import sys
 
 HEADER = ("report,line,offset,todays_date,first_name,last_name,date_of_birth,"
           + ",".join("answer_%d" % k for k in range(1, 12))
-          + ",score,severity,dsm5_code,icd10cm_code,complete,consistent").split(",")
+          + ",score,severity,dsm5_code,icd10cm_code,complete,consistent"
+          + ",report_key,client_key"
+          + "".join(",%s_typed,%s_correction_person,%s_correction_account"
+                    ",%s_correction_date,%s_correction_reason" % ((field,) * 5)
+                    for field in ("todays_date", "first_name", "last_name",
+                                  "date_of_birth"))).split(",")
+# The keys are the first 12 hex digits of the report's and client's digests.
+KEY_DIGITS = 12
 
 # Tally bands: lowest, highest, severity, DSM-5 code, ICD-10-CM code.
 BANDS = [(0, 1, "none", "", ""), (2, 3, "mild", "305.00", "F10.10"),
@@ -61,6 +68,7 @@ def check_csv(expected_path, starts_path, report_path, csv_path):
     interviews = read_interviews(expected_path)
     data = open(report_path, "rb").read()
     starts = [int(line) for line in open(starts_path)]
+    ends = starts[1:] + [len(data)]
     raw = open(csv_path, "rb").read()
     expect("rows ending in CR LF", raw.count(b"\n"), raw.count(b"\r\n"))
     with open(csv_path, newline="", encoding="utf-8") as f:
@@ -73,7 +81,11 @@ def check_csv(expected_path, starts_path, report_path, csv_path):
         severity = band[2:] if complete(interview) else ("incomplete", "", "")
         fields = ([str(number), str(data.count(b"\n", 0, start) + 1), str(start)]
                   + interview["typed"] + [str(score)] + list(severity)
-                  + ["true" if complete(interview) else "false", "true"])
+                  + ["true" if complete(interview) else "false", "true"]
+                  + [sha256_hex(data[start:ends[number - 1]].replace(b"\r\n", b"\n"))[:KEY_DIGITS],
+                     identity_digest(interview)[:KEY_DIGITS]]
+                  # A file without corrections leaves their columns empty.
+                  + [""] * 20)
         expect("report %d field count" % number, len(HEADER), len(row))
         for name, got, should in zip(HEADER, row, fields):
             expect("report %d %s" % (number, name), should, got)

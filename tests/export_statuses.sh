@@ -71,7 +71,7 @@ same_bytes "damaged file: the messages" "$work/expected-err" "$work/err"
 perl -pe 's/score is:  4  Out/score is:  9  Out/' "$good" >"$run/etohdsmv.txt"
 export_in_run --format csv
 expect_status "inconsistent report" 1
-row=$(sed -n 2p "$work/out" | tr -d '\r')
+row=$(sed -n 2p "$work/out" | tr -d '\r' | cut -d, -f1-24)
 check "inconsistent report: exported with its stated score" [ "${row#*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,*,}" = "9,moderate,303.90,F10.20,true,false" ]
 grep -n 'score is:  9' "$run/etohdsmv.txt" >"$work/hit"
 score_line=$(cut -d: -f1 "$work/hit")

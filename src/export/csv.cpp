@@ -1,7 +1,9 @@
 // One RFC 4180 row per report, under a header that users' scripts rely on.
 #include <string>
 
+#include "export/base/corrections.h"
 #include "export/base/format.h"
+#include "export/base/report_fields.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -12,7 +14,22 @@ constexpr char kHeader[] =
     "report,line,offset,todays_date,first_name,last_name,date_of_birth,"
     "answer_1,answer_2,answer_3,answer_4,answer_5,answer_6,answer_7,answer_8,"
     "answer_9,answer_10,answer_11,score,severity,dsm5_code,icd10cm_code,"
-    "complete,consistent\r\n";
+    "complete,consistent,report_key,client_key,"
+    "todays_date_typed,todays_date_correction_person,"
+    "todays_date_correction_account,todays_date_correction_date,"
+    "todays_date_correction_reason,"
+    "first_name_typed,first_name_correction_person,"
+    "first_name_correction_account,first_name_correction_date,"
+    "first_name_correction_reason,"
+    "last_name_typed,last_name_correction_person,"
+    "last_name_correction_account,last_name_correction_date,"
+    "last_name_correction_reason,"
+    "date_of_birth_typed,date_of_birth_correction_person,"
+    "date_of_birth_correction_account,date_of_birth_correction_date,"
+    "date_of_birth_correction_reason\r\n";
+
+// The five columns of each correctable field: empty where none holds.
+constexpr std::size_t kCorrectionColumns = 5;
 
 // Quotes a field only when it holds a quote, a comma or a line end.
 void addField(std::string& row, const std::string& field) {
@@ -34,6 +51,11 @@ class CsvFormat : public ExportFormat {
   explicit CsvFormat(std::ostream& out) : out_(out) { out_ << kHeader; }
 
   void add(const ReadReport& report) override {
+    addCorrected(report, Amendments());
+  }
+
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override {
     row_.clear();
     // Room for the words up front: a huge word is then copied only once.
     const AssessmentRecord& record = report.record;
@@ -62,6 +84,11 @@ class CsvFormat : public ExportFormat {
     addField(row_, band != nullptr ? band->icd10cmCode : "");
     addField(row_, report.complete ? "true" : "false");
     addField(row_, report.consistent ? "true" : "false");
+    addField(row_, keyOf(report.digest));
+    addField(row_, keyOf(clientDigest(report)));
+    for (std::size_t k = 0; k < kCorrectedFieldCount; ++k) {
+      addCorrection(amendments.by[k], amendments.typed[k]);
+    }
     row_.back() = '\r';
     row_ += '\n';
     out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
@@ -70,6 +97,18 @@ class CsvFormat : public ExportFormat {
   void finish(const ExportSummary&) override { out_.flush(); }
 
  private:
+  // A field's typed value and the correction that holds, or empty columns.
+  void addCorrection(const Correction* line, const std::string& typed) {
+    if (line == nullptr) {
+      row_.append(kCorrectionColumns, ',');
+      return;
+    }
+    for (const std::string* field : {&typed, &line->person, &line->account,
+                                     &line->written, &line->reason}) {
+      addField(row_, withControlsNamed(*field));
+    }
+  }
+
   std::ostream& out_;
   // Reused, so that a row costs no allocation once rows have been seen.
   std::string row_;

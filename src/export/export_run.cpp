@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "export/base/format.h"
+#include "export/correct.h"
+#include "export/corrections_file.h"
 #include "export/export_sink.h"
 #include "export/fhir/access_token.h"
 #include "export/fhir/bundle_files.h"
@@ -52,6 +54,8 @@ bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
       [&sink](const ReadReport& report, const std::string& what) {
         sink.warn(report, what);
       });
+  // A correction names its report by the digest.
+  if (digest == nullptr && sink.correcting()) digest = sha256;
   readReports(bytes, decoder, sink, digest);
   if (!input.error().empty()) {
     fail(err, shownName, input.error());
@@ -63,6 +67,7 @@ bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
                 " bytes long, and ended at byte " +
                 std::to_string(input.readSoFar()));
   }
+  sink.correctionsRead();
   format.finish(sink.summary());
   return true;
 }
@@ -70,7 +75,8 @@ bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
 // The format's Bundles, written as files into --output-dir.
 int exportBundles(const Options& options, const FormatEntry& entry,
                   InputFile& input, const WordDecoder& decoder,
-                  const std::string& fileName, std::ostream& err) {
+                  const std::string& fileName, CorrectionsFile& corrections,
+                  std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string shownDir = shownFileName(options.outputDir);
   BundleFiles files(options.outputDir, kExporterProgram);
@@ -82,7 +88,8 @@ int exportBundles(const Options& options, const FormatEntry& entry,
   settings.bundles = &files;
   settings.counts = &counts;
   const std::unique_ptr<ExportFormat> format = entry.make(settings);
-  ExportSink sink(fileName, shownName, *format, err);
+  ExportSink sink(fileName, shownName, *format, err, &corrections.corrections,
+                  corrections.shownName);
   if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
                err)) {
     return 2;
@@ -165,8 +172,9 @@ int checkSend(const Options& options, std::ostream& err) {
 // to the sender, the account said and the state kept; the exit status.
 int sendReports(const Options& options, const FormatEntry& entry,
                 InputFile& input, const WordDecoder& decoder,
-                const std::string& fileName, FhirSender& sender,
-                const Credentials& credentials, std::ostream& err) {
+                const std::string& fileName, CorrectionsFile& corrections,
+                FhirSender& sender, const Credentials& credentials,
+                std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   SendStart start;
   if (!options.state.empty()) {
@@ -184,7 +192,8 @@ int sendReports(const Options& options, const FormatEntry& entry,
   settings.counts = &counts;
   const std::unique_ptr<ExportFormat> format = entry.make(settings);
   part.setFormat(*format);
-  ExportSink sink(fileName, shownName, part, err);
+  ExportSink sink(fileName, shownName, part, err, &corrections.corrections,
+                  corrections.shownName);
   const bool read =
       readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
@@ -213,7 +222,8 @@ int sendReports(const Options& options, const FormatEntry& entry,
 // The format's Bundles sent to --send's server.
 int sendBundles(const Options& options, const FormatEntry& entry,
                 InputFile& input, const WordDecoder& decoder,
-                const std::string& fileName, std::ostream& err) {
+                const std::string& fileName, CorrectionsFile& corrections,
+                std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
@@ -234,8 +244,8 @@ int sendBundles(const Options& options, const FormatEntry& entry,
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
       },
       options.deadline);
-  return sendReports(options, entry, input, decoder, fileName, sender,
-                     *credentials, err);
+  return sendReports(options, entry, input, decoder, fileName, corrections,
+                     sender, *credentials, err);
 }
 
 // The HTML page's date from --page-date, the environment or the clock;
@@ -270,7 +280,8 @@ std::string outputName(const Options& options) {
 // all, or to standard output as it comes; the exit status.
 int writeExport(const Options& options, const FormatEntry& entry,
                 InputFile& input, const WordDecoder& decoder,
-                const std::string& fileName, std::ostream& err) {
+                const std::string& fileName, CorrectionsFile& corrections,
+                std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string outName = outputName(options);
   std::string reason;
@@ -287,7 +298,8 @@ int writeExport(const Options& options, const FormatEntry& entry,
   settings.out = file ? &file->stream() : &toStandardOutput;
   if (entry.datesPage && !pageSettings(options, settings.page, err)) return 2;
   const std::unique_ptr<ExportFormat> format = entry.make(settings);
-  ExportSink sink(fileName, shownName, *format, err);
+  ExportSink sink(fileName, shownName, *format, err, &corrections.corrections,
+                  corrections.shownName);
   if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
                err)) {
     return 2;
@@ -332,6 +344,9 @@ std::unique_ptr<InputFile> openReports(const Options& options,
 
 int runExport(int argc, char** argv, bool standardOutputClosed,
               std::ostream& err) {
+  if (argc > 1 && std::string(argv[1]) == kCorrectCommand) {
+    return runCorrect(argc - 1, argv + 1, err);
+  }
   Options options;
   const int parsed = parseOptions(argc, argv, options, err);
   if (parsed >= 0) return parsed;
@@ -363,13 +378,21 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   if (entry == nullptr) {
     return fail(err, "--format " + options.format, "cannot be written there");
   }
+  CorrectionsFile corrections;
+  corrections.path = correctionsPath(options.file, options.corrections);
+  corrections.shownName = shownFileName(corrections.path);
+  if (!loadCorrections(corrections.path, !options.corrections.empty(),
+                       &corrections.corrections, nullptr, &reason)) {
+    return fail(err, corrections.shownName, reason);
+  }
   // Each destination's run, in Destination's order: the format is the
   // registry's.
   using Run = int (*)(const Options&, const FormatEntry&, InputFile&,
-                      const WordDecoder&, const std::string&, std::ostream&);
+                      const WordDecoder&, const std::string&, CorrectionsFile&,
+                      std::ostream&);
   constexpr Run kRuns[] = {writeExport, exportBundles, sendBundles};
   return kRuns[static_cast<int>(destination)](options, *entry, *input, *decoder,
-                                              fileName, err);
+                                              fileName, corrections, err);
 }
 
 }  // namespace voruvezirud

@@ -1,12 +1,15 @@
 // What the exporter does with each report and each damage that the reader
-// finds: names the problems on standard error, counts them, and hands the
-// whole reports to the format.
+// finds: names the problems on standard error, counts them, applies the
+// corrections, and hands the whole reports to the format. The one place
+// where corrections apply, so that every format sees the same reports.
 #ifndef VORUVEZIRUD_EXPORT_EXPORT_SINK_H_
 #define VORUVEZIRUD_EXPORT_EXPORT_SINK_H_
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "export/base/corrections.h"
 #include "export/base/format.h"
 #include "platform/messages.h"
 #include "report/report_reader.h"
@@ -17,24 +20,32 @@ class ExportSink : public ReportSink {
  public:
   // The formats get the file's name as it is (for standard input, as the
   // messages name it), and show it in their own way.
+  // The corrections (none when null) come with the name their file's
+  // messages show.
   ExportSink(const std::string& fileName, const std::string& shownName,
-             ExportFormat& format, std::ostream& err)
-      : shownName_(shownName), format_(format), err_(err) {
+             ExportFormat& format, std::ostream& err,
+             Corrections* corrections = nullptr,
+             const std::string& correctionsName = "")
+      : shownName_(shownName),
+        format_(format),
+        err_(err),
+        corrections_(corrections != nullptr && !corrections->empty()
+                         ? corrections
+                         : nullptr),
+        correctionsName_(correctionsName) {
     summary_.fileName = fileName;
+    if (corrections != nullptr) badCorrections(corrections->bad());
   }
 
-  void report(const ReadReport& report) override {
-    for (const Problem& problem : report.problems) {
-      say(problem.place, "report " + std::to_string(report.number) +
-                             " is inconsistent: " + problem.sentence);
-    }
-    ++summary_.reports;
-    if (!report.complete)
-      ++summary_.incomplete;
-    else if (report.band != nullptr)
-      ++summary_.perBand[bandIndex(*report.band)];
-    if (!report.consistent) ++summary_.inconsistent;
-    format_.add(report);
+  // The report as the corrections leave it, or none when it is void.
+  void report(const ReadReport& report) override;
+
+  // Whether corrections apply, which name each report by its digest.
+  bool correcting() const { return corrections_ != nullptr; }
+
+  // Names the corrections that named no report in the whole file.
+  void correctionsRead() {
+    if (corrections_ != nullptr) badCorrections(corrections_->unused());
   }
 
   void damage(const Damage& damage) override {
@@ -71,6 +82,12 @@ class ExportSink : public ReportSink {
   const ExportSummary& summary() const { return summary_; }
 
  private:
+  // Counts the report and hands it on, with what mends it (or nullptr).
+  void take(const ReadReport& report, const Amendments* amendments);
+
+  // Names each bad line of the corrections file; they make the status 1.
+  void badCorrections(const std::vector<BadCorrection>& lines);
+
   void say(const SourcePlace& place, const std::string& what) {
     sayOnly(place, what);
     format_.problem(place, what);
@@ -87,6 +104,10 @@ class ExportSink : public ReportSink {
   ExportFormat& format_;
   std::ostream& err_;
   ExportSummary summary_;
+  Corrections* corrections_;
+  const std::string correctionsName_;
+  // The corrected copy, reused from report to report.
+  ReadReport corrected_;
 };
 
 // 1 when some report was damaged, inconsistent or exported in part, else 0.

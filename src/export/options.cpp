@@ -37,7 +37,7 @@ std::unique_ptr<ExportFormat> htmlFormat(const FormatSettings& settings) {
 
 const FormatEntry kFormats[6] = {
     {"table", Destination::kStream, tableFormat},
-    {"csv", Destination::kStream, csvFormat},
+    {"csv", Destination::kStream, csvFormat, sha256},
     {"fhir", Destination::kStream, fhirFormat, sha256},
     {"fhir", Destination::kFolder, splitFhirFormat, sha256},
     {"fhir", Destination::kServer, splitFhirFormat, sha256},
@@ -165,6 +165,11 @@ void addFileOptions(CLI::App& app, Options& options) {
   app.add_option("--format", options.format, "What to write")
       ->check(CLI::IsMember(names))
       ->capture_default_str();
+  app.add_option("--corrections", options.corrections,
+                 "Apply the corrections in this file (default: the report "
+                 "file's name with .corrections added); '" +
+                     std::string(kExporterProgram) +
+                     " correct --help' tells how to add one");
   app.add_option("--output", options.output,
                  "Write to this file instead of standard output");
   app.add_option("--encoding", options.encoding,
@@ -287,8 +292,9 @@ void describe(CLI::App& app, Options& options) {
 const char* emptyValueReason(const std::string& name) {
   if (name == "--output-dir") return "an empty folder name";
   if (name == "--send" || name == "--token-url") return "an empty URL";
-  for (const char* file : {"--output", "--token-file", "--ca-file", "--state",
-                           "--private-key", "--client-secret-file"}) {
+  for (const char* file :
+       {"--output", "--corrections", "--token-file", "--ca-file", "--state",
+        "--private-key", "--client-secret-file"}) {
     if (name == file) return "an empty file name";
   }
   return "an empty value";

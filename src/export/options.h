@@ -79,6 +79,8 @@ struct Options {
   std::string scope = kDefaultScope;
   // Where the part that the server confirmed ends, between sends.
   std::string state;
+  // The corrections file, when not the report file's name + .corrections.
+  std::string corrections;
 };
 
 // One line for what stops the run before or after reading, the name as

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "export/base/corrections.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
@@ -39,6 +40,10 @@ struct ExportSummary {
   std::string fileName;
   // Reports that the format could write only in part (see PartialHandler).
   std::uint64_t partial = 0;
+  // Reports left out as entered in error, and lines of the corrections
+  // file that are no correction or name nothing in the file.
+  std::uint64_t voided = 0;
+  std::uint64_t badCorrections = 0;
 };
 
 // Told of a report that a format could write only in part (a word that the
@@ -61,6 +66,13 @@ class ExportFormat {
   virtual ~ExportFormat() = default;
   // Called once per whole report (consistent or not), words in UTF-8.
   virtual void add(const ReadReport& report) = 0;
+  // Called in place of add() for a report that the corrections mend: its
+  // words as corrected, and the lines that hold with the words as typed.
+  // The formats that show no more than the corrected words take add().
+  virtual void addCorrected(const ReadReport& report,
+                            const Amendments& /*amendments*/) {
+    add(report);
+  }
   // Called once per damage and per inconsistency, in file order, with the
   // sentence that standard error gets after the file's name and place; only
   // the formats that show them take them.

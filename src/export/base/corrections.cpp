@@ -1,0 +1,314 @@
+#include "export/base/corrections.h"
+
+#include <algorithm>
+
+#include "export/base/report_fields.h"
+#include "platform/sha256.h"
+#include "platform/text.h"
+
+namespace voruvezirud {
+namespace {
+
+constexpr char kReportTarget[] = "report:";
+constexpr char kClientTarget[] = "client:";
+constexpr char kLineTarget[] = "line:";
+constexpr std::size_t kFields = 7;
+
+// The line's tab-separated fields; false when there are not exactly seven.
+bool splitFields(std::string_view line,
+                 std::array<std::string_view, kFields>* fields) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < kFields; ++k) {
+    const std::size_t tab = line.find('\t', at);
+    if ((tab == std::string_view::npos) != (k + 1 == kFields)) return false;
+    (*fields)[k] = line.substr(
+        at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+    at = tab + 1;
+  }
+  return true;
+}
+
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+bool isKey(std::string_view text) {
+  return text.size() == kKeyDigits &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return isAsciiDigit(c) || (c >= 'a' && c <= 'f');
+         });
+}
+
+// A line number: decimal digits, no leading zero, at most 18 of them.
+bool lineNumber(std::string_view text, std::uint64_t* line) {
+  if (text.empty() || text.size() > 18 || text[0] == '0' ||
+      !std::all_of(text.begin(), text.end(), isAsciiDigit)) {
+    return false;
+  }
+  *line = 0;
+  for (const char c : text) *line = *line * 10 + (c - '0');
+  return true;
+}
+
+// Reads the line's target into the correction; false with why.
+bool parseTarget(std::string_view target, Correction* correction,
+                 std::string* why) {
+  const CorrectionKind& kind = *correction->kind;
+  if (kind.action == CorrectionAction::kWithdraw) {
+    if (startsWith(target, kLineTarget) &&
+        lineNumber(target.substr(sizeof kLineTarget - 1),
+                   &correction->withdrawnLine)) {
+      return true;
+    }
+    *why = "a withdrawal names the line it withdraws as line:N";
+    return false;
+  }
+  correction->client = startsWith(target, kClientTarget);
+  if (!correction->client && !startsWith(target, kReportTarget)) {
+    *why = "the target is neither report:KEY nor client:KEY";
+    return false;
+  }
+  if (correction->client && kind.reportOnly) {
+    *why = std::string(kind.name) + " names a report (report:KEY)";
+    return false;
+  }
+  const std::string_view key = target.substr(
+      correction->client ? sizeof kClientTarget - 1 : sizeof kReportTarget - 1);
+  if (!isKey(key)) {
+    *why = "a key is 12 lower-case hex digits";
+    return false;
+  }
+  correction->key = std::string(key);
+  return true;
+}
+
+// Checks the value against what the kind takes; false with why.
+bool checkValue(std::string_view value, const CorrectionKind& kind,
+                std::string* why) {
+  if (!kind.takesValue) {
+    if (value.empty()) return true;
+    *why = std::string(kind.name) + " takes no value";
+    return false;
+  }
+  if (kind.dateValue) {
+    if (calendarDate(value)) return true;
+    *why = "the value is not a date DD/MM/YYYY";
+    return false;
+  }
+  if (const char* problem = fieldProblem(value)) {
+    *why = std::string("the value is ") + problem;
+    return false;
+  }
+  return true;
+}
+
+// Checks the line's words: the date, the account, the person, the reason.
+bool checkWords(const std::array<std::string_view, kFields>& fields,
+                std::string* why) {
+  if (!calendarDate(fields[0])) {
+    *why = "its date is not a date DD/MM/YYYY";
+    return false;
+  }
+  constexpr std::pair<std::size_t, const char*> kWords[] = {
+      {1, "the account"}, {2, "the person"}, {6, "the reason"}};
+  for (const auto& [at, name] : kWords) {
+    if (const char* problem = fieldProblem(fields[at])) {
+      *why = std::string(name) + " is " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Amendments::any() const {
+  return voided != nullptr ||
+         std::any_of(by.begin(), by.end(),
+                     [](const Correction* line) { return line != nullptr; });
+}
+
+std::string keyOf(const ReportDigest& digest) {
+  return hexDigits(digest).substr(0, kKeyDigits);
+}
+
+const CorrectionKind* correctionKind(std::string_view name) {
+  for (const CorrectionKind& kind : kCorrectionKinds) {
+    if (name == kind.name) return &kind;
+  }
+  return nullptr;
+}
+
+const char* fieldProblem(std::string_view text) {
+  if (text.empty()) return "empty";
+  if (text.size() > kMaxCorrectionLineBytes / 4) return "too long";
+  if (!isValidUtf8(text)) return "not UTF-8";
+  if (withControlsNamed(text).size() != text.size()) {
+    return "holding a control character";
+  }
+  return nullptr;
+}
+
+bool parseCorrection(std::string_view line, Correction* correction,
+                     std::string* why) {
+  if (line.size() > kMaxCorrectionLineBytes) {
+    *why = "the line is longer than 64 KiB";
+    return false;
+  }
+  if (!isValidUtf8(line)) {
+    *why = "the line is not UTF-8";
+    return false;
+  }
+  std::array<std::string_view, kFields> fields;
+  if (!splitFields(line, &fields)) {
+    *why = "the line has not 7 fields separated by tabs";
+    return false;
+  }
+  if (!checkWords(fields, why)) return false;
+  correction->kind = correctionKind(fields[3]);
+  if (correction->kind == nullptr) {
+    *why = "no such correction '" + withControlsNamed(fields[3]) + "'";
+    return false;
+  }
+  if (!parseTarget(fields[4], correction, why) ||
+      !checkValue(fields[5], *correction->kind, why)) {
+    return false;
+  }
+  correction->written = std::string(fields[0]);
+  correction->account = std::string(fields[1]);
+  correction->person = std::string(fields[2]);
+  correction->value = std::string(fields[5]);
+  correction->reason = std::string(fields[6]);
+  return true;
+}
+
+std::string correctionLine(const Correction& correction) {
+  const bool withdraw = correction.kind->action == CorrectionAction::kWithdraw;
+  const std::string target =
+      withdraw ? kLineTarget + std::to_string(correction.withdrawnLine)
+               : (correction.client ? kClientTarget : kReportTarget) +
+                     correction.key;
+  std::string line;
+  for (const std::string* field :
+       {&correction.written, &correction.account, &correction.person}) {
+    line += *field;
+    line += '\t';
+  }
+  return line + correction.kind->name + '\t' + target + '\t' +
+         correction.value + '\t' + correction.reason;
+}
+
+std::string& fieldOf(AssessmentRecord& record, CorrectedField field) {
+  switch (field) {
+    case CorrectedField::kAssessmentDate:
+      return record.todaysDate;
+    case CorrectedField::kFirstName:
+      return record.firstName;
+    case CorrectedField::kLastName:
+      return record.lastName;
+    case CorrectedField::kBirthDate:
+      break;
+  }
+  return record.dateOfBirth;
+}
+
+void Corrections::read(std::string_view bytes) {
+  SourcePlace place{1, 0};
+  while (place.offset < bytes.size()) {
+    const std::size_t end = bytes.find('\n', place.offset);
+    std::string_view line = bytes.substr(
+        place.offset, end == std::string_view::npos ? std::string_view::npos
+                                                    : end - place.offset);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Correction correction;
+    correction.place = place;
+    std::string why;
+    if (end == std::string_view::npos) {
+      bad_.push_back({place, "the last line has no line end: it is cut off"});
+    } else if (!parseCorrection(line, &correction, &why)) {
+      bad_.push_back({place, why});
+    } else {
+      lines_.push_back(std::move(correction));
+      withdrawn_.push_back(false);
+      used_.push_back(false);
+      index(lines_.size() - 1);
+    }
+    if (end == std::string_view::npos) break;
+    place = {place.line + 1, end + 1};
+  }
+}
+
+void Corrections::index(std::size_t at) {
+  const Correction& line = lines_[at];
+  if (line.kind->action != CorrectionAction::kWithdraw) {
+    (line.client ? byClient_ : byReport_)[line.key].push_back(at);
+    byLine_[line.place.line] = at;
+    return;
+  }
+  // A withdrawal names an earlier correction, and not a withdrawal.
+  const auto target = byLine_.find(line.withdrawnLine);
+  if (target == byLine_.end()) {
+    bad_.push_back({line.place, "line " + std::to_string(line.withdrawnLine) +
+                                    " is no earlier correction to withdraw"});
+    used_[at] = true;
+    return;
+  }
+  withdrawn_[target->second] = true;
+  used_[at] = true;
+}
+
+const Correction* Corrections::atLine(std::uint64_t line) const {
+  const auto found = byLine_.find(line);
+  return found == byLine_.end() ? nullptr : &lines_[found->second];
+}
+
+Amendments Corrections::amendmentsFor(const ReportDigest& report,
+                                      const ReportDigest& client) {
+  Amendments amendments;
+  // In file order, so that a later line holds over an earlier one whether
+  // it names the report or its record.
+  std::vector<std::size_t> named;
+  for (const auto& [map, digest] :
+       {std::pair{&byReport_, &report}, std::pair{&byClient_, &client}}) {
+    const auto found = map->find(keyOf(*digest));
+    if (found != map->end()) {
+      named.insert(named.end(), found->second.begin(), found->second.end());
+    }
+  }
+  std::sort(named.begin(), named.end());
+  for (const std::size_t at : named) {
+    used_[at] = true;
+    if (withdrawn_[at]) continue;
+    const Correction& line = lines_[at];
+    if (line.kind->action == CorrectionAction::kVoid) {
+      amendments.voided = &line;
+    } else {
+      amendments.by[static_cast<std::size_t>(line.kind->field)] = &line;
+    }
+  }
+  return amendments;
+}
+
+std::vector<BadCorrection> Corrections::unused() const {
+  std::vector<BadCorrection> unused;
+  for (std::size_t at = 0; at < lines_.size(); ++at) {
+    if (!used_[at]) {
+      unused.push_back({lines_[at].place, lines_[at].client
+                                              ? "the key names no typed record"
+                                              : "the key names no report"});
+    }
+  }
+  return unused;
+}
+
+void applyAmendments(Amendments& amendments, AssessmentRecord& record) {
+  for (std::size_t k = 0; k < kCorrectedFieldCount; ++k) {
+    if (amendments.by[k] != nullptr) {
+      std::string& field = fieldOf(record, static_cast<CorrectedField>(k));
+      amendments.typed[k] = std::move(field);
+      field = amendments.by[k]->value;
+    }
+  }
+}
+
+}  // namespace voruvezirud

@@ -1,0 +1,37 @@
+// The corrections file beside a report file: where it is, and its reading,
+// which refuses a file that is too large, not a regular one, or one that
+// anyone beyond its owner and group may write.
+#ifndef VORUVEZIRUD_EXPORT_CORRECTIONS_FILE_H_
+#define VORUVEZIRUD_EXPORT_CORRECTIONS_FILE_H_
+
+#include <string>
+
+#include "export/base/corrections.h"
+
+namespace voruvezirud {
+
+// What is added to the report file's name for its corrections file.
+inline constexpr char kCorrectionsSuffix[] = ".corrections";
+
+// The corrections file: the one given, else the report file's name with
+// ".corrections" added; empty for standard input with none given.
+std::string correctionsPath(const std::string& reportFile,
+                            const std::string& given);
+
+// The corrections of a run, with the name that messages give their file.
+struct CorrectionsFile {
+  std::string path;
+  std::string shownName;
+  Corrections corrections;
+};
+
+// Reads the file into the corrections (its bytes too, when bytes is not
+// null); a missing file is none when it was not given by name. False with
+// the reason for the refusal.
+bool loadCorrections(const std::string& path, bool given,
+                     Corrections* corrections, std::string* bytes,
+                     std::string* err);
+
+}  // namespace voruvezirud
+
+#endif  // VORUVEZIRUD_EXPORT_CORRECTIONS_FILE_H_

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Corrections beside a report file: the correct command checks each one and
+# adds it whole, the report file is never written, every format shows the
+# corrected words (CSV the typed ones beside them), a void leaves its report
+# out, a bad line is named with its place (status 1) and a corrections file
+# that cannot be trusted is refused (status 2).
+#   corrections.sh LF|CRLF TESTS_DIR -- EXPORTER...
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+transcripts=$(cd "$2" && pwd)/transcripts
+me=voruvezirud-export
+
+new_workdir
+run=$work/run
+names=(typical all_yes_score_11 mild_score_2 appends_after_previous_report)
+for name in "${names[@]}"; do
+  with_line_ends "$transcripts/$name/report" >>"$run/etohdsmv.txt"
+done
+# The keys: 12 hex digits of the SHA-256 of each report with LF line ends,
+# and of the client's three words as netstrings.
+key_of() { sha256sum "$transcripts/$1/report" | cut -c1-12; }
+typical=$(key_of typical)
+severe=$(key_of all_yes_score_11)
+mild=$(key_of mild_score_2)
+carl=$(key_of appends_after_previous_report)
+anna=$(printf '4:Anna,4:Berg,10:02/05/1980,' | sha256sum | cut -c1-12)
+sum_before=$(sha256sum <"$run/etohdsmv.txt")
+export VORUVEZIRUD_CORRECTION_DATE=04/01/2027
+encoding=(--encoding UTF-8)
+
+# Runs the exporter in the run folder: status, out and err.
+in_run() {
+  (cd "$run" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
+  status=$?
+  tr -d '\r' <"$work/err-raw" >"$work/err"
+}
+expect_status() {
+  check "$1: exit status is $2 (got $status)" [ "$status" -eq "$2" ] || head -n 5 "$work/err"
+}
+corrections=$run/etohdsmv.txt.corrections
+lacks() { ! grep -q "$1" "$2"; }
+
+# Corrections that do not check are refused and write nothing.
+while IFS='|' read -r what args; do
+  eval "set -- $args"
+  in_run correct "$@" --by "Dr Ruth Ellis" --reason "typed wrong"
+  expect_status "refused: $what" 2
+  check "refused: $what: nothing written" [ ! -e "$corrections" ]
+  check "refused: $what: one line" [ "$(wc -l <"$work/err")" -eq 1 ]
+done <<CASES
+a key that names no report|void report:000000000000
+a key that names no client|birth-date client:$typical 02/05/1981
+a date that is no date|assessment-date report:$typical 31/02/2026
+a date typed short|birth-date report:$typical 5/1/2026
+a void of a client|void client:$anna
+a name with a line end|last-name report:$typical $'Berg\nx'
+no such kind|rename report:$typical x
+nothing to withdraw|withdraw line:1
+CASES
+in_run correct void "report:$typical" --reason why
+check "no --by: refused" [ "$status" -ne 0 ] && check "no --by: nothing written" [ ! -e "$corrections" ]
+
+# Three that check, each added as its own line.
+in_run correct birth-date "client:$anna" 02/05/1981 --by "Dr Ruth Ellis" --reason "birth year" "${encoding[@]}"
+expect_status "client's birth date" 0
+check "said with its line" grep -qx "$me: etohdsmv.txt.corrections: line 1: birth-date added" "$work/err"
+in_run correct last-name "report:$typical" "Bergström" --by "Dr Ruth Ellis" --reason "spelling" "${encoding[@]}"
+expect_status "a report's last name" 0
+in_run correct void "report:$severe" --by "Dr Ruth Ellis" --reason "another client's interview" "${encoding[@]}"
+expect_status "void" 0
+account=$(tr -d '\r' <"$corrections" | head -n 1 | cut -f2)
+if [ "$line_end" = LF ]; then
+  check "the account is the system's" [ "$account" = "$(id -un)" ]
+  check "made private (0600)" [ "$(stat -c %a "$corrections")" = 600 ]
+fi
+printf '04/01/2027\t%s\tDr Ruth Ellis\tbirth-date\tclient:%s\t02/05/1981\tbirth year\n' "$account" "$anna" >"$work/line1"
+check "the line as the guide states it" cmp -s <(tr -d '\r' <"$corrections" | head -n 1) "$work/line1"
+check "three lines" [ "$(wc -l <"$corrections")" -eq 3 ]
+
+# Every format shows them; the report file stays as it was.
+in_run --format csv
+expect_status "csv" 0
+tr -d '\r' <"$work/out" >"$work/csv"
+check "csv: the void left out" [ "$(wc -l <"$work/csv")" -eq 4 ]
+check "csv: no row of the voided report" lacks ",$severe," "$work/csv"
+check "csv: corrected words, typed ones and who" \
+  grep -q "^1,1,0,13/12/2026,Anna,Bergström,02/05/1981,.*,$typical,$anna,,,,,,,,,,,Berg,Dr Ruth Ellis,$account,04/01/2027,spelling,02/05/1980,Dr Ruth Ellis,$account,04/01/2027,birth year$" "$work/csv"
+check "csv: the client's line alone on its other report" \
+  grep -q "^3,.*,Anna,Berg,02/05/1981,.*,$mild,$anna,,,,,,,,,,,,,,,,02/05/1980,Dr Ruth Ellis," "$work/csv"
+check "csv: another client untouched" grep -q ",$carl,[0-9a-f]*,,,,,,,,,,,,,,,,,,,,$" "$work/csv"
+in_run
+expect_status "table" 0
+check "table: corrected" grep -q "Anna Bergström *02/05/1981" "$work/out"
+check "table: the void out of the counts" grep -q '^reports: *3' "$work/out"
+in_run --format fhir
+expect_status "fhir" 0
+check "fhir: the corrected birth date" grep -q '"birthDate":"1981-05-02"' "$work/out"
+check "fhir: no trace of the voided report" lacks "$severe" "$work/out"
+check "the report file never written" [ "$(sha256sum <"$run/etohdsmv.txt")" = "$sum_before" ]
+
+# A withdrawal gives back what held before it.
+in_run correct withdraw line:3 --by "Dr Ruth Ellis" --reason "it was hers" "${encoding[@]}"
+expect_status "withdraw" 0
+in_run --format csv
+check "withdrawn void: the report back" grep -q ",$severe," "$work/out"
+
+# Bad lines are named with their place; the others still apply.
+cp "$corrections" "$work/good-corrections"
+offset=$(wc -c <"$corrections")
+lines=$(wc -l <"$corrections")
+printf 'not a correction\n' >>"$corrections"
+printf '04/01/2027\tx\ty\tvoid\treport:0123456789ab\t\tz\n' >>"$corrections"
+in_run --format csv
+expect_status "bad lines" 1
+{
+  echo "$me: etohdsmv.txt.corrections: line $((lines + 1)), byte $offset: the line has not 7 fields separated by tabs"
+  echo "$me: etohdsmv.txt.corrections: line $((lines + 2)), byte $((offset + 17)): the key names no report"
+} >"$work/expected-err"
+same_bytes "bad lines: the messages" "$work/expected-err" "$work/err"
+check "bad lines: the good ones still apply" grep -q "Bergström" "$work/out"
+# A correction added after a cut-off line stays whole.
+printf 'cut' >>"$corrections"
+in_run correct first-name "report:$mild" Anne --by "Dr Ruth Ellis" --reason "typo" "${encoding[@]}"
+expect_status "after a cut-off line" 0
+in_run --format csv
+check "after a cut-off line: it applies" grep -q "^3,.*,Anne,Berg," "$work/out"
+cp "$work/good-corrections" "$corrections"
+
+# Corrections files that cannot be trusted are refused, nothing exported.
+refused() {
+  in_run "$@"
+  expect_status "refused file: $*" 2
+  check "refused file: $*: nothing written" [ ! -s "$work/out" ]
+}
+refused --corrections missing.corrections
+if [ "$line_end" = LF ]; then
+  chmod o+w "$corrections"
+  refused
+  check "world-writable: the reason" grep -q "may be written by others than its owner and group" "$work/err"
+  chmod o-w "$corrections"
+  mkfifo "$run/fifo"
+  refused --corrections fifo
+  check "a FIFO: the reason" grep -q "is a FIFO, not a regular file" "$work/err"
+fi
+head -c $((16 * 1024 * 1024 + 1)) /dev/zero >"$run/huge"
+refused --corrections huge
+check "over 16 MiB: the reason" grep -q "larger than 16 MiB" "$work/err"
+check "the report file never written" [ "$(sha256sum <"$run/etohdsmv.txt")" = "$sum_before" ]
+
+finish
