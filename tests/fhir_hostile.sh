@@ -295,6 +295,26 @@ side token-silent 3 15 'Bundle 1 was not sent: no access token: the token endpoi
 side discover-silent 3 15 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration gave no reply within the 3 seconds" \
   -- "${exporter[@]}" "${secret[@]}" --deadline 3 --send "$base/discover-silent/fhir"
 judge_all
+# A server that repeats a credential in its words, as itself, in base64 or
+# percent-encoded: the bearer token, an issued token, the client secret's
+# Basic header and the id and secret in it, a client assertion. Each is
+# struck before the words are shown.
+: >"$log"
+bearer='HTTP 401: invalid token: Bearer \[redacted\] \(base64 QmVhcmVyI[A-Za-z0-9+/]*\[redacted\][A-Za-z0-9+/=]*, sent as Bearer%20\[redacted\]\)'
+try echo-bundle-given 3 20 "$bearer" \
+  -- "${exporter[@]}" --send "$base/echo-bundle-given/fhir"
+try echo-bundle-issued 3 20 "$bearer" \
+  -- "${exporter[@]}" "${secret[@]}" --send "$base/echo-bundle-issued/fhir"
+try echo-token-basic 3 20 'no access token: the token endpoint refused: HTTP 400: invalid_client: unknown \[redacted\] \(base64 \[redacted\]=?, sent as \[redacted\]\) is c:\[redacted\] \(base64 \[redacted\]=?, sent as c%3A\[redacted\]\)$' \
+  -- "${exporter[@]}" "${secret[@]}" --token-url "$base/echo-token/token" --send "$base/echo-token/fhir"
+try echo-token-assertion 3 20 'no access token: the token endpoint refused: HTTP 400: invalid_client: unknown \[redacted\]\.\.\.$' \
+  -- "${exporter[@]}" "${key[@]}" --send "$base/echo-token/fhir"
+check "echo: the server repeated each kind of credential" \
+  [ "$(grep -c '^echoed ' "$log")" -ge 10 ]
+grep '^echoed ' "$log" | cut -d ' ' -f 2- | sort -u >"$work/echoed"
+check "echo: no message repeats what the server echoed" \
+  bash -c "! grep -qFf '$work/echoed' '$work'/echo-*.err"
+check "echo: nor the client secret or the issued token" bash -c "! grep -qE 'client-secret|granted-' '$work'/echo-*.err"
 # A user name or password in a URL is refused in every scheme, and never
 # written or shown.
 try userinfo-https 2 20 '--send: a user name or password in the URL is never sent' \

@@ -13,13 +13,17 @@ and any other name is a server that takes every entry.
 A GET of CASE/fhir/.well-known/smart-configuration names the token
 endpoint CASE/token (written HTTP:// for the case discover-upper), and a
 POST there grants a token, noting how the client proved itself; the cases
-discover-silent and token-silent never answer.
+discover-silent and token-silent never answer, and echo-token refuses,
+repeating the client's Basic header or assertion in its words, as the cases
+echo-bundle* repeat a Bundle's Authorization header (each echoed value is
+noted in LOG as "echoed VALUE").
 The proxy tunnels CONNECT requests to this computer only and answers any
 other request 502. Both note each request in LOG, one line each: who got
 it, the case, and whether it held a bearer token or a header named
 X-Injected. It stops itself after five minutes, or when the process that
 started it is gone.
 """
+import base64
 import json
 import os
 import socket
@@ -27,6 +31,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 LIFETIME = 300
 started = time.monotonic()
@@ -105,10 +110,23 @@ def sleep_on(conn, seconds):
             pass
 
 
-def answer(conn, case, count, entries):
+def echoed(value):
+    """The value as a server that repeats what it got might: as it is, in
+    base64 and percent-encoded. Noted in the log, for the test to look for."""
+    encoded = base64.b64encode(value.encode()).decode()
+    note(f'echoed {value}')
+    note(f'echoed {encoded}')
+    return f'{value} (base64 {encoded}, sent as {urllib.parse.quote(value, safe="")})'
+
+
+def answer(conn, case, count, entries, headers):
     """Answers the case's request number count (1 for the first)."""
     ok = transaction_response
-    if case == 'resource-type-number':
+    if case.startswith('echo-bundle'):
+        # The Authorization header repeated, a token in any of its forms.
+        conn.sendall(response('401 Unauthorized', outcome(
+            'invalid token: ' + echoed(headers.get('authorization', '')))))
+    elif case == 'resource-type-number':
         conn.sendall(response('200 OK', json.dumps(
             {'resourceType': 1, 'type': 'transaction-response', 'entry': []}).encode()))
     elif case == 'type-list':
@@ -219,6 +237,20 @@ def serve(conn, who):
                 if case == 'token-silent':
                     sleep_on(conn, LIFETIME)
                     return
+                if case == 'echo-token':
+                    # The request repeated: the Basic header, the id and
+                    # secret it holds, a client assertion.
+                    said = headers.get('authorization', '')
+                    if said.startswith('Basic '):
+                        said = echoed(said) + ' is ' + echoed(
+                            base64.b64decode(said[6:]).decode())
+                    form = urllib.parse.parse_qs(body.decode())
+                    if 'client_assertion' in form:
+                        said = echoed(form['client_assertion'][0])
+                    conn.sendall(response('400 Bad Request', json.dumps({
+                        'error': 'invalid_client',
+                        'error_description': 'unknown ' + said}).encode()))
+                    continue
                 conn.sendall(response('200 OK', json.dumps({
                     'access_token': 'granted-' + case, 'token_type': 'bearer',
                     'expires_in': 300}).encode()))
@@ -228,7 +260,7 @@ def serve(conn, who):
                 count = asked[case]
             note(f'{who} {case} {count} {auth}{injected}')
             try:
-                if not answer(conn, case, count, entries_of(body)):
+                if not answer(conn, case, count, entries_of(body), headers):
                     return
             except OSError:
                 # The client went, as it may: the case is over.

@@ -16,9 +16,9 @@ std::string counted(std::uint64_t count, const char* one, const char* more) {
   return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
-// The server's words as a message shows them.
-std::string shown(const HeldText& text) {
-  return shownOutsideText(text.head, text.length);
+// The server's words as a message shows them, struck of the credentials.
+std::string shown(const Redaction& secrets, const HeldText& text) {
+  return shownServerWords(secrets, text.head, text.length);
 }
 
 // The days from 1970-01-01 to the date (proleptic Gregorian calendar).
@@ -81,11 +81,12 @@ std::string withOrigin(const std::string& problem, const std::string& origin) {
 }  // namespace
 
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const Redaction& secrets,
                         const std::vector<bool>& repeated) {
   ReplyVerdict verdict;
   if (reply.status == 0) {
-    verdict.problem =
-        "no reply: " + shownOutsideText(reply.error, reply.error.size());
+    verdict.problem = "no reply: " + shownServerWords(secrets, reply.error,
+                                                      reply.error.size());
     return verdict;
   }
   const std::string status =
@@ -96,10 +97,12 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
                       " MiB, which is not read";
     return verdict;
   }
-  const ReplyBody body = readReplyBody(reply.body, repeated);
+  const ReplyBody body =
+      readReplyBody(reply.body, repeated, kHeldTextBytes + secrets.margin());
   if (reply.status < 200 || reply.status > 299) {
-    verdict.problem =
-        body.said.length == 0 ? status : status + ": " + shown(body.said);
+    verdict.problem = body.said.length == 0
+                          ? status
+                          : status + ": " + shown(secrets, body.said);
     if (reply.status == 401 || reply.status == 403) {
       verdict.problem += std::string(" (the bearer token comes from ") +
                          kTokenVariable + " or --token-file)";
@@ -121,9 +124,10 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
         status + ", but its entry " + std::to_string(body.failedEntry) +
         " failed (" +
         (body.failedStatus.length == 0 ? "no status"
-                                       : shown(body.failedStatus)) +
+                                       : shown(secrets, body.failedStatus)) +
         ")" +
-        (body.failedSaid.length == 0 ? "" : ": " + shown(body.failedSaid));
+        (body.failedSaid.length == 0 ? ""
+                                     : ": " + shown(secrets, body.failedSaid));
     return verdict;
   }
   verdict.created = body.created;
@@ -192,8 +196,8 @@ bool FhirSender::take(const Bundle& bundle) {
     const HttpReply reply = client_.send(
         request, deadline.left(),
         [this, &bundle](int seconds) { waiting(bundle, seconds); });
-    const ReplyVerdict verdict =
-        judgeReply(reply, bundle.entries, bundle.repeated);
+    const ReplyVerdict verdict = judgeReply(
+        reply, bundle.entries, credentials_.secrets(), bundle.repeated);
     if (verdict.sent) {
       progress(bundle, verdict);
       return true;

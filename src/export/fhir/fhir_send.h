@@ -16,6 +16,7 @@
 
 #include "export/fhir/credentials.h"
 #include "export/fhir/fhir_bundles.h"
+#include "export/fhir/redaction.h"
 #include "platform/http_client.h"
 #include "platform/signals.h"
 
@@ -42,8 +43,10 @@ struct ReplyVerdict {
   std::string problem;
 };
 // Entries flagged in `repeated` that the server found are counted neither
-// as created nor as existing: an earlier Bundle of this send made them.
+// as created nor as existing: an earlier Bundle of this send made them. The
+// server's words in the problem are struck of the credentials in secrets.
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const Redaction& secrets,
                         const std::vector<bool>& repeated = {});
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
