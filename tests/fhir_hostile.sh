@@ -115,6 +115,13 @@ try escapes 3 20 'HTTP 400: bad\\x1B\[1A\\x1B\[2K\\x0Dvoruvezirud-export: sent 9
 try long-words 3 20 'HTTP 400: w{400,500} \[\.\.\. 2097152 bytes in all\]$' \
   -- "${exporter[@]}" --send "$base/long-words/fhir"
 check "long-words: standard error stays short" [ "$(wc -c <"$work/long-words.err")" -lt 4000 ]
+# Headers of 300 KB in one line, or 400 KB in many: said as such, and not
+# tried again.
+for huge in huge-header many-headers; do
+  try "$huge" 3 20 'Bundle 1 was not sent: the server answered with headers larger than 64 KiB, which are not read$' \
+    -- "${exporter[@]}" --send "$base/$huge/fhir"
+  check "$huge: not tried again" bash -c "! grep -q 'trying again' '$work/$huge.err'"
+done
 # 300 MB, with and without Content-Length: not read past 4 MiB.
 for huge in huge huge-unsized; do
   try "$huge" 3 60 'the server answered HTTP 200 with a reply larger than 4 MiB, which is not read' \

@@ -239,6 +239,10 @@ class WinHttpClient : public HttpClient {
       WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
                        sizeof feature);
     }
+    // The headers' bound, as libcurl's client keeps it.
+    DWORD headerBound = static_cast<DWORD>(kMaxHeaderBytes);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
+                     &headerBound, sizeof headerBound);
     // A redirect would carry the token elsewhere: it is an answer of its own.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
@@ -382,6 +386,12 @@ class WinHttpClient : public HttpClient {
   static HttpReply& failed(HttpReply& reply) {
     const DWORD code = GetLastError();
     reply.status = 0;
+    if (code == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) {
+      reply.headersTooLarge = true;
+      reply.error = kHeadersTooLargeText;
+      reply.dropped = reply.timedOut = false;
+      return reply;
+    }
     reply.error = winHttpError(code);
     reply.dropped = isDropped(code);
     reply.timedOut = code == ERROR_WINHTTP_TIMEOUT || code == 10060;

@@ -165,6 +165,16 @@ def answer(conn, case, count, entries, headers):
         for _ in range(300):
             conn.sendall(block)
         return False
+    elif case == 'huge-header':
+        # One header line of 300 KB, and 400 KB of headers in lines of 100.
+        conn.sendall(b'HTTP/1.1 200 OK\r\nX-Big: ' + b'a' * (300 << 10) +
+                     b'\r\nContent-Length: 2\r\n\r\n{}')
+        return False
+    elif case == 'many-headers':
+        conn.sendall(b'HTTP/1.1 200 OK\r\n' + b''.join(
+            b'X-Many-%05d: %s\r\n' % (k, b'm' * 84) for k in range(4000)) +
+                     b'Content-Length: 2\r\n\r\n{}')
+        return False
     elif case in ('escapes', 'escapes-many'):
         conn.sendall(response('400 Bad Request', outcome(
             'bad\x1b[1A\x1b[2K\rvoruvezirud-export: sent 9 Bundles\x1b]0;owned\x07')))

@@ -84,6 +84,11 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
                         const Redaction& secrets,
                         const std::vector<bool>& repeated) {
   ReplyVerdict verdict;
+  if (reply.headersTooLarge) {
+    verdict.problem =
+        std::string("the server answered with ") + kHeadersTooLargeText;
+    return verdict;
+  }
   if (reply.status == 0) {
     verdict.problem = "no reply: " + shownServerWords(secrets, reply.error,
                                                       reply.error.size());

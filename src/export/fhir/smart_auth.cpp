@@ -80,6 +80,9 @@ bool usableToken(const std::string& token) {
 
 // "HTTP 400" or why no reply came, for the messages.
 std::string replyStatus(const HttpReply& reply, const Redaction& secrets) {
+  if (reply.headersTooLarge) {
+    return std::string("answered with ") + kHeadersTooLargeText;
+  }
   if (reply.status == 0) {
     return "no reply: " + shownServerText(secrets, reply.error);
   }
@@ -186,6 +189,11 @@ bool tokenEndpointOf(const HttpReply& reply, const Redaction& secrets,
 
 bool readTokenReply(const HttpReply& reply, const Redaction& secrets,
                     TokenGrant* grant, std::string* err) {
+  if (reply.headersTooLarge) {
+    *err =
+        std::string("the token endpoint answered with ") + kHeadersTooLargeText;
+    return false;
+  }
   if (reply.status == 0) {
     *err = "the token endpoint gave no reply: " +
            shownServerText(secrets, reply.error);
