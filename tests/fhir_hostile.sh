@@ -151,10 +151,18 @@ side cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)
 # Retry-After as an HTTP date three seconds ahead.
 side retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-4] s \(retry 1 of 5\)' \
   -- "${exporter[@]}" --send "$base/retry-date/fhir"
+# Retry-After in HTTP's obsolete date forms and with many digits: each
+# pause is the one it asks for, not the growing one (1, 2 and 4 s).
+side retry-forms 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in 3 s \(retry 2 of 5\)' \
+  -- "${exporter[@]}" --send "$base/retry-forms/fhir"
 # Busy for ever within a deadline that the pauses would pass.
 side busy 3 30 'Bundle 1 was not sent: the server answered HTTP 503: busy; not tried again, as the 5 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 5 --send "$base/busy/fhir"
 judge_all
+check "retry-forms: an RFC 850 date is waited for" \
+  grep -qE 'Bundle 1: the server answered HTTP 503: busy; trying again in [2-4] s \(retry 1 of 5\)' "$work/retry-forms.err.lf"
+check "retry-forms: an asctime date is waited for" \
+  grep -qE 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-3] s \(retry 3 of 5\)' "$work/retry-forms.err.lf"
 check "silent: the wait is told after 10 s" \
   grep -q "^voruvezirud-export: Bundle 1: waiting for the server's reply, 10 s so far$" "$work/silent.err.lf"
 

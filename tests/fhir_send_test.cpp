@@ -218,6 +218,22 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
       {503, false, "Sat, 21 Nov 2026 07:28:00 GMT", 1, 60},
       {503, false, "Wed, 21 Oct 2026 07:28:00 CET", 2, 2},
       {503, false, "Wed, 21 Xyz 2026 07:28:00 GMT", 3, 4},
+      // The obsolete forms, which a recipient must still read: RFC 850's,
+      // its two-digit year the latest not more than 50 years ahead, and
+      // asctime's, its day padded with a space.
+      {503, false, "Wednesday, 21-Oct-26 07:28:05 GMT", 3, 5},
+      {503, false, "Monday, 21-Oct-76 07:28:00 GMT", 3, 60},
+      {503, false, "Thursday, 21-Oct-77 07:28:00 GMT", 3, 0},
+      {503, false, "Wed, 21-Oct-26 07:28:05 GMT", 3, 4},
+      {503, false, "Wed Oct 21 07:28:09 2026", 3, 9},
+      {503, false, "Sun Nov  1 07:28:00 2026", 3, 60},
+      {503, false, "Thu Oct  1 07:28:00 2026", 3, 0},
+      {503, false, "Thu Oct 1 07:28:00 2026", 3, 4},
+      // Seconds of any number of digits, capped.
+      {503, false, "000000000000000000000000000007", 1, 7},
+      {503, false, "1000000", 1, 60},
+      {503, false, "99999999999999999999999999999999", 1, 60},
+      {503, false, "5s", 3, 4},
       {0, true, "", 1, 1},
       {0, false, "", 1, -1},
       {500, false, "1", 1, -1},

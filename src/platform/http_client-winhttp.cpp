@@ -281,14 +281,7 @@ class WinHttpClient : public HttpClient {
             WINHTTP_NO_HEADER_INDEX)) {
       return failed(reply);
     }
-    wchar_t retry[64];
-    DWORD retrySize = sizeof retry;
-    if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RETRY_AFTER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, retry, &retrySize,
-                            WINHTTP_NO_HEADER_INDEX)) {
-      reply.retryAfter =
-          narrowAscii(std::wstring(retry, retrySize / sizeof(wchar_t)));
-    }
+    reply.retryAfter = retryAfter(request.get());
     reply.status = static_cast<long>(status);
     const long long length = contentLength(request.get());
     if (length > static_cast<long long>(made.maxReplyBytes)) {
@@ -347,6 +340,27 @@ class WinHttpClient : public HttpClient {
       }
       reply.body.append(chunk.data(), read);
     }
+  }
+
+  // The Retry-After header's value, of any length up to the headers' own
+  // bound (its seconds may have any number of digits), or none.
+  static std::string retryAfter(HINTERNET request) {
+    std::wstring value(64, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+      DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+      if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RETRY_AFTER,
+                              WINHTTP_HEADER_NAME_BY_INDEX, &value[0], &size,
+                              WINHTTP_NO_HEADER_INDEX)) {
+        value.resize(size / sizeof(wchar_t));
+        return narrowAscii(value);
+      }
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+          size > kMaxHeaderBytes * sizeof(wchar_t)) {
+        return std::string();
+      }
+      value.assign(size / sizeof(wchar_t) + 1, L'\0');
+    }
+    return std::string();
   }
 
   // The Content-Length header's value, or -1 when there is none.

@@ -192,6 +192,20 @@ def answer(conn, case, count, entries, headers):
                                   [f'Retry-After: {when}']))
         else:
             conn.sendall(response('200 OK', ok(entries)))
+    elif case == 'retry-forms':
+        # Retry-After as an RFC 850 date 4 s ahead, as seconds with leading
+        # zeros, and as an asctime date 3 s ahead.
+        rfc850 = time.gmtime(time.time() + 4)
+        asctime = time.gmtime(time.time() + 3)
+        after = [time.strftime('%A, %d-%b-%y %H:%M:%S GMT', rfc850),
+                 '000000000003',
+                 time.strftime('%a %b ', asctime) + f'{asctime.tm_mday:2d}' +
+                 time.strftime(' %H:%M:%S %Y', asctime)]
+        if count <= 3:
+            conn.sendall(response('503 Service Unavailable', outcome('busy'),
+                                  [f'Retry-After: {after[count - 1]}']))
+        else:
+            conn.sendall(response('200 OK', ok(entries)))
     elif case == 'busy':
         conn.sendall(response('503 Service Unavailable', outcome('busy'), ['Retry-After: 1']))
     elif case.startswith('slow-first'):

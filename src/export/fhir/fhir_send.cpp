@@ -33,41 +33,148 @@ long long daysFromCivil(long long year, unsigned month, unsigned day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-// An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT") as seconds since 1970, or
-// -1 when the text is none.
-long long httpDate(const std::string& text) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr",
-                                        "May", "Jun", "Jul", "Aug",
-                                        "Sep", "Oct", "Nov", "Dec"};
-  if (text.size() != 29 || text.compare(3, 2, ", ") != 0 ||
-      text.compare(25, 4, " GMT") != 0) {
-    return -1;
+// The names of the days, Sunday first, and of the months, in HTTP's dates.
+constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Reads an HTTP date's pieces from the text, one field at a time, each
+// field checked as it is read.
+class DateReader {
+ public:
+  explicit DateReader(const std::string& text) : text_(text) {}
+  // The exact text next.
+  bool literal(const char* expected) {
+    const std::size_t length = std::char_traits<char>::length(expected);
+    if (text_.compare(at_, length, expected) != 0) return false;
+    at_ += length;
+    return true;
   }
-  const auto number = [&text](std::size_t at, std::size_t digits) {
-    long long value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1LL;
-      value = value * 10 + (text[i] - '0');
+  // A day's name, in full or as its first three letters.
+  bool dayName(bool full) {
+    for (const char* day : kDays) {
+      const std::string name = full ? day : std::string(day, 3);
+      if (text_.compare(at_, name.size(), name) == 0) {
+        at_ += name.size();
+        return true;
+      }
     }
-    return value;
-  };
-  unsigned month = 0;
-  for (unsigned m = 0; m < 12; ++m) {
-    if (text.compare(8, 3, kMonths[m]) == 0) month = m + 1;
+    return false;
   }
-  const long long day = number(5, 2);
-  const long long year = number(12, 4);
-  const long long hour = number(17, 2);
-  const long long minute = number(20, 2);
-  const long long second = number(23, 2);
-  if (month == 0 || day < 1 || day > 31 || year < 0 || hour < 0 || hour > 23 ||
-      minute < 0 || minute > 59 || second < 0 || second > 60 ||
-      text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' ||
-      text[22] != ':') {
+  // A month's three letters, as 1 to 12; 0 for none.
+  unsigned month() {
+    for (unsigned m = 0; m < 12; ++m) {
+      if (text_.compare(at_, 3, kMonths[m]) == 0) {
+        at_ += 3;
+        return m + 1;
+      }
+    }
+    return 0;
+  }
+  // `digits` digits, or with a space before it where leadingSpace (the
+  // day of an asctime date); -1 for none.
+  long long number(std::size_t digits, bool leadingSpace = false) {
+    if (leadingSpace && at_ < text_.size() && text_[at_] == ' ') {
+      ++at_;
+      --digits;
+    }
+    if (at_ + digits > text_.size()) return -1;
+    long long value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+      if (!isAsciiDigit(text_[at_ + i])) return -1;
+      value = value * 10 + (text_[at_ + i] - '0');
+    }
+    at_ += digits;
+    return value;
+  }
+  // HH:MM:SS as seconds into the day; -1 for none.
+  long long time() {
+    const long long hour = number(2);
+    if (hour < 0 || hour > 23 || !literal(":")) return -1;
+    const long long minute = number(2);
+    if (minute < 0 || minute > 59 || !literal(":")) return -1;
+    const long long second = number(2);
+    if (second < 0 || second > 60) return -1;
+    return hour * 3600 + minute * 60 + second;
+  }
+  bool done() const { return at_ == text_.size(); }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+// The date's seconds since 1970, or -1 where a piece is out of range.
+long long secondsAt(long long year, unsigned month, long long day,
+                    long long seconds) {
+  if (year < 0 || month == 0 || day < 1 || day > 31 || seconds < 0) return -1;
+  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
+         seconds;
+}
+
+// An HTTP date in any of the three forms that HTTP allows, as seconds since
+// 1970, or -1 when the text is none: the IMF-fixdate "Sun, 06 Nov 1994
+// 08:49:37 GMT" that servers send, and the obsolete RFC 850 form "Sunday,
+// 06-Nov-94 08:49:37 GMT" and asctime's "Sun Nov  6 08:49:37 1994", which
+// a recipient must still read. An RFC 850 year is the latest with its two
+// digits that is not more than 50 years after now.
+long long httpDate(const std::string& text, std::time_t now) {
+  {
+    DateReader date(text);
+    if (date.dayName(false) && date.literal(", ")) {
+      const long long day = date.number(2);
+      const unsigned month = date.literal(" ") ? date.month() : 0;
+      const long long year = date.literal(" ") ? date.number(4) : -1;
+      const long long time = date.literal(" ") ? date.time() : -1;
+      if (date.literal(" GMT") && date.done()) {
+        return secondsAt(year, month, day, time);
+      }
+      return -1;
+    }
+  }
+  {
+    DateReader date(text);
+    if (date.dayName(true) && date.literal(", ")) {
+      const long long day = date.number(2);
+      const unsigned month = date.literal("-") ? date.month() : 0;
+      const long long yy = date.literal("-") ? date.number(2) : -1;
+      const long long time = date.literal(" ") ? date.time() : -1;
+      if (!date.literal(" GMT") || !date.done() || yy < 0) return -1;
+      // A year 100 later is not more than 50 years ahead when the same day
+      // 50 years before it is not past now.
+      long long year = 1900 + yy;
+      for (;;) {
+        const long long earlier = secondsAt(year + 50, month, day, time);
+        if (earlier < 0 || earlier > now) break;
+        year += 100;
+      }
+      return secondsAt(year, month, day, time);
+    }
+  }
+  DateReader date(text);
+  if (!date.dayName(false) || !date.literal(" ")) return -1;
+  const unsigned month = date.month();
+  const long long day = date.literal(" ") ? date.number(2, true) : -1;
+  const long long time = date.literal(" ") ? date.time() : -1;
+  const long long year = date.literal(" ") ? date.number(4) : -1;
+  if (!date.done()) return -1;
+  return secondsAt(year, month, day, time);
+}
+
+// Retry-After's delay-seconds, of any number of digits, capped at the
+// longest pause; -1 when the text is not one.
+long long delaySeconds(const std::string& text) {
+  if (text.empty() ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return -1;
   }
-  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
-         hour * 3600 + minute * 60 + second;
+  long long seconds = 0;
+  for (const char digit : text) {
+    seconds = seconds * 10 + (digit - '0');
+    if (seconds >= kMaxPauseSeconds) return kMaxPauseSeconds;
+  }
+  return seconds;
 }
 
 // The problem with the hint for a bearer token of the user's own made the
@@ -150,11 +257,9 @@ int retryPause(const HttpReply& reply, int retry, std::time_t now) {
   // Retry-After in seconds or as an HTTP date; anything else gets the
   // growing pause.
   const std::string& after = reply.retryAfter;
-  long long seconds = -1;
-  if (!after.empty() && after.size() < 6 &&
-      after.find_first_not_of("0123456789") == std::string::npos) {
-    seconds = std::stoll(after);
-  } else if (const long long date = httpDate(after); date >= 0) {
+  long long seconds = delaySeconds(after);
+  if (const long long date = seconds < 0 ? httpDate(after, now) : -1;
+      date >= 0) {
     seconds = date > now ? date - now : 0;
   }
   if (seconds >= 0) {
