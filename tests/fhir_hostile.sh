@@ -151,6 +151,18 @@ side cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)
 # Retry-After as an HTTP date three seconds ahead.
 side retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-4] s \(retry 1 of 5\)' \
   -- "${exporter[@]}" --send "$base/retry-date/fhir"
+# A reply lost after the server carried the Bundle out: the retry finds
+# every entry, which this send made.
+side lost-reply 0 30 'sent 1 Bundle of 4 reports: 0 entries created, 13 found after a lost reply, 0 the server already had, 1 retry$' \
+  -- "${exporter[@]}" --send "$base/lost-reply/fhir"
+# A slow discovery document and token endpoint are told of as they are
+# waited on.
+printf 'client-secret\n' >"$work/secret" && chmod 600 "$work/secret"
+side discover-wait 0 30 "^voruvezirud-export: Bundle 1: waiting for the server's .well-known/smart-configuration, 10 s so far$" \
+  -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" --send "$base/discover-wait/fhir"
+side token-wait 0 30 "^voruvezirud-export: Bundle 1: waiting for the token endpoint's reply, 10 s so far$" \
+  -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" \
+  --token-url "$base/token-wait/token" --send "$base/token-wait/fhir"
 # Retry-After in HTTP's obsolete date forms and with many digits: each
 # pause is the one it asks for, not the growing one (1, 2 and 4 s).
 side retry-forms 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in 3 s \(retry 2 of 5\)' \

@@ -13,7 +13,8 @@ and any other name is a server that takes every entry.
 A GET of CASE/fhir/.well-known/smart-configuration names the token
 endpoint CASE/token (written HTTP:// for the case discover-upper), and a
 POST there grants a token, noting how the client proved itself; the cases
-discover-silent and token-silent never answer, and echo-token refuses,
+discover-silent and token-silent never answer, discover-wait and
+token-wait answer after 11 s, and echo-token refuses,
 repeating the client's Basic header or assertion in its words, as the cases
 echo-bundle* repeat a Bundle's Authorization header (each echoed value is
 noted in LOG as "echoed VALUE").
@@ -165,6 +166,12 @@ def answer(conn, case, count, entries, headers):
         for _ in range(300):
             conn.sendall(block)
         return False
+    elif case == 'lost-reply':
+        # The first try is carried out but its reply is lost: the retry
+        # finds every entry.
+        if count == 1:
+            return False
+        conn.sendall(response('200 OK', ok(entries, '200 OK')))
     elif case == 'huge-header':
         # One header line of 300 KB, and 400 KB of headers in lines of 100.
         conn.sendall(b'HTTP/1.1 200 OK\r\nX-Big: ' + b'a' * (300 << 10) +
@@ -244,6 +251,10 @@ def serve(conn, who):
                 tunnel(conn, int(port))
                 return
             rest = target.strip('/').split('/', 1)[1] if '/' in target.strip('/') else ''
+            if ((case == 'token-wait' and rest == 'token') or
+                    (case == 'discover-wait' and rest.endswith('smart-configuration'))):
+                # Slow, but within the Bundle's deadline.
+                time.sleep(11)
             if rest.endswith('.well-known/smart-configuration'):
                 note(f'{who} {case} discovery')
                 if case == 'discover-silent':

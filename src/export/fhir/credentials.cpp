@@ -69,7 +69,8 @@ class TokenEndpoint : public Credentials {
       request.maxReplyBytes = kMaxAuthReplyBytes;
       request.keepConnection = false;
       if (!prove(asked, &request, err)) return false;
-      reply = http_.send(request, deadline.left(), {});
+      reply = http_.send(request, deadline.left(),
+                         deadline.waitingFor("the token endpoint's reply"));
       if (reply.timedOut) {
         *err = deadline.missed("the token endpoint");
         return false;
@@ -109,9 +110,12 @@ class TokenEndpoint : public Credentials {
     request.accept = "application/json";
     request.maxReplyBytes = kMaxAuthReplyBytes;
     request.keepConnection = false;
-    const HttpReply reply = deadline.passed()
-                                ? HttpReply{}
-                                : http_.send(request, deadline.left(), {});
+    const HttpReply reply =
+        deadline.passed()
+            ? HttpReply{}
+            : http_.send(request, deadline.left(),
+                         deadline.waitingFor(
+                             "the server's .well-known/smart-configuration"));
     if (deadline.passed() || reply.timedOut) {
       *err = deadline.missed("the server's .well-known/smart-configuration");
       return false;
@@ -277,9 +281,17 @@ std::string Deadline::missed(const std::string& what) const {
          " seconds that one Bundle may take (--deadline)";
 }
 
+HttpClient::Waiting Deadline::waitingFor(const std::string& what) const {
+  if (!tell) return {};
+  return [this, what](int waited) { tell(what, waited); };
+}
+
 Deadline deadlineIn(int seconds) {
-  return {std::chrono::steady_clock::now() + std::chrono::seconds(seconds),
-          seconds};
+  Deadline deadline;
+  deadline.end =
+      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  deadline.seconds = seconds;
+  return deadline;
 }
 
 std::unique_ptr<Credentials> givenToken(std::string token) {

@@ -28,6 +28,12 @@ namespace voruvezirud {
 struct Deadline {
   std::chrono::steady_clock::time_point end;
   int seconds = 0;
+  // Told every HttpClient::kWaitingSeconds of a wait for a reply, with
+  // what is awaited ("the token endpoint's reply") and the seconds so far;
+  // none where nothing is to be told.
+  std::function<void(const std::string& what, int seconds)> tell;
+  // The client's callback for a wait for `what`.
+  HttpClient::Waiting waitingFor(const std::string& what) const;
   // The time left, none once it is past.
   std::chrono::milliseconds left() const;
   bool passed() const { return left().count() <= 0; }

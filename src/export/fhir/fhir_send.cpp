@@ -177,6 +177,12 @@ long long delaySeconds(const std::string& text) {
   return seconds;
 }
 
+// "M found after a lost reply, " where M is not 0.
+std::string foundAfterLossText(std::uint64_t found) {
+  return found == 0 ? std::string()
+                    : std::to_string(found) + " found after a lost reply, ";
+}
+
 // The problem with the hint for a bearer token of the user's own made the
 // one for where the credentials' token came from.
 std::string withOrigin(const std::string& problem, const std::string& origin) {
@@ -288,12 +294,17 @@ bool FhirSender::take(const Bundle& bundle) {
   const std::string name = "Bundle " + std::to_string(bundle.number);
   // One deadline holds the Bundle's waits, its token's, retries and pauses
   // together.
-  const Deadline deadline = deadlineIn(deadline_);
+  Deadline deadline = deadlineIn(deadline_);
+  deadline.tell = [this, &bundle](const std::string& what, int seconds) {
+    waiting(bundle, what, seconds);
+  };
   HttpRequest request;
   request.url = url_;
   request.body = bundle.text;
   request.contentType = "application/fhir+json";
   request.accept = "application/fhir+json";
+  // A lost reply may have been to a Bundle that the server carried out.
+  bool lost = false;
   for (int retry = 1;; ++retry) {
     AccessToken token;
     std::string why;
@@ -304,14 +315,14 @@ bool FhirSender::take(const Bundle& bundle) {
     request.authorization =
         token.token.empty() ? std::string() : "Bearer " + token.token;
     const HttpReply reply = client_.send(
-        request, deadline.left(),
-        [this, &bundle](int seconds) { waiting(bundle, seconds); });
+        request, deadline.left(), deadline.waitingFor("the server's reply"));
     const ReplyVerdict verdict = judgeReply(
         reply, bundle.entries, credentials_.secrets(), bundle.repeated);
     if (verdict.sent) {
-      progress(bundle, verdict);
+      progress(bundle, verdict, lost);
       return true;
     }
+    if (reply.status == 0 && reply.dropped) lost = true;
     // A token that expired on the way (during a pause, say), or that the
     // server ended early: a new one, and the Bundle again, which is no
     // retry of a busy server.
@@ -338,11 +349,11 @@ bool FhirSender::take(const Bundle& bundle) {
   }
 }
 
-void FhirSender::waiting(const Bundle& bundle, int seconds) {
-  const std::string line =
-      messageText(kExporterProgram, "Bundle " + std::to_string(bundle.number),
-                  "waiting for the server's reply, " + std::to_string(seconds) +
-                      " s so far");
+void FhirSender::waiting(const Bundle& bundle, const std::string& what,
+                         int seconds) {
+  const std::string line = messageText(
+      kExporterProgram, "Bundle " + std::to_string(bundle.number),
+      "waiting for " + what + ", " + std::to_string(seconds) + " s so far");
   showProgress(line);
 }
 
@@ -371,19 +382,26 @@ void FhirSender::say(const std::string& line) const {
   shownLength_ = 0;
 }
 
-void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
+void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict,
+                          bool afterLoss) {
   lastBundle_ = bundle.number;
   ++counts_.bundles;
   counts_.reports += bundle.reports.size();
   counts_.created += verdict.created;
-  counts_.existing += verdict.existing;
+  // What the retry found after a lost reply is not known to have been
+  // there before this send.
+  const std::uint64_t found = afterLoss ? verdict.existing : 0;
+  const std::uint64_t existing = verdict.existing - found;
+  counts_.existing += existing;
+  counts_.foundAfterLoss += found;
   const std::string line = messageText(
       kExporterProgram, "",
       "sent Bundle " + std::to_string(bundle.number) + " (" +
           counted(bundle.reports.size(), "report", "reports") + ", " +
           counted(verdict.created, "entry", "entries") + " created, " +
-          std::to_string(verdict.existing) + " already there); " +
-          counted(counts_.reports, "report", "reports") + " so far");
+          foundAfterLossText(found) + std::to_string(existing) +
+          " already there); " + counted(counts_.reports, "report", "reports") +
+          " so far");
   showProgress(line);
   noteEndNotice();
 }
@@ -475,6 +493,7 @@ void FhirSender::summarise(std::uint64_t fileReports,
       std::to_string(counts_.reports) +
       (counts_.reports == 1 ? " report" : " reports") + ": " +
       std::to_string(counts_.created) + " entries created, " +
+      foundAfterLossText(counts_.foundAfterLoss) +
       std::to_string(counts_.existing) + " the server already had, " +
       std::to_string(counts_.retries) +
       (counts_.retries == 1 ? " retry" : " retries") +

@@ -58,6 +58,9 @@ struct SendCounts {
   std::uint64_t reports = 0;
   std::uint64_t created = 0;
   std::uint64_t existing = 0;
+  // Entries found by the retry of a Bundle whose reply was lost: the lost
+  // attempt may have made them.
+  std::uint64_t foundAfterLoss = 0;
   std::uint64_t retries = 0;
   // Reports of the Bundle that was refused.
   std::uint64_t refusedReports = 0;
@@ -88,9 +91,12 @@ class FhirSender : public BundleSink {
  private:
   void showProgress(const std::string& line);
   void say(const std::string& line) const;
-  void progress(const Bundle& bundle, const ReplyVerdict& verdict);
-  // A line while the server's reply is awaited, so that a long wait shows.
-  void waiting(const Bundle& bundle, int seconds);
+  // A Bundle sent; afterLoss: an earlier try of it lost its reply.
+  void progress(const Bundle& bundle, const ReplyVerdict& verdict,
+                bool afterLoss);
+  // A line while a reply is awaited (the server's, the token endpoint's),
+  // so that a long wait shows.
+  void waiting(const Bundle& bundle, const std::string& what, int seconds);
   void refused(const Bundle& bundle, const std::string& why);
   // The line that a request to end the run writes, kept up to date.
   void noteEndNotice();
