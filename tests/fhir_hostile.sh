@@ -180,7 +180,7 @@ check "silent: the wait is told after 10 s" \
 
 # A stop after two Bundles: the refused Bundle's report and the one after
 # it named, and the account of all four.
-try refused-after-2 3 20 'sent 2 Bundles of 2 reports: 8 entries created, 0 the server already had, 0 retries; 2 reports not sent, of the file.s 4$' \
+try refused-after-2 3 20 'sent 2 Bundles of 2 reports: 8 entries created, 0 the server already had, 0 retries; 2 reports not sent, of the file.s 4, as the server refused Bundle 3 \(HTTP 401\)$' \
   -- "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2/fhir"
 check "refused-after-2: Bundle 3 and its report are named" \
   grep -q 'Bundle 3 was not sent: the server answered HTTP 401: token expired' "$work/refused-after-2.err.lf"
@@ -202,14 +202,30 @@ check "many reports: exit status 3 (got $status)" [ "$status" -eq 3 ]
 check "many reports: those after the stop counted, the first and last named" \
   grep -qE ': line [0-9]+, byte [0-9]+: report 4 and 21 more up to report 25 \(line [0-9]+, byte [0-9]+\) were not sent, as the sending stopped at Bundle 3$' "$work/many.err.lf"
 check "many reports: a screenful at most" [ "$(wc -l <"$work/many.err.lf")" -le 24 ]
-check "many reports: the account" grep -q "; 23 reports not sent, of the file's 25$" "$work/many.err.lf"
+check "many reports: the account" grep -q "; 23 reports not sent, of the file's 25, as the server refused Bundle 3 (HTTP 401)$" "$work/many.err.lf"
 (cd "$work/many" && "${exporter[@]}" --send "$base/escapes-many/fhir" etohdsmv.txt) >/dev/null 2>"$work/many.err"
 tr -d '\r' <"$work/many.err" >"$work/many.err.lf"
 check "many reports in one Bundle: counted, the first and last named" \
   grep -qE ': line 1, byte 0: report 1 and 24 more up to report 25 \(line [0-9]+, byte [0-9]+\) are in Bundle 1, which was not sent$' "$work/many.err.lf"
-# A server that cannot be reached is named in the system's words.
+# A server that cannot be reached is named in the system's words, and the
+# closing line, the journal's last, says so.
 try unreachable 3 20 "Bundle 1 was not sent: no reply: .*[Cc]ould(n't| not) connect to (the )?server" \
   -- "${exporter[@]}" --send "http://127.0.0.1:1/fhir"
+check "unreachable: the closing line says why" \
+  grep -q "; 4 reports not sent, of the file's 4, as the server could not be reached$" "$work/unreachable.err.lf"
+# With --state, the account counts the whole file and those sent before.
+mkdir "$work/counted" && cp "$work/run/etohdsmv.txt" "$work/counted/"
+(cd "$work/counted" && env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --state state \
+  --send "$base/refuse-after-1/fhir" etohdsmv.txt) >/dev/null 2>&1
+for i in 1 2; do
+  printf '13/12/2026\nCarl%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
+    (cd "$work/counted" && "${questionnaire[@]}" >/dev/null 2>&1)
+done
+(cd "$work/counted" && env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --state state \
+  --send "$base/refuse-after-1/fhir" etohdsmv.txt) >/dev/null 2>"$work/counted.err"
+tr -d '\r' <"$work/counted.err" >"$work/counted.err.lf"
+check "counted: the account of a send after --state's part" \
+  grep -q "; 2 reports not sent, of the file's 6 (4 sent before), as the server refused Bundle 1 (HTTP 401)$" "$work/counted.err.lf"
 
 if [ "$line_end" = LF ]; then
   # SIGINT while the second Bundle waits: a closing line, and the run ends

@@ -155,7 +155,7 @@ TEST(FhirSendTokens, WhatARetryFindsAfterALostReplyIsCountedApart) {
   EXPECT_TRUE(sender.take(bundle));
   bundle.number = 2;
   EXPECT_TRUE(sender.take(bundle));
-  sender.summarise(2, 0);
+  sender.summarise(2, 0, 0);
   EXPECT_NE(err.str().find("voruvezirud-export: sent Bundle 1 (1 report, 1 "
                            "entry created, 1 found after a lost reply, 0 "
                            "already there); 1 report so far\n"),

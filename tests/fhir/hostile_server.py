@@ -187,8 +187,8 @@ def answer(conn, case, count, entries, headers):
             'bad\x1b[1A\x1b[2K\rvoruvezirud-export: sent 9 Bundles\x1b]0;owned\x07')))
     elif case == 'long-words':
         conn.sendall(response('400 Bad Request', outcome('w' * (2 << 20))))
-    elif case in ('refuse-after-2', 'refuse-after-2-many'):
-        if count <= 2:
+    elif case in ('refuse-after-1', 'refuse-after-2', 'refuse-after-2-many'):
+        if count <= (1 if case == 'refuse-after-1' else 2):
             conn.sendall(response('200 OK', ok(entries)))
         else:
             conn.sendall(response('401 Unauthorized', outcome('token expired')))

@@ -183,6 +183,32 @@ std::string foundAfterLossText(std::uint64_t found) {
                     : std::to_string(found) + " found after a lost reply, ";
 }
 
+// Why the sending stopped at the Bundle, in a few words for the closing
+// line, which a journal shows as the run's last: the server not reached,
+// its connection lost, silent, busy, or its refusal.
+std::string stopCause(const HttpReply& reply, std::uint64_t bundle) {
+  const std::string number = "Bundle " + std::to_string(bundle);
+  const std::string status = "HTTP " + std::to_string(reply.status);
+  if (reply.headersTooLarge) {
+    return "the server's reply to " + number + " could not be read";
+  }
+  if (reply.status == 0 && reply.timedOut) {
+    return "the server gave no reply to " + number + " in time";
+  }
+  if (reply.status == 0 && reply.dropped) {
+    return "the connection to the server was lost at " + number;
+  }
+  if (reply.status == 0) return "the server could not be reached";
+  if (reply.status == 429 || reply.status == 502 || reply.status == 503 ||
+      reply.status == 504) {
+    return "the server stayed busy at " + number + " (" + status + ")";
+  }
+  if (reply.status >= 200 && reply.status <= 299) {
+    return "the server did not take " + number;
+  }
+  return "the server refused " + number + " (" + status + ")";
+}
+
 // The problem with the hint for a bearer token of the user's own made the
 // one for where the credentials' token came from.
 std::string withOrigin(const std::string& problem, const std::string& origin) {
@@ -309,6 +335,7 @@ bool FhirSender::take(const Bundle& bundle) {
     AccessToken token;
     std::string why;
     if (!credentials_.current(deadline, &token, &why)) {
+      stopCause_ = "no access token could be had";
       refused(bundle, "no access token: " + why);
       return false;
     }
@@ -331,6 +358,10 @@ bool FhirSender::take(const Bundle& bundle) {
       continue;
     }
     const int pause = retryPause(reply, retry, std::time(nullptr));
+    if (pause < 0 ||
+        Clock::now() + std::chrono::seconds(pause) >= deadline.end) {
+      stopCause_ = stopCause(reply, bundle.number);
+    }
     if (pause < 0) {
       refused(bundle, withOrigin(verdict.problem, credentials_.origin()));
       return false;
@@ -485,7 +516,7 @@ void FhirSender::noteEndNotice() {
       std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
 }
 
-void FhirSender::summarise(std::uint64_t fileReports,
+void FhirSender::summarise(std::uint64_t fileReports, std::uint64_t sentBefore,
                            std::uint64_t notSentAfterStop) const {
   const std::uint64_t notSent = counts_.refusedReports + notSentAfterStop;
   say("sent " + std::to_string(counts_.bundles) +
@@ -501,7 +532,11 @@ void FhirSender::summarise(std::uint64_t fileReports,
            ? std::string()
            : "; " + std::to_string(notSent) +
                  (notSent == 1 ? " report" : " reports") +
-                 " not sent, of the file's " + std::to_string(fileReports)));
+                 " not sent, of the file's " + std::to_string(fileReports) +
+                 (sentBefore == 0
+                      ? std::string()
+                      : " (" + std::to_string(sentBefore) + " sent before)") +
+                 (stopCause_.empty() ? std::string() : ", as " + stopCause_)));
 }
 
 }  // namespace voruvezirud

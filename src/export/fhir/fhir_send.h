@@ -83,8 +83,10 @@ class FhirSender : public BundleSink {
   // Names the reports that the split met after the refused Bundle.
   void notSentAfterStop(const SplitCounts& split) const;
   // The closing line on standard error: what was sent and, after a stop,
-  // how many of the file's reports were not.
-  void summarise(std::uint64_t fileReports,
+  // how many of the file's reports were not, and why. fileReports counts
+  // all the file's reports, sentBefore those that a --state says an
+  // earlier send sent.
+  void summarise(std::uint64_t fileReports, std::uint64_t sentBefore,
                  std::uint64_t notSentAfterStop) const;
   const SendCounts& counts() const { return counts_; }
 
@@ -110,6 +112,8 @@ class FhirSender : public BundleSink {
   Pause pause_;
   int deadline_;
   SendCounts counts_;
+  // Why the sending stopped, for the closing line; empty while it goes on.
+  std::string stopCause_;
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;
   mutable std::size_t shownLength_ = 0;
