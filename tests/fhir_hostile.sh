@@ -213,6 +213,13 @@ try unreachable 3 20 "Bundle 1 was not sent: no reply: .*[Cc]ould(n't| not) conn
   -- "${exporter[@]}" --send "http://127.0.0.1:1/fhir"
 check "unreachable: the closing line says why" \
   grep -q "; 4 reports not sent, of the file's 4, as the server could not be reached$" "$work/unreachable.err.lf"
+# Its discovery document, likewise: a server that is down may give it once
+# it is up, so no other URL is asked for.
+printf 'client-secret\n' >"$work/secret" && chmod 600 "$work/secret"
+try unreachable-discovery 3 20 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration: no reply: .*[Cc]ould(n't| not) connect to (the )?server$" \
+  -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" --send "http://127.0.0.1:1/fhir"
+check "unreachable-discovery: the closing line says why" \
+  grep -q "; 4 reports not sent, of the file's 4, as no access token could be had$" "$work/unreachable-discovery.err.lf"
 # With --state, the account counts the whole file and those sent before.
 mkdir "$work/counted" && cp "$work/run/etohdsmv.txt" "$work/counted/"
 (cd "$work/counted" && env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --state state \

@@ -120,6 +120,16 @@ TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
   EXPECT_EQ(err,
             "the server's .well-known/smart-configuration: HTTP 404 (give "
             "--token-url)");
+  // A server that is down or failing has the document once it is up: no
+  // hint to give another URL.
+  HttpReply down;
+  down.error = "Couldn't connect to server";
+  EXPECT_FALSE(tokenEndpointOf(down, none, &url, &err));
+  EXPECT_EQ(err,
+            "the server's .well-known/smart-configuration: no reply: "
+            "Couldn't connect to server");
+  EXPECT_FALSE(tokenEndpointOf(replied(503, "{}"), none, &url, &err));
+  EXPECT_EQ(err, "the server's .well-known/smart-configuration: HTTP 503");
 }
 
 // A secret-based client against a scripted endpoint whose tokens live 100

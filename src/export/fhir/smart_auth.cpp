@@ -150,8 +150,11 @@ bool newTokenId(std::string* jti, std::string* err) {
 bool tokenEndpointOf(const HttpReply& reply, const Redaction& secrets,
                      std::string* url, std::string* err) {
   if (reply.status != 200) {
+    // Only a server that answered without the document has none to give:
+    // one that is down, or failing, may give it once it is up.
+    const bool none = reply.status >= 400 && reply.status <= 499;
     *err = "the server's .well-known/smart-configuration: " +
-           replyStatus(reply, secrets) + " (give --token-url)";
+           replyStatus(reply, secrets) + (none ? " (give --token-url)" : "");
     return false;
   }
   const Json body = Json::parse(reply.body, nullptr, false);
