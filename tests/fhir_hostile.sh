@@ -116,9 +116,15 @@ try long-words 3 20 'HTTP 400: w{400,500} \[\.\.\. 2097152 bytes in all\]$' \
   -- "${exporter[@]}" --send "$base/long-words/fhir"
 check "long-words: standard error stays short" [ "$(wc -c <"$work/long-words.err")" -lt 4000 ]
 # Headers of 300 KB in one line, or 400 KB in many: said as such, and not
-# tried again.
+# tried again. Wine's WinHTTP cuts a header line that long short, and
+# reads on, where Windows' refuses the reply: under Wine the rest of it is
+# judged.
 for huge in huge-header many-headers; do
-  try "$huge" 3 20 'Bundle 1 was not sent: the server answered with headers larger than 64 KiB, which are not read$' \
+  said='Bundle 1 was not sent: the server answered with headers larger than 64 KiB, which are not read$'
+  if [ "$line_end" = CRLF ] && [ "$huge" = huge-header ]; then
+    said='Bundle 1 was not sent: the server answered HTTP 200 but not with a transaction-response$'
+  fi
+  try "$huge" 3 20 "$said" \
     -- "${exporter[@]}" --send "$base/$huge/fhir"
   check "$huge: not tried again" bash -c "! grep -q 'trying again' '$work/$huge.err'"
 done
@@ -216,8 +222,10 @@ check "unreachable: the closing line says why" \
 # Its discovery document, likewise: a server that is down may give it once
 # it is up, so no other URL is asked for.
 printf 'client-secret\n' >"$work/secret" && chmod 600 "$work/secret"
-try unreachable-discovery 3 20 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration: no reply: .*[Cc]ould(n't| not) connect to (the )?server$" \
+try unreachable-discovery 3 20 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration: no reply: .*[Cc]ould(n't| not) connect to (the )?server" \
   -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" --send "http://127.0.0.1:1/fhir"
+check "unreachable-discovery: no other URL is asked for" \
+  bash -c "! grep -q 'give --token-url' '$work/unreachable-discovery.err'"
 check "unreachable-discovery: the closing line says why" \
   grep -q "; 4 reports not sent, of the file's 4, as no access token could be had$" "$work/unreachable-discovery.err.lf"
 # With --state, the account counts the whole file and those sent before.

@@ -281,6 +281,12 @@ class WinHttpClient : public HttpClient {
             WINHTTP_NO_HEADER_INDEX)) {
       return failed(reply);
     }
+    // Wine's WinHTTP keeps no bound on the headers: the bound is checked
+    // here too.
+    if (headerBytes(request.get()) > kMaxHeaderBytes) {
+      SetLastError(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
+      return failed(reply);
+    }
     reply.retryAfter = retryAfter(request.get());
     reply.status = static_cast<long>(status);
     const long long length = contentLength(request.get());
@@ -340,6 +346,19 @@ class WinHttpClient : public HttpClient {
       }
       reply.body.append(chunk.data(), read);
     }
+  }
+
+  // The reply's headers' length as received, in characters.
+  static std::size_t headerBytes(HINTERNET request) {
+    DWORD size = 0;
+    if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                            WINHTTP_HEADER_NAME_BY_INDEX,
+                            WINHTTP_NO_OUTPUT_BUFFER, &size,
+                            WINHTTP_NO_HEADER_INDEX) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      return 0;
+    }
+    return size / sizeof(wchar_t);
   }
 
   // The Retry-After header's value, of any length up to the headers' own
