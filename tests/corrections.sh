@@ -2,7 +2,7 @@
 # Corrections beside a report file: the correct command checks each one and
 # adds it whole, the report file is never written, every format shows the
 # corrected words (CSV the typed ones beside them), a void leaves its report
-# out, a bad line is named with its place (status 1) and a corrections file
+# out (FHIR takes it back as entered in error), a bad line is named with its place (status 1) and a corrections file
 # that cannot be trusted is refused (status 2).
 #   corrections.sh LF|CRLF TESTS_DIR -- EXPORTER...
 here=$(dirname "$0")
@@ -96,7 +96,10 @@ check "table: the void out of the counts" grep -q '^reports: *3' "$work/out"
 in_run --format fhir
 expect_status "fhir" 0
 check "fhir: the corrected birth date" grep -q '"birthDate":"1981-05-02"' "$work/out"
-check "fhir: no trace of the voided report" lacks "$severe" "$work/out"
+check "fhir: the voided response and score taken back as entered in error" \
+  [ "$(grep -o '"status":"entered-in-error"' "$work/out" | wc -l)" -eq 2 ]
+check "fhir: and sent as updates" \
+  [ "$(grep -o '"method":"PUT","url":"[A-Za-z]*?identifier=urn:voruvezirud:report[-a-z]*-sha256%7C'"$severe" "$work/out" | wc -l)" -eq 2 ]
 check "the report file never written" [ "$(sha256sum <"$run/etohdsmv.txt")" = "$sum_before" ]
 
 # A withdrawal gives back what held before it.

@@ -11,9 +11,11 @@ void ExportSink::report(const ReadReport& report) {
   }
   Amendments amendments =
       corrections_->amendmentsFor(report.digest, clientDigest(report));
-  // Entered in error: in no format and no count, and its problems unsaid.
+  // Entered in error: in no count and its problems unsaid; a format that
+  // sent it before takes it back.
   if (amendments.voided != nullptr) {
     ++summary_.voided;
+    format_.voided(report, amendments);
     return;
   }
   if (!amendments.any()) {

@@ -123,7 +123,7 @@ bool checkWords(const std::array<std::string_view, kFields>& fields,
 }  // namespace
 
 bool Amendments::any() const {
-  return voided != nullptr ||
+  return voided != nullptr || withdrawn ||
          std::any_of(by.begin(), by.end(),
                      [](const Correction* line) { return line != nullptr; });
 }
@@ -278,7 +278,10 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
   std::sort(named.begin(), named.end());
   for (const std::size_t at : named) {
     used_[at] = true;
-    if (withdrawn_[at]) continue;
+    if (withdrawn_[at]) {
+      amendments.withdrawn = true;
+      continue;
+    }
     const Correction& line = lines_[at];
     if (line.kind->action == CorrectionAction::kVoid) {
       amendments.voided = &line;

@@ -96,6 +96,9 @@ struct Amendments {
   std::array<const Correction*, kCorrectedFieldCount> by{};
   std::array<std::string, kCorrectedFieldCount> typed;
   const Correction* voided = nullptr;
+  // A withdrawn line named the report: what was sent of it may be the
+  // correction's, and is sent again as the report now stands.
+  bool withdrawn = false;
   bool any() const;
 };
 

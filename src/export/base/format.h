@@ -73,6 +73,11 @@ class ExportFormat {
                             const Amendments& /*amendments*/) {
     add(report);
   }
+  // Called in place of add() for a report that the corrections void, which
+  // is in no count: only the formats that must take back what they sent
+  // before show it.
+  virtual void voided(const ReadReport& /*report*/,
+                      const Amendments& /*amendments*/) {}
   // Called once per damage and per inconsistency, in file order, with the
   // sentence that standard error gets after the file's name and place; only
   // the formats that show them take them.

@@ -41,6 +41,18 @@ class FhirFormat : public ExportFormat {
       partlyWritten(report, what);
   }
 
+  // A corrected report replaces what the server has; a voided one is sent
+  // as entered in error.
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override {
+    entries_.setAmending(entryAmending(amendments));
+    add(report);
+    entries_.setAmending({});
+  }
+  void voided(const ReadReport& report, const Amendments& amendments) override {
+    addCorrected(report, amendments);
+  }
+
   void finish(const ExportSummary&) override {
     // FHIR allows no empty array: with no report, the Bundle has no entry.
     if (opened_) {

@@ -73,6 +73,18 @@ class SplitFhirFormat : public ExportFormat {
     }
   }
 
+  // A corrected report replaces what the server has; a voided one is sent
+  // as entered in error.
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override {
+    entries_.setAmending(entryAmending(amendments));
+    add(report);
+    entries_.setAmending({});
+  }
+  void voided(const ReadReport& report, const Amendments& amendments) override {
+    addCorrected(report, amendments);
+  }
+
   void finish(const ExportSummary&) override {
     if (!counts_.stopped && !bundle_.reports.empty()) flush();
     if (!counts_.stopped && !sink_.finish()) counts_.stopped = true;

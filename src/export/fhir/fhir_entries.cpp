@@ -182,6 +182,9 @@ struct FixedParts {
   // stand before its subject.
   std::string responseHead[2];     // [complete]
   std::string observationHead[3];  // [ObservationKind]
+  // The same for a report entered in error.
+  std::string voidedResponseHead;
+  std::string voidedObservationHead;
   // Per criterion: the item up to its answer, and the answer of each code.
   std::array<std::string, kCriterionCount> itemHead;
   std::array<std::string, std::size(kAnswerCodes)> codedAnswer;
@@ -221,15 +224,21 @@ const FixedParts& fixedParts() {
     // interview that ended early has no score at all.
     constexpr const char* kObservationStatus[] = {"final", "preliminary",
                                                   "cancelled"};
-    for (std::size_t kind = 0; kind < std::size(kObservationStatus); ++kind) {
-      p.observationHead[kind] = members(
-          {{"status", kObservationStatus[kind]},
+    const auto observationHead = [](const char* status) {
+      return members(
+          {{"status", status},
            {"category",
             Json::array(
                 {{{"coding", Json::array({coding(kCategorySystem, "survey",
                                                  "Survey")})}}})},
            {"code", {{"text", kScoreText}}}});
+    };
+    for (std::size_t kind = 0; kind < std::size(kObservationStatus); ++kind) {
+      p.observationHead[kind] = observationHead(kObservationStatus[kind]);
     }
+    p.voidedResponseHead = members({{"questionnaire", url + "|" + version},
+                                    {"status", "entered-in-error"}});
+    p.voidedObservationHead = observationHead("entered-in-error");
     p.scoreAbsent = members(
         {{"dataAbsentReason",
           {{"coding", Json::array({coding(kDataAbsentSystem, "not-performed",
@@ -266,6 +275,20 @@ const FixedParts& fixedParts() {
 }
 
 }  // namespace
+
+EntryAmending entryAmending(const Amendments& amendments) {
+  EntryAmending amending;
+  amending.corrected = amendments.any();
+  amending.voided = amendments.voided != nullptr;
+  for (const CorrectedField field :
+       {CorrectedField::kFirstName, CorrectedField::kLastName,
+        CorrectedField::kBirthDate}) {
+    amending.patientCorrected =
+        amending.patientCorrected ||
+        amendments.by[static_cast<std::size_t>(field)] != nullptr;
+  }
+  return amending;
+}
 
 const char kFhirBundleHead[] =
     R"({"resourceType":"Bundle","type":"transaction")";
@@ -408,7 +431,12 @@ void FhirEntryMaker::writePatient(const ReadReport& report,
     *text_ += "}]";
   }
   addDate("birthDate", record.dateOfBirth, "its date of birth as typed");
-  closeEntry("Patient", kClient, hex);
+  // Corrected words replace those that the server keeps.
+  if (amending_.patientCorrected && !amending_.voided) {
+    closeEntryReplacing("Patient", kClient, hex);
+  } else {
+    closeEntry("Patient", kClient, hex);
+  }
 }
 
 void FhirEntryMaker::addItem(const ReadReport& report, std::size_t k) {
@@ -442,7 +470,8 @@ void FhirEntryMaker::addResponse(const ReadReport& report,
   *text_ += ",\"identifier\":";
   addIdentifier(kReport, hex);
   *text_ += ',';
-  *text_ += fixedParts().responseHead[report.complete];
+  *text_ += amending_.voided ? fixedParts().voidedResponseHead
+                             : fixedParts().responseHead[report.complete];
   addReference("subject", patientUrl, "Patient");
   addDate("authored", report.record.todaysDate, "its date as typed");
   *text_ += ",\"item\":[";
@@ -451,7 +480,7 @@ void FhirEntryMaker::addResponse(const ReadReport& report,
     addItem(report, k);
   }
   *text_ += ']';
-  if (report.complete) {
+  if (report.complete && !replaces()) {
     closeEntry("QuestionnaireResponse", kReport, hex);
   } else {
     closeEntryReplacing("QuestionnaireResponse", kReport, hex);
@@ -467,7 +496,8 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += ",\"identifier\":[";
   addIdentifier(kScore, hex);
   *text_ += "],";
-  *text_ += fixed.observationHead[observationKind(report)];
+  *text_ += amending_.voided ? fixed.voidedObservationHead
+                             : fixed.observationHead[observationKind(report)];
   addReference("subject", patientUrl, "Patient");
   if (const std::optional<CalendarDate> date =
           calendarDate(report.record.todaysDate)) {
@@ -489,7 +519,7 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += ",\"derivedFrom\":[{\"reference\":\"";
   *text_ += responseUrl;
   *text_ += "\",\"type\":\"QuestionnaireResponse\"}]";
-  if (report.complete) {
+  if (report.complete && !replaces()) {
     closeEntry("Observation", kScore, hex);
   } else {
     closeEntryReplacing("Observation", kScore, hex);

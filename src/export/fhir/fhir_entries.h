@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export/base/corrections.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
@@ -19,9 +20,24 @@ extern const char kFhirBundleHead[];
 // The Questionnaire's entry, which every Bundle with a response holds.
 const std::string& fhirQuestionnaireEntry();
 
+// How the corrections file leaves the report at hand: as typed, with
+// corrected words (sent as updates, so that what the server holds is
+// replaced), or void (its response and score sent as entered in error).
+struct EntryAmending {
+  bool corrected = false;
+  // The Patient's words (names, birth date) are among the corrected ones.
+  bool patientCorrected = false;
+  bool voided = false;
+};
+
+// How the amendments leave a report's entries.
+EntryAmending entryAmending(const Amendments& amendments);
+
 // Makes the entries of reports, and notes what of them FHIR cannot carry.
 class FhirEntryMaker {
  public:
+  // How the next entries are made, until set again.
+  void setAmending(const EntryAmending& amending) { amending_ = amending; }
   // Appends the Patient entry of the report's client (its digest).
   void addPatient(const ReadReport& report, const ReportDigest& client,
                   std::string& out);
@@ -54,9 +70,13 @@ class FhirEntryMaker {
                       const std::string& patientUrl);
   void addNotes(const ReadReport& report);
   static std::string answerName(std::size_t k);
+  // Whether the report's entries replace those the server has: a corrected
+  // or voided report was sent before as typed.
+  bool replaces() const { return amending_.corrected || amending_.voided; }
 
   // Where the entries at hand go.
   std::string* text_ = nullptr;
+  EntryAmending amending_;
   std::vector<std::string> left_;
 };
 

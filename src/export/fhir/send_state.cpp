@@ -262,6 +262,25 @@ void SentPart::setFormat(ExportFormat& format) {
 }
 
 void SentPart::add(const ReadReport& report) {
+  pass(report, [this, &report] { format_->add(report); });
+}
+
+void SentPart::addCorrected(const ReadReport& report,
+                            const Amendments& amendments) {
+  pass(report, [this, &report, &amendments] {
+    format_->addCorrected(report, amendments);
+  });
+}
+
+void SentPart::voided(const ReadReport& report, const Amendments& amendments) {
+  // Out of the counts, so not counted as skipped either.
+  if (report.place.offset < from_) return;
+  pass(report,
+       [this, &report, &amendments] { format_->voided(report, amendments); });
+}
+
+template <typename Pass>
+void SentPart::pass(const ReadReport& report, Pass pass) {
   if (report.place.offset < from_) {
     ++skipped_;
     return;
@@ -270,7 +289,7 @@ void SentPart::add(const ReadReport& report) {
   const bool tracked = !leftOut_ && !counts_.stopped;
   if (tracked) pending_.push_back({report.number, report.place.offset});
   const std::uint64_t tooLarge = counts_.tooLarge;
-  format_->add(report);
+  pass();
   if (tracked && counts_.tooLarge > tooLarge) {
     leftOut_ = true;
     leftOutAt_ = report.place.offset;

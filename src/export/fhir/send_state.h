@@ -108,6 +108,9 @@ class SentPart : public ExportFormat, public BundleSink {
   void setFormat(ExportFormat& format);
 
   void add(const ReadReport& report) override;
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override;
+  void voided(const ReadReport& report, const Amendments& amendments) override;
   void problem(const SourcePlace& place, const std::string& sentence) override;
   void finish(const ExportSummary& summary) override;
   bool take(const Bundle& bundle) override;
@@ -120,6 +123,9 @@ class SentPart : public ExportFormat, public BundleSink {
  private:
   // Tells the bytes where the confirmed part stands now.
   void noteConfirmed();
+  // Hands a report after the start on to the format by `pass`.
+  template <typename Pass>
+  void pass(const ReadReport& report, Pass pass);
   struct Pending {
     std::uint64_t number;
     std::uint64_t offset;

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Corrections on a FHIR server (tests/fhir's server.mjs, in memory): sent
+# again after a correction, a report updates what the server holds and is
+# never stored twice; a voided one is taken back as entered in error; a
+# withdrawn void gives the report back as it was.
+#   corrections_fhir.sh LF|CRLF TESTS_DIR -- EXPORTER...
+here=$(dirname "$0")
+. "$here/lib.sh"
+parse_program "$@"
+transcripts=$(cd "$2" && pwd)/transcripts
+need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
+
+new_workdir
+run=$work/run
+for name in typical all_yes_score_11 mild_score_2 appends_after_previous_report; do
+  with_line_ends "$transcripts/$name/report" >>"$run/etohdsmv.txt"
+done
+severe=$(sha256sum "$transcripts/all_yes_score_11/report" | cut -d' ' -f1)
+anna=$(printf '4:Anna,4:Berg,10:02/05/1980,' | sha256sum | cut -d' ' -f1)
+export VORUVEZIRUD_CORRECTION_DATE=04/01/2027 VORUVEZIRUD_FHIR_TOKEN=t
+start_test_server "$work/server.out" "$work/server.err" node "$here/fhir/server.mjs"
+
+send() {
+  (cd "$run" && "${program[@]}" --format fhir --send "$base") >/dev/null 2>"$work/err"
+  local status=$?
+  check "$1: sent, status 0 (got $status)" [ "$status" -eq 0 ] || head -n 5 "$work/err"
+}
+correct() {
+  (cd "$run" && "${program[@]}" correct "$@" --by "Dr Ruth Ellis" --reason why --encoding UTF-8) 2>"$work/err"
+  check "correct $1: status 0" [ "$?" -eq 0 ] || cat "$work/err"
+}
+# What the server holds: TYPE and a search, printed as PYTHON's value of
+# the Bundle b that the search gives.
+held() {
+  curl -s "$base/$1?$2" | python3 -c "import json,sys; b=json.load(sys.stdin); r=[e['resource'] for e in b.get('entry',[])]; print($3)"
+}
+expect_held() {
+  local got
+  got=$(held "$2" "$3" "$4")
+  check "$1 (expected $5, got $got)" [ "$got" = "$5" ]
+}
+
+send "as typed"
+correct birth-date "client:${anna:0:12}" 02/05/1981
+correct void "report:${severe:0:12}"
+send "corrected"
+expect_held "one Patient for Anna, with the corrected birth date" Patient \
+  "identifier=urn:voruvezirud:client-sha256|$anna" "[p.get('birthDate') for p in r]" "['1981-05-02']"
+expect_held "two Patients in all" Patient "_count=100" "len(r)" 2
+expect_held "each response once" QuestionnaireResponse "_count=100" "len(r)" 4
+expect_held "the voided response entered in error" QuestionnaireResponse \
+  "identifier=urn:voruvezirud:report-sha256|$severe" "[q['status'] for q in r]" "['entered-in-error']"
+expect_held "the voided score entered in error" Observation \
+  "identifier=urn:voruvezirud:report-score-sha256|$severe" "[o['status'] for o in r]" "['entered-in-error']"
+expect_held "each score once" Observation "_count=100" "len(r)" 4
+correct withdraw line:2
+send "void withdrawn"
+expect_held "the withdrawn void's response completed again" QuestionnaireResponse \
+  "identifier=urn:voruvezirud:report-sha256|$severe" "[q['status'] for q in r]" "['completed']"
+expect_held "its score final again" Observation \
+  "identifier=urn:voruvezirud:report-score-sha256|$severe" "[o['status'] for o in r]" "['final']"
+expect_held "still each response once" QuestionnaireResponse "_count=100" "len(r)" 4
+
+finish
