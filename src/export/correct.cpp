@@ -226,7 +226,13 @@ int runCorrect(int argc, char** argv, std::ostream& err) {
   }
   Corrections earlier;
   std::string bytes, subject, reason;
-  if (!loadCorrections(path, false, &earlier, &bytes, &reason)) {
+  const auto onWait = [&err, &shownPath] {
+    err << messageLine(
+               kExporterProgram, "",
+               "waiting for another correction to " + shownPath + " to finish")
+        << std::flush;
+  };
+  if (!loadCorrections(path, false, &earlier, &bytes, &reason, onWait)) {
     return fail(err, shownPath, reason);
   }
   Correction correction;

@@ -1,26 +1,33 @@
 #include "export/corrections_file.h"
 
+#include <memory>
+
+#include "platform/input_file.h"
 #include "platform/private_files.h"
 
 namespace voruvezirud {
 
 std::string correctionsPath(const std::string& reportFile,
                             const std::string& given) {
+  // "-" is a file of that name: corrections never come from standard input.
+  if (given == "-") return "./-";
   if (!given.empty()) return given;
   return reportFile == "-" ? std::string() : reportFile + kCorrectionsSuffix;
 }
 
 bool loadCorrections(const std::string& path, bool given,
                      Corrections* corrections, std::string* bytes,
-                     std::string* err) {
+                     std::string* err, const std::function<void()>& onWait) {
   if (path.empty() || (!given && nothingAt(path))) return true;
   if (const char* special = specialFileKind(path)) {
     *err = special;
     return false;
   }
-  std::string text;
-  if (!readRegularFile(path, kMaxCorrectionsBytes, &text, err)) return false;
-  if (text.size() > kMaxCorrectionsBytes) {
+  // Read up to the length it has under the lock that a correction's save
+  // takes, so that a line being added is wholly read or not at all.
+  const std::unique_ptr<InputFile> input = InputFile::open(path, err, onWait);
+  if (!input) return false;
+  if (input->length() > kMaxCorrectionsBytes) {
     *err = "is larger than 16 MiB, the most a corrections file may be";
     return false;
   }
@@ -29,6 +36,18 @@ bool loadCorrections(const std::string& path, bool given,
     *err = "may be written by others than its owner and group";
     return false;
   }
+  std::string text(static_cast<std::size_t>(input->length()), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::size_t read = input->read(&text[got], text.size() - got);
+    if (read == 0) break;
+    got += read;
+  }
+  if (!input->error().empty()) {
+    *err = input->error();
+    return false;
+  }
+  text.resize(got);
   corrections->read(text);
   if (bytes != nullptr) *bytes = std::move(text);
   return true;

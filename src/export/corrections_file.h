@@ -4,6 +4,7 @@
 #ifndef VORUVEZIRUD_EXPORT_CORRECTIONS_FILE_H_
 #define VORUVEZIRUD_EXPORT_CORRECTIONS_FILE_H_
 
+#include <functional>
 #include <string>
 
 #include "export/base/corrections.h"
@@ -26,11 +27,12 @@ struct CorrectionsFile {
 };
 
 // Reads the file into the corrections (its bytes too, when bytes is not
-// null); a missing file is none when it was not given by name. False with
-// the reason for the refusal.
+// null), up to the length it has under the shared lock, which onWait is
+// told of waiting for; a missing file is none when it was not given by
+// name. False with the reason for the refusal.
 bool loadCorrections(const std::string& path, bool given,
                      Corrections* corrections, std::string* bytes,
-                     std::string* err);
+                     std::string* err, const std::function<void()>& onWait);
 
 }  // namespace voruvezirud
 

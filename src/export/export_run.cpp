@@ -382,7 +382,13 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   corrections.path = correctionsPath(options.file, options.corrections);
   corrections.shownName = shownFileName(corrections.path);
   if (!loadCorrections(corrections.path, !options.corrections.empty(),
-                       &corrections.corrections, nullptr, &reason)) {
+                       &corrections.corrections, nullptr, &reason, [&] {
+                         err << messageLine(kExporterProgram, "",
+                                            "waiting for a correction to " +
+                                                corrections.shownName +
+                                                " to finish")
+                             << std::flush;
+                       })) {
     return fail(err, corrections.shownName, reason);
   }
   // Each destination's run, in Destination's order: the format is the
