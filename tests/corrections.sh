@@ -91,8 +91,10 @@ check "csv: the client's line alone on its other report" \
 check "csv: another client untouched" grep -q ",$carl,[0-9a-f]*,,,,,,,,,,,,,,,,,,,,$" "$work/csv"
 in_run
 expect_status "table" 0
-check "table: corrected" grep -q "Anna Bergström *02/05/1981" "$work/out"
-check "table: the void out of the counts" grep -q '^reports: *3' "$work/out"
+tr -d '\r' <"$work/out" >"$work/table"
+check "table: corrected, and says so" grep -q "Anna Bergström *02/05/1981 .*moderate  (corrected)$" "$work/table"
+check "table: the void out of the counts" grep -q '^reports: *3' "$work/table"
+check "table: and counted apart" grep -q '^voided: *1$' "$work/table"
 in_run --format fhir
 expect_status "fhir" 0
 check "fhir: the corrected birth date" grep -q '"birthDate":"1981-05-02"' "$work/out"

@@ -92,8 +92,17 @@ class TableFormat : public ExportFormat {
       line_ += incompleteText(report);
     }
     if (!report.consistent) line_ += "  (inconsistent)";
+    if (corrected_) line_ += "  (corrected)";
     line_ += kLineEnd;
     out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  }
+
+  // A corrected report's words are the corrections'; the line says so.
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override {
+    corrected_ = amendments.mendsWords();
+    add(report);
+    corrected_ = false;
   }
 
   void finish(const ExportSummary& summary) override {
@@ -106,12 +115,17 @@ class TableFormat : public ExportFormat {
     out_ << "incomplete:    " << summary.incomplete << kLineEnd
          << "damaged:       " << summary.damaged << kLineEnd
          << "inconsistent:  " << summary.inconsistent << kLineEnd;
+    // Only where the corrections void some report, which no count holds.
+    if (summary.voided > 0) {
+      out_ << "voided:        " << summary.voided << kLineEnd;
+    }
     out_.flush();
   }
 
  private:
   std::ostream& out_;
   std::string line_;
+  bool corrected_ = false;
 };
 
 }  // namespace

@@ -123,8 +123,11 @@ bool checkWords(const std::array<std::string_view, kFields>& fields,
 }  // namespace
 
 bool Amendments::any() const {
-  return voided != nullptr || withdrawn ||
-         std::any_of(by.begin(), by.end(),
+  return voided != nullptr || withdrawn || mendsWords();
+}
+
+bool Amendments::mendsWords() const {
+  return std::any_of(by.begin(), by.end(),
                      [](const Correction* line) { return line != nullptr; });
 }
 

@@ -100,6 +100,8 @@ struct Amendments {
   // correction's, and is sent again as the report now stands.
   bool withdrawn = false;
   bool any() const;
+  // Whether some word is corrected.
+  bool mendsWords() const;
 };
 
 // The key of a report or record: the first 12 hex digits of its digest.
