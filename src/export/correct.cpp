@@ -99,6 +99,15 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
         << std::flush;
     return 2;
   }
+  // An empty name, from an unset variable say, names no file.
+  for (const char* name : {"--report-file", "--corrections"}) {
+    if (app.get_option(name)->count() > 0 &&
+        app.get_option(name)->as<std::string>().empty()) {
+      err << messageLine(kExporterProgram, name, "an empty file name")
+          << std::flush;
+      return 2;
+    }
+  }
   return -1;
 }
 
@@ -157,7 +166,7 @@ bool makeCorrection(const CorrectOptions& options, Correction* correction,
 // the subject and reason.
 bool checkTarget(const CorrectOptions& options, const Correction& correction,
                  const Corrections& earlier, std::string* subject,
-                 std::string* why) {
+                 std::string* why, std::ostream& err) {
   if (correction.kind->action == CorrectionAction::kWithdraw) {
     const Correction* withdrawn = earlier.atLine(correction.withdrawnLine);
     *subject = "line:" + std::to_string(correction.withdrawnLine);
@@ -178,7 +187,11 @@ bool checkTarget(const CorrectOptions& options, const Correction& correction,
     return false;
   }
   const std::unique_ptr<InputFile> input =
-      InputFile::open(options.file, why, [] {});
+      InputFile::open(options.file, why, [&err, subject] {
+        err << messageLine(kExporterProgram, "",
+                           "waiting for a save to " + *subject + " to finish")
+            << std::flush;
+      });
   if (!input) return false;
   KeyFinder finder(correction.key, correction.client);
   readReports(*input, *decoder, finder, sha256);
@@ -237,7 +250,7 @@ int runCorrect(int argc, char** argv, std::ostream& err) {
   }
   Correction correction;
   if (!makeCorrection(options, &correction, &subject, &reason) ||
-      !checkTarget(options, correction, earlier, &subject, &reason)) {
+      !checkTarget(options, correction, earlier, &subject, &reason, err)) {
     return fail(err, subject, reason);
   }
   const std::string line = correctionLine(correction);
