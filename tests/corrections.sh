@@ -132,6 +132,15 @@ in_run --format csv
 check "after a cut-off line: it applies" grep -q "^3,.*,Anne,Berg," "$work/out"
 cp "$work/good-corrections" "$corrections"
 
+# A file that exists keeps its mode, as the shared folder's 0660 must.
+if [ "$line_end" = LF ]; then
+  chmod 660 "$corrections"
+  in_run correct first-name "report:$mild" Anne --by "Dr Ruth Ellis" --reason "typo" "${encoding[@]}"
+  expect_status "a shared file" 0
+  check "a shared file keeps its mode 0660" [ "$(stat -c %a "$corrections")" = 660 ]
+  cp "$work/good-corrections" "$corrections"
+fi
+
 # Corrections files that cannot be trusted are refused, nothing exported.
 refused() {
   in_run "$@"
