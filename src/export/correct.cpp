@@ -91,7 +91,8 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    const std::string help = app.help();
+    std::cout << help << (help.back() == '\n' ? "" : "\n");
     return 0;
   } catch (const CLI::ParseError& error) {
     err << messageLine(kExporterProgram, kCorrectCommand,
@@ -115,7 +116,10 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
 // not a date.
 std::string writtenDate() {
   const char* fixed = std::getenv(kCorrectionDateVariable);
-  if (fixed != nullptr) return calendarDate(fixed) ? fixed : "";
+  // Set but empty is unset, as for the page's date.
+  if (fixed != nullptr && *fixed != '\0') {
+    return calendarDate(fixed) ? fixed : "";
+  }
   const std::uint32_t today = localDate();
   std::string text = std::to_string(today % 100 + 100).substr(1) + "/" +
                      std::to_string(today / 100 % 100 + 100).substr(1) + "/" +
