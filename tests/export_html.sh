@@ -148,6 +148,9 @@ CASES = [
      "On track", "", "severe", "19", "30/05/2026"),
     ("Tia", "Twice", [("01/06/2025", answers(6)), ("18/12/2025", answers(6))],
      "Not improving", "not improving, overdue", "severe", "92", "18/03/2026"),
+    # A severe 8 typed with a year of 2062 stays on the row beside the mild 2.
+    ("Ivy", "Typo", [("02/03/2026", answers(2)), ("10/03/2062", answers(8))],
+     "Check the record", "implausible date", "mild", "18", "31/05/2026"),
 ]
 # A first name of one letter and 120 combining accents, between two
 # clients whose rows it must not draw over.
@@ -287,18 +290,29 @@ for number, (date, first, last, born, typed) in enumerate(interviews, 1):
     if len(typed) < 11:
         incomplete.append({"number": str(shown_number), "identity": (first, last, born or "")})
     day, birth = valid(date), valid(born)
-    doubts = []
+    # The assessment's own date, which leaves it out of the course, and the
+    # birth date's doubts, which only flag the client.
+    doubts, birth_doubts = [], []
+    if not day:
+        doubts.append(f"its assessment date {as_read(date)} is not a calendar date DD/MM/YYYY")
     if day and day > PAGE_DATE:
         doubts.append(f"its assessment date {date} is after the page's date 20/03/2026")
-    if day and birth and birth > day:
-        doubts.append(f"its birth date {born} is after its assessment date {date}")
-    if day and birth and birth <= day and (day.year - birth.year - ((day.month, day.day) < (birth.month, birth.day))) > 120:
-        doubts.append(f"its birth date {born} makes the client over 120 years old on {date}")
-    warnings += [f"report {shown_number}: {d}" for d in doubts]
+    age = day and birth and day.year - birth.year - ((day.month, day.day) < (birth.month, birth.day))
+    if born and not birth:
+        birth_doubts.append(f"its birth date {as_read(born)} is not a calendar date DD/MM/YYYY")
+    elif day and birth and birth > day:
+        birth_doubts.append(f"its birth date {born} is after its assessment date {date}")
+    elif day and birth and age > 120:
+        birth_doubts.append(f"its birth date {born} makes the client over 120 years old on {date}")
+    elif day and birth and age < 10:
+        birth_doubts.append(f"its birth date {born} makes the client under 10 years old on {date}")
+    warnings += [f"report {shown_number}: {d}" for d in doubts + birth_doubts]
     clients.setdefault((first, last, born), []).append(
-        {"day": day, "number": shown_number, "stated": stated, "verdict": verdict,
+        {"day": day, "date": date, "number": shown_number, "stated": stated, "verdict": verdict,
          # A byte that is not UTF-8 makes the report inconsistent too.
-         "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed), "doubts": doubts,
+         "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed),
+         "doubts": doubts + birth_doubts,
+         "implausible": bool(doubts), "doubtful_birth": bool(birth_doubts),
          "answers": " ".join((typed + ["-"] * 11)[:11])})
 
 def letters(word):
@@ -345,7 +359,7 @@ for identity in clients:
     keys.setdefault(tuple(map(matched, identity)), []).append(identity)
 
 FLAGS = ["worse", "not improving", "overdue", "possible duplicate", "implausible date",
-         "same name, other birth date", "incomplete"]
+         "same name, other birth date", "incomplete", "doubtful birth date"]
 GROUPS = ["Worse", "Not improving", "Overdue", "Check the record", "Latest interview incomplete",
           "On track", "In remission"]
 # Clients of the same names, whatever their birth dates.
@@ -387,13 +401,13 @@ for rank, identity in enumerate(sorted(clients, key=order)):
     # Dated ones by date, same-day ones in the file's order; then the rest.
     rows = sorted((r for r in seen if r["day"]), key=lambda r: (r["day"], r["number"])) + \
         [r for r in seen if not r["day"]]
-    # Plausible dates only: calendar dates, up to the page's date, that
-    # agree with the birth date.
-    current = [r for r in rows if r["day"] and not r["doubts"]]
+    # Plausible assessment dates only: calendar dates up to the page's
+    # date. A doubtful birth date leaves every score in.
+    current = [r for r in rows if not r["implausible"]]
     # The course: complete assessments of plausible dates.
     scored = [r for r in current if r["answered"] == 11]
     left_out = [r for r in current if r["answered"] < 11]
-    implausible = [r for r in rows if r["doubts"] or not r["day"]]
+    implausible = [r for r in rows if r["implausible"]]
     latest = current[-1] if current else rows[-1]
     shown_row = scored[-1] if scored else latest
     # Remission: after full criteria (2 or more) at an earlier complete
@@ -432,30 +446,43 @@ for rank, identity in enumerate(sorted(clients, key=order)):
         flags.add("same name, other birth date")
     if current and latest["answered"] < 11:
         flags.add("incomplete")
+    if any(r["doubtful_birth"] for r in rows):
+        flags.add("doubtful birth date")
     flag_list = [f for f in FLAGS if f in flags]
     group = next((g for g, rule in enumerate([
         {"worse"}, {"not improving"}, {"overdue"},
-        {"possible duplicate", "implausible date", "same name, other birth date"},
+        {"possible duplicate", "implausible date", "same name, other birth date",
+         "doubtful birth date"},
         {"incomplete"}]) if rule & flags), 6 if remission else 5)
     severity_cell = shown_row["verdict"] or "no valid verdict"
     if remission:
         before = severity(full[-1]["answers"].split().count("y"))
         severity_cell += (f"; {before}, in {remission} remission: "
                           + ("305.00 / F10.11" if before == "mild" else "303.90 / F10.21"))
-    latest_cells = ([f"{shown_row['stated']}", severity_cell]
+    latest_cells = (["", ""] if shown_row["implausible"] else
+                    [f"{shown_row['stated']}", severity_cell]
                     if shown_row["answered"] == 11 else
                     [f"{shown_row['stated']} (partial count)",
                      f"incomplete: {shown_row['answered']} of 11 answered"])
+    # Each assessment of an implausible date on the row, score and date as
+    # typed; and a record to check ranks by its highest score of all.
+    also = "".join(f". Also {r['stated']}"
+                   + (f", {r['verdict'] or 'no valid verdict'}" if r["answered"] == 11
+                      else " (partial count)")
+                   + f", typed {r['day'].strftime('%d/%m/%Y') if r['day'] else shown(r['date'])}: implausible"
+                   for r in implausible)
+    highest = max((r["stated"] for r in rows if r["answered"] == 11), default=0)
+    rank_score = highest if group == 3 else scored[-1]["stated"] if scored else 0
     expected["clientSeverities"][
         5 if latest["answered"] < 11 else 4 if latest["verdict"] is None
         else [n for _, _, n in BANDS].index(latest["verdict"])] += 1
     expected["caseload"].append({
-        "order": (group, not scored, -scored[-1]["stated"] if scored else 0,
+        "order": (group, not scored and group != 3, -rank_score,
                   scored[-1]["day"].toordinal() if scored else 0, rank),
         "group": GROUPS[group],
         "heading": heading, "link": link(identity), "flags": ", ".join(flag_list),
-        "latest": f"{shown_row['day']:%d/%m/%Y}" if shown_row["day"] else None,
-        "cells": latest_cells,
+        "latest": f"{shown_row['day']:%d/%m/%Y}" if shown_row["implausible"] is False else None,
+        "cells": latest_cells, "also": also,
         "days": str((PAGE_DATE - scored[-1]["day"]).days) if scored else "",
         "due": f"{scored[-1]['day'] + datetime.timedelta(days=OVERDUE_DAYS):%d/%m/%Y}" if scored else "",
         "previous": signed(scored[-1]["stated"] - scored[-2]["stated"]) if len(scored) >= 2 else "",

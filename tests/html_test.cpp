@@ -575,6 +575,7 @@ struct ClientCase {
   CaseGroup group;
   std::uint8_t flags;
   const char* row;
+  const char* born = "02/05/1980";
 };
 
 const ClientCase kClientCases[] = {
@@ -657,7 +658,40 @@ const ClientCase kClientCases[] = {
      {{"31/02/2026", "9"}, {"01/03/2026", "3"}},
      kGroupCheckRecord,
      kImplausibleDate,
-     "Last complete 01/03/2026: 3, mild. 19 days since"},
+     "Last complete 01/03/2026: 3, mild. 19 days since, next due 30/05/2026. "
+     "Also 9, severe, typed <bdi>31/02/2026</bdi>: implausible. Born"},
+    {"a severe 8 typed in 2062 stays on the row beside the mild 2",
+     {{"02/03/2026", "2"}, {"10/03/2062", "8"}},
+     kGroupCheckRecord,
+     kImplausibleDate,
+     "Last complete 02/03/2026: 2, mild. 18 days since, next due 31/05/2026. "
+     "Also 8, severe, typed 10/03/2062: implausible. Born"},
+    {"a date not typed DD/MM/YYYY is no contact: the one before is overdue",
+     {{"01/12/2025", "3"}, {"5/1/2026", "3"}},
+     kGroupOverdue,
+     kOverdue | kImplausibleDate,
+     "109 days since, next due 01/03/2026. Also 3, mild, typed "
+     "<bdi>5/1/2026</bdi>: implausible."},
+    {"an only assessment of a client over 120 still counts, and falls due",
+     {{"09/10/2025", "8"}},
+     kGroupOverdue,
+     kOverdue | kDoubtfulBirth,
+     "Last complete 09/10/2025: 8, severe. 162 days since, next due "
+     "07/01/2026. Born <bdi>01/01/1890</bdi>.",
+     "01/01/1890"},
+    {"a client born this year still has its score counted",
+     {{"01/03/2026", "7"}},
+     kGroupCheckRecord,
+     kDoubtfulBirth,
+     "Last complete 01/03/2026: 7, severe. 19 days since, next due "
+     "30/05/2026. Born <bdi>01/01/2026</bdi>.",
+     "01/01/2026"},
+    {"a birth date that is no calendar date is flagged",
+     {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
+     kGroupWorse,
+     kWorse | kNotImproving | kDoubtfulBirth,
+     "Last complete 01/03/2026: 11, severe. Since previous +5",
+     "31/04/1977"},
 };
 
 TEST(HtmlHistory, ClientCasesByClinicalRules) {
@@ -665,7 +699,8 @@ TEST(HtmlHistory, ClientCasesByClinicalRules) {
     History history(pageSettings());
     std::vector<ReadReport> reports;
     for (const auto& [date, typed] : c.course) {
-      reports.push_back(answered(reports.size() + 1, date, typed));
+      reports.push_back(
+          answered(reports.size() + 1, date, typed, "Anna", c.born));
       history.add(reports.back());
     }
     history.finish();
@@ -677,6 +712,49 @@ TEST(HtmlHistory, ClientCasesByClinicalRules) {
         << c.what << "\n"
         << page.substr(page.find("<li id=\"c-"), 700);
   }
+}
+
+// Every implausible date is named as a warning of its report, whether the
+// page leaves the assessment out of the course or only flags the client.
+TEST(HtmlPage, EveryImplausibleDateIsAWarning) {
+  std::ostringstream out;
+  const std::unique_ptr<ExportFormat> format =
+      makeHtmlFormat(out, pageSettings());
+  std::vector<std::string> warnings;
+  format->setWarningHandler(
+      [&warnings](const ReadReport& report, const std::string& what) {
+        warnings.push_back(std::to_string(report.number) + ": " + what);
+      });
+  format->add(answered(1, "31/02/2026", "7"));
+  format->add(answered(2, "10/03/2062", "8"));
+  format->add(answered(3, "01/03/2026", "2", "Li", "31/04/1977"));
+  format->add(answered(4, "01/03/2026", "2", "Bo", "01/06/2020"));
+  format->add(answered(5, "01/03/2026", "2", "Ed", "01/01/1890"));
+  format->finish(ExportSummary{});
+  const std::vector<std::string> expected = {
+      "1: its assessment date 31/02/2026 is not a calendar date DD/MM/YYYY",
+      "2: its assessment date 10/03/2062 is after the page's date 20/03/2026",
+      "3: its birth date 31/04/1977 is not a calendar date DD/MM/YYYY",
+      "4: its birth date 01/06/2020 makes the client under 10 years old on "
+      "01/03/2026",
+      "5: its birth date 01/01/1890 makes the client over 120 years old on "
+      "01/03/2026",
+  };
+  EXPECT_EQ(warnings, expected);
+}
+
+// A record to check ranks by the highest score of any of its assessments:
+// the mild 2 with a severe 8 of a mistyped date comes before a moderate 5.
+TEST(HtmlPage, RecordToCheckRanksByItsHighestScore) {
+  const std::string page = pageOf({
+      answered(1, "01/03/2026", "5", "Bo", "01/01/1890"),
+      answered(2, "02/03/2026", "2", "Ada"),
+      answered(3, "10/03/2062", "8", "Ada"),
+  });
+  const std::size_t ada = page.find("<bdi>Ada</bdi></a>: <b class=\"flags\">");
+  const std::size_t bo = page.find("<bdi>Bo</bdi></a>: <b class=\"flags\">");
+  EXPECT_LT(ada, bo);
+  EXPECT_NE(bo, std::string::npos);
 }
 
 // The caseload in its groups' order, each under a heading with its count;

@@ -87,10 +87,10 @@ try {
         const flags = li.querySelector(':scope > b.flags');
         let rest = '';
         for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
-        const m = /^\. (?:Last complete|Latest) (.*?): (.*?)(?:, (.*?))?(?:\. Since previous (\S+), since first (\S+))?(?:\. (\d+) days? since, next due (\S+))?\. (?:Born (.*)\.|Birth date not given\.)$/s
+        const m = /^(?:\. (?:Last complete|Latest) (.*?): (.*?)(?:, (.*?))?(?:\. Since previous (\S+), since first (\S+))?(?:\. (\d+) days? since, next due (\S+))?)?((?:\. Also .*?: implausible)*)\. (?:Born (.*)\.|Birth date not given\.)$/s
           .exec(rest.replace(/\s+/g, ' ')) ?? [];
         return {
-          cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : '', ...[...Array(8).keys()].map((k) => m[k + 1] ?? '')],
+          cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : '', ...[...Array(9).keys()].map((k) => m[k + 1] ?? '')],
           line: text(li),
           id: li.id,
           group: text(li.parentElement.previousElementSibling),
@@ -226,6 +226,8 @@ try {
           got.cells[5] === want.previous && got.cells[6] === want.first, show(got.cells.slice(5, 7)));
     check(`${who}: the days since and the next due date`,
           got.cells[7] === want.days && got.cells[8] === want.due, show(got.cells.slice(7, 9)));
+    check(`${who}: each assessment of an implausible date, with its score and typed date`,
+          got.cells[9] === want.also, `${show(got.cells[9])} vs ${show(want.also)}`);
   });
   // The readings written by hand.
   for (const [heading, want] of Object.entries(expected.cases)) {

@@ -52,29 +52,12 @@ void writeSeverity(Page& page, const History& history, const Course& course,
               course.remission);
 }
 
-// A client's line: the name, linked to its section, the flags, then the
-// last complete assessment (or, without one, the latest) with the changes
-// beside its score, the days since it and when the next is due, and the
-// birth date. Each value is named in the line, as a table's headings would
-// name it: a line of text costs a browser far less to print than a table
-// row of cells (a page of 5,000 clients printed its caseload in 5.8 GB as
-// a table, and in 1.4 GB as lines), reads in order with a screen reader,
-// and wraps at any width with the flags beside the name.
-void writeCaseloadRow(Page& page, const History& history,
-                      const Client& client) {
+// The last complete assessment (or, without one, the latest) with the
+// changes beside its score, the days since it and when the next is due.
+void writeLastScore(Page& page, const History& history, const Client& client,
+                    const Assessment& shown) {
   const Course& course = client.course;
   const std::vector<std::uint32_t>& scored = course.scored;
-  const Assessment& shown =
-      history.assessments()[scored.empty() ? course.latest : scored.back()];
-  page << "<li id=\"" << client.anchor << "-row\"><a href=\"#" << client.anchor
-       << "\">";
-  writeLinkName(page, client);
-  page << "</a>";
-  if (course.flags != 0) {
-    page << ": <b class=\"flags\">";
-    writeFlags(page, course.flags);
-    page << "</b>";
-  }
   page << (complete(shown) ? ". Last complete " : ". Latest ");
   writeDate(page, history, shown, /*whole=*/true);
   page << ": " << std::to_string(shown.score);
@@ -102,6 +85,55 @@ void writeCaseloadRow(Page& page, const History& history,
          << " since, next due "
          << typedForm(dateOfDay(last + history.settings().overdueDays));
   }
+}
+
+// Each assessment of an implausible date with its score and its date as
+// typed, so that no score is hidden by a typo: "8, severe, typed
+// 10/03/2062: implausible".
+void writeDoubtful(Page& page, const History& history, const Course& course) {
+  for (std::uint32_t k : course.doubtful) {
+    const Assessment& a = history.assessments()[k];
+    page << ". Also " << std::to_string(a.score);
+    if (complete(a)) {
+      page << ", " << severityOf(a);
+    } else {
+      page << " (partial count)";
+    }
+    page << ", typed ";
+    if (a.date == 0) {
+      page.escaped(history.undatedText(a));
+    } else {
+      page << typedForm(a.date);
+    }
+    page << ": implausible";
+  }
+}
+
+// A client's line: the name, linked to its section, the flags, then the
+// last complete assessment (or, without one, the latest) with the changes
+// beside its score, the days since it and when the next is due, and the
+// birth date. Each value is named in the line, as a table's headings would
+// name it: a line of text costs a browser far less to print than a table
+// row of cells (a page of 5,000 clients printed its caseload in 5.8 GB as
+// a table, and in 1.4 GB as lines), reads in order with a screen reader,
+// and wraps at any width with the flags beside the name.
+void writeCaseloadRow(Page& page, const History& history,
+                      const Client& client) {
+  const Course& course = client.course;
+  const Assessment& shown =
+      history.assessments()[course.scored.empty() ? course.latest
+                                                  : course.scored.back()];
+  page << "<li id=\"" << client.anchor << "-row\"><a href=\"#" << client.anchor
+       << "\">";
+  writeLinkName(page, client);
+  page << "</a>";
+  if (course.flags != 0) {
+    page << ": <b class=\"flags\">";
+    writeFlags(page, course.flags);
+    page << "</b>";
+  }
+  if (shown.doubts == 0) writeLastScore(page, history, client, shown);
+  writeDoubtful(page, history, course);
   page << ". ";
   writeBorn(page, client);
   page << "</li>\n";

@@ -22,13 +22,16 @@ const FlagText kFlagTexts[kCaseFlagCount] = {
      "normalisation and invisible characters are set aside"},
     {"implausible date",
      "an assessment date that is not a calendar date or is after the page's "
-     "date, a birth date after an assessment, or an age over 120; that "
-     "assessment is left out of the course"},
+     "date; that assessment is shown on the row with its typed date but left "
+     "out of the course, and is no contact"},
     {"same name, other birth date",
      "another client has the same names and another birth date"},
     {"incomplete",
      "the latest interview ended before every criterion was answered; the "
      "row shows the last complete one"},
+    {"doubtful birth date",
+     "a birth date that is not a calendar date, is after an assessment, or "
+     "gives an age under 10 or over 120 at one; the scores still count"},
 };
 
 const GroupText kGroupTexts[kCaseGroupCount] = {
@@ -36,8 +39,8 @@ const GroupText kGroupTexts[kCaseGroupCount] = {
     {"Not improving", "flagged not improving, and not worse"},
     {"Overdue", "overdue, and neither of those"},
     {"Check the record",
-     "a possible duplicate, an implausible date or the same name with another "
-     "birth date, and none of those"},
+     "a possible duplicate, an implausible date, a doubtful birth date or the "
+     "same name with another birth date, and none of those"},
     {"Latest interview incomplete", "the latest interview incomplete only"},
     {"On track", "no flag, and not in remission"},
     {"In remission", "in early or sustained remission, with no flag"},

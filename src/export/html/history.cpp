@@ -86,18 +86,25 @@ StrayBytes strayBytes(std::string_view raw, std::string_view shown) {
   return at == shown.size() ? offsets : StrayBytes{};
 }
 
-// The bits of DateDoubt that the assessment's dates and the birth date give.
-std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t born,
-                        std::uint32_t pageDate) {
+// The bits of DateDoubt that the assessment's own date gives.
+std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t pageDate) {
   if (date == 0) return kNotADate;
-  std::uint8_t doubts = 0;
-  if (pageDate != 0 && date > pageDate) doubts |= kAfterPageDate;
-  if (born != 0 && born > date) doubts |= kBornAfterAssessment;
+  return pageDate != 0 && date > pageDate ? kAfterPageDate : 0;
+}
+
+// The bits of DateDoubt that the birth date gives at the assessment's date:
+// a typed birth date that is not a date, one after the assessment, or an
+// age that no client of this service has.
+std::uint8_t birthDoubts(const std::string& typed, std::uint32_t born,
+                         std::uint32_t date) {
+  if (typed.empty()) return 0;
+  if (born == 0) return kNotADate;
+  if (date == 0) return 0;
+  if (born > date) return kBornAfterAssessment;
   // Whole years between two YYYYMMDD numbers.
-  if (born != 0 && born <= date && (date - born) / 10000 > kAgeLimit) {
-    doubts |= kOverAgeLimit;
-  }
-  return doubts;
+  const std::uint32_t age = (date - born) / 10000;
+  if (age > kAgeLimit) return kOverAgeLimit;
+  return age < kYoungestAge ? kUnderAgeLimit : 0;
 }
 
 // The date `months` calendar months after a YYYYMMDD date, as a number
@@ -129,7 +136,8 @@ CaseGroup groupOf(const Course& course) {
       {kWorse, kGroupWorse},
       {kNotImproving, kGroupNotImproving},
       {kOverdue, kGroupOverdue},
-      {kPossibleDuplicate | kImplausibleDate | kSameName, kGroupCheckRecord},
+      {kPossibleDuplicate | kImplausibleDate | kSameName | kDoubtfulBirth,
+       kGroupCheckRecord},
       {kIncomplete, kGroupIncomplete},
   };
   for (const auto& [flags, group] : kGroups) {
@@ -180,20 +188,34 @@ const char* severityOf(const Assessment& a) {
 }
 
 std::vector<std::string> doubtPhrases(const Assessment& a,
+                                      const std::string& typed,
                                       const std::string& born,
                                       std::uint32_t pageDate) {
   std::vector<std::string> phrases;
+  if ((a.doubts & kNotADate) != 0) {
+    phrases.push_back("its assessment date " + typed +
+                      " is not a calendar date DD/MM/YYYY");
+  }
   if ((a.doubts & kAfterPageDate) != 0) {
     phrases.push_back("its assessment date " + typedForm(a.date) +
                       " is after the page's date " + typedForm(pageDate));
   }
-  if ((a.doubts & kBornAfterAssessment) != 0) {
+  if ((a.birthDoubts & kNotADate) != 0) {
+    phrases.push_back("its birth date " + born +
+                      " is not a calendar date DD/MM/YYYY");
+  }
+  if ((a.birthDoubts & kBornAfterAssessment) != 0) {
     phrases.push_back("its birth date " + born +
                       " is after its assessment date " + typedForm(a.date));
   }
-  if ((a.doubts & kOverAgeLimit) != 0) {
+  if ((a.birthDoubts & kOverAgeLimit) != 0) {
     phrases.push_back("its birth date " + born + " makes the client over " +
                       std::to_string(kAgeLimit) + " years old on " +
+                      typedForm(a.date));
+  }
+  if ((a.birthDoubts & kUnderAgeLimit) != 0) {
+    phrases.push_back("its birth date " + born + " makes the client under " +
+                      std::to_string(kYoungestAge) + " years old on " +
                       typedForm(a.date));
   }
   return phrases;
@@ -246,7 +268,9 @@ const Assessment& History::add(const ReadReport& report) {
   a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
   a.consistent = report.consistent;
   a.answers = record.answers;
-  a.doubts = dateDoubts(a.date, dateNumber(record.dateOfBirth), settings_.date);
+  a.doubts = dateDoubts(a.date, settings_.date);
+  a.birthDoubts =
+      birthDoubts(record.dateOfBirth, dateNumber(record.dateOfBirth), a.date);
   clients_[a.client].assessments.push_back(
       static_cast<std::uint32_t>(assessments_.size()));
   assessments_.push_back(a);
@@ -368,8 +392,11 @@ void History::makeCourse(Client& client) {
   bool dated = false;
   for (std::uint32_t k : client.assessments) {
     const Assessment& a = assessments_[k];
+    if (complete(a)) course.highest = std::max(course.highest, a.score);
+    if (a.birthDoubts != 0) course.flags |= kDoubtfulBirth;
     if (a.doubts != 0) {
       course.flags |= kImplausibleDate;
+      course.doubtful.push_back(k);
       continue;
     }
     course.latest = k;
@@ -439,13 +466,18 @@ void History::orderCaseload() {
   caseload_ = order_;
   // By group; within one, the higher last score first, then the longer
   // time since it; a client without a complete assessment last; then by
-  // name.
+  // name. A record to check goes by the highest score of any of its
+  // assessments, so that a severe score of a mistyped date ranks as severe.
   const auto key = [this, &rank](std::uint32_t c) {
     const Course& course = clients_[c].course;
     const bool none = course.scored.empty();
     const Assessment* last =
         none ? nullptr : &assessments_[course.scored.back()];
-    return std::make_tuple(course.group, none, none ? 0 : -last->score,
+    const int score = course.group == kGroupCheckRecord ? course.highest
+                      : none                            ? 0
+                                                        : last->score;
+    return std::make_tuple(course.group,
+                           none && course.group != kGroupCheckRecord, -score,
                            none ? 0u : last->date, rank[c]);
   };
   std::sort(

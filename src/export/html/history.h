@@ -37,23 +37,31 @@ struct Assessment {
   // How many criteria have an answer: fewer than all when the interview's
   // input ended early, and then the score is only a partial count.
   std::uint8_t answered = 0;
-  // What makes its dates implausible: bits of DateDoubt.
+  // What makes its assessment date implausible: bits of DateDoubt. Such an
+  // assessment is no point of the course, though the caseload shows it.
   std::uint8_t doubts = 0;
+  // What makes its birth date doubtful: bits of DateDoubt. The client is
+  // flagged, but the assessment stays in the course.
+  std::uint8_t birthDoubts = 0;
   // Each criterion's answer as typed, one byte each.
   std::array<char, kCriterionCount> answers{};
 };
 
-// Why an assessment's dates are implausible, as bits of Assessment::doubts.
+// Why an assessment's dates are implausible, as bits of Assessment::doubts
+// (the assessment date) and Assessment::birthDoubts (the birth date).
 enum DateDoubt : std::uint8_t {
   kAfterPageDate = 1,
   kBornAfterAssessment = 2,
   kOverAgeLimit = 4,
   // The typed date is not a calendar date (31/02/2025) or not DD/MM/YYYY.
   kNotADate = 8,
+  kUnderAgeLimit = 16,
 };
 
-// The oldest age in years that a client's birth date may give.
+// The oldest and the youngest age in years that a client's birth date may
+// give at an assessment.
 constexpr std::uint32_t kAgeLimit = 120;
+constexpr std::uint32_t kYoungestAge = 10;
 
 // An incomplete interview's count of 'y' answers is no score: it is shown as
 // a partial count, and counted, drawn and compared as no severity.
@@ -75,8 +83,9 @@ enum CaseFlag : std::uint8_t {
   kImplausibleDate = 16,
   kSameName = 32,
   kIncomplete = 64,
+  kDoubtfulBirth = 128,
 };
-constexpr int kCaseFlagCount = 7;
+constexpr int kCaseFlagCount = 8;
 
 // The caseload's groups, in the order the page shows them: a client is in
 // the first whose rule it meets, so that those who need a decision come
@@ -103,6 +112,12 @@ struct Course {
   // The assessments whose scores make the course: complete, with a
   // plausible date not after the page's date, in date order.
   std::vector<std::uint32_t> scored;
+  // The assessments of implausible dates, complete or not, in the client's
+  // order: no point of the course, but shown on its row all the same.
+  std::vector<std::uint32_t> doubtful;
+  // The highest score of any complete assessment, whatever its date: what
+  // ranks a client whose record needs checking.
+  int highest = 0;
   // The latest assessment: the last with a plausible date, complete or
   // not, else the last of all.
   std::uint32_t latest = 0;
@@ -157,8 +172,9 @@ const char* severityOf(const Assessment& a);
 
 // Each of the assessment's implausible dates in words, for the page and
 // standard error: "its assessment date 05/07/2099 is after the page's date
-// 14/12/2026".
+// 14/12/2026"; `typed` is the assessment date as typed.
 std::vector<std::string> doubtPhrases(const Assessment& a,
+                                      const std::string& typed,
                                       const std::string& born,
                                       std::uint32_t pageDate);
 

@@ -195,8 +195,9 @@ class Sections {
               << " not a calendar date)";
       }
       page_ << ": each is left out of its client's course, of the span above "
-               "and of the months, its client is flagged in the caseload, "
-               "and the dates are named in the client's table.</strong></p>\n";
+               "and of the months, but shown on its client's row of the "
+               "caseload, whose client is flagged, and the dates are named in "
+               "the client's table.</strong></p>\n";
     }
   }
 
@@ -631,7 +632,8 @@ class Sections {
       page_ << "<div class=\"tr\" role=\"row\"><span role=\"cell\">";
       writeDate(page_, history_, a);
       for (const std::string& phrase :
-           doubtPhrases(a, bornOf(client.identity), settings().date)) {
+           doubtPhrases(a, a.date == 0 ? history_.undatedText(a) : "",
+                        bornOf(client.identity), settings().date)) {
         page_ << " (implausible: ";
         page_.escaped(phrase) << ")";
       }
