@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the HTML page in docs/page-cases/: the caseload of
-# a small clinic in its groups (clients worse, not improving, overdue,
-# typed twice, with an implausible date, cut short, on track, in
+# a small clinic in its groups (clients relapsed, worse, new, not improving,
+# overdue, typed twice, with an implausible date, cut short, improving, in
 # remission), a history of 40 weekly assessments, two
 # assessments five years apart, and a printed sheet of the long history. The
 # questionnaire writes the reports, the exporter makes the page with the

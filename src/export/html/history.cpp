@@ -117,33 +117,60 @@ std::uint32_t monthsAfter(std::uint32_t date, std::uint32_t months) {
 
 // Criterion 4, craving: the one criterion that remission allows.
 constexpr std::uint16_t kCraving = 1u << 3;
+// Criterion 8, recurrent use in hazardous situations, and criterion 11,
+// withdrawal: new at an assessment, each a safety alert.
+constexpr std::uint16_t kHazardous = 1u << 7;
+constexpr std::uint16_t kWithdrawal = 1u << 10;
 // Full criteria of the disorder: 2 or more.
 constexpr int kFullCriteria = 2;
 // Remission: early after 3 months, sustained after 12.
 constexpr std::uint32_t kEarlyMonths = 3;
 constexpr std::uint32_t kSustainedMonths = 12;
-// Not improving: the least time from the first complete assessment to the
-// last, 8 weeks, and the fall that counts as improving.
-constexpr std::int64_t kNotImprovingDays = 56;
-constexpr int kImprovingFall = 2;
-// Worse: the rise from the complete assessment before.
-constexpr int kWorseRise = 2;
+// Measurement-based care's first look at a treatment, 8 weeks: the least
+// time from the baseline to the last score for "not improving", and the
+// age under which an episode is new, its plan due.
+constexpr std::int64_t kReviewDays = 56;
+// The change that counts, up or down: 2 criteria.
+constexpr int kChange = 2;
+// Due this week: a due date from the page's date to 7 days after it.
+constexpr std::int64_t kWeekDays = 7;
 
-// The group of a client's flags and remission: the first whose rule it
-// meets.
-CaseGroup groupOf(const Course& course) {
-  constexpr std::pair<std::uint8_t, CaseGroup> kGroups[] = {
+// The group of a client's reading: the first whose rule it meets. A record
+// that may mislead comes before every group that reads its course, after
+// those that call for a decision at once.
+CaseGroup groupOf(const CaseReading& r) {
+  constexpr std::pair<std::uint32_t, CaseGroup> kUrgent[] = {
+      {kRelapse, kGroupRelapse},
+      {kWithdrawalNew | kHazardousNew, kGroupSafety},
       {kWorse, kGroupWorse},
+  };
+  for (const auto& [flags, group] : kUrgent) {
+    if ((r.flags & flags) != 0) return group;
+  }
+  if ((r.flags & kMisleadingRecord) != 0) return kGroupCheckRecord;
+  constexpr std::pair<std::uint32_t, CaseGroup> kFlagged[] = {
+      {kNew, kGroupNew},
       {kNotImproving, kGroupNotImproving},
+      {kLost, kGroupLost},
       {kOverdue, kGroupOverdue},
-      {kPossibleDuplicate | kImplausibleDate | kSameName | kDoubtfulBirth,
-       kGroupCheckRecord},
+      {kSameName | kDoubtfulBirth, kGroupCheckRecord},
       {kIncomplete, kGroupIncomplete},
   };
-  for (const auto& [flags, group] : kGroups) {
-    if ((course.flags & flags) != 0) return group;
+  for (const auto& [flags, group] : kFlagged) {
+    if ((r.flags & flags) != 0) return group;
   }
-  return course.remission == Remission::kNone ? kGroupOnTrack : kGroupRemission;
+  if (r.remission != Remission::kNone) return kGroupRemission;
+  if (r.improving) return kGroupImproving;
+  return r.noDisorder ? kGroupNoDisorder : kGroupNoChange;
+}
+
+// Whether an assessment met no criterion but craving.
+bool clear(const Assessment& a) { return (a.yes & ~kCraving) == 0; }
+
+// The band of a count of criteria met, an index of the verdict table.
+int bandOfCriteria(int met) {
+  const SeverityBand* band = bandFor(met);
+  return band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
 }
 
 }  // namespace
@@ -407,78 +434,211 @@ void History::makeCourse(Client& client) {
   if (dated && !complete(assessments_[course.latest])) {
     course.flags |= kIncomplete;
   }
-  const std::vector<std::uint32_t>& scored = course.scored;
-  if (scored.empty()) {
-    course.group = groupOf(course);
-    return;
-  }
-  const Assessment& first = assessments_[scored.front()];
-  const Assessment& last = assessments_[scored.back()];
-  // Overdue by the last complete assessment: a later interview that ended
-  // early gives no score to go by.
-  if (settings_.date != 0 && dayNumber(settings_.date) - dayNumber(last.date) >
-                                 settings_.overdueDays) {
-    course.flags |= kOverdue;
-  }
-  findRemission(course);
-  if (scored.size() >= 2) {
-    const Assessment& previous = assessments_[scored[scored.size() - 2]];
-    if (last.score - previous.score >= kWorseRise) course.flags |= kWorse;
-    const bool improved = first.score - last.score >= kImprovingFall ||
-                          bandOf(last) < bandOf(first);
-    if (last.score >= kFullCriteria && !improved &&
-        dayNumber(last.date) - dayNumber(first.date) >= kNotImprovingDays &&
-        course.remission == Remission::kNone) {
-      course.flags |= kNotImproving;
-    }
-  }
-  course.group = groupOf(course);
+  findConflicts(course);
+  findEpisodes(course);
+  const CaseReading reading = readCourse(course, dated);
+  course.flags = reading.flags;
+  course.group = groupOf(reading);
 }
 
-void History::findRemission(Course& course) const {
+void History::findConflicts(Course& course) const {
   const std::vector<std::uint32_t>& scored = course.scored;
-  // The trailing run of assessments that met no criterion but craving.
-  std::size_t from = scored.size();
-  while (from > 0 && (assessments_[scored[from - 1]].yes & ~kCraving) == 0) {
-    --from;
+  for (std::size_t k = 1; k < scored.size(); ++k) {
+    const Assessment& a = assessments_[scored[k - 1]];
+    const Assessment& b = assessments_[scored[k]];
+    if (a.date != b.date || a.score == b.score) continue;
+    if (course.conflictDays.empty() || course.conflictDays.back() != a.date) {
+      course.conflictDays.push_back(a.date);
+    }
   }
-  if (from == scored.size()) return;
-  std::size_t full = from;
-  while (full > 0 &&
-         criteriaMet(assessments_[scored[full - 1]]) < kFullCriteria) {
-    --full;
+  if (!course.conflictDays.empty()) course.flags |= kSameDay;
+}
+
+void History::findEpisodes(Course& course) const {
+  const std::vector<std::uint32_t>& scored = course.scored;
+  // The run of assessments with no criterion but craving that ends at the
+  // one at hand, and the last that met full criteria before it.
+  std::size_t run = scored.size();
+  std::size_t full = scored.size();
+  // The remission reached since the last full criteria, which a criterion
+  // other than craving ends but only full criteria turn into a relapse.
+  Remission reached = Remission::kNone;
+  for (std::size_t k = 0; k < scored.size(); ++k) {
+    const Assessment& a = assessments_[scored[k]];
+    course.remission = Remission::kNone;
+    if (clear(a)) {
+      if (run == scored.size()) run = k;
+      if (full == scored.size()) continue;
+      const std::uint32_t start = assessments_[scored[run]].date;
+      if (a.date >= monthsAfter(start, kSustainedMonths)) {
+        course.remission = Remission::kSustained;
+      } else if (a.date >= monthsAfter(start, kEarlyMonths)) {
+        course.remission = Remission::kEarly;
+      }
+      if (course.remission != Remission::kNone) reached = course.remission;
+      continue;
+    }
+    run = scored.size();
+    if (criteriaMet(a) < kFullCriteria) continue;
+    // Full criteria after a remission: a relapse, which begins an episode.
+    if (reached != Remission::kNone) {
+      course.episode = k;
+      course.relapseAfter = reached;
+    }
+    reached = Remission::kNone;
+    full = k;
   }
-  if (full == 0) return;
-  const std::uint32_t start = assessments_[scored[from]].date;
-  const std::uint32_t end = assessments_[scored.back()].date;
-  if (end < monthsAfter(start, kEarlyMonths)) return;
-  course.remission = end < monthsAfter(start, kSustainedMonths)
-                         ? Remission::kEarly
-                         : Remission::kSustained;
-  course.fullCriteria = scored[full - 1];
-  course.remissionFrom = scored[from];
+  if (course.remission == Remission::kNone) return;
+  course.fullCriteria = scored[full];
+  course.remissionFrom = scored[run];
   course.remissionTo = scored.back();
+  // The most severe level met in the episode before the remission, which
+  // the remission's code follows.
+  for (std::size_t k = course.episode; k < run; ++k) {
+    course.remissionBand =
+        std::max(course.remissionBand,
+                 bandOfCriteria(criteriaMet(assessments_[scored[k]])));
+  }
+}
+
+CaseReading History::readCourse(Course& course, bool dated) const {
+  CaseReading r{course.flags, false, false, course.remission};
+  const std::vector<std::uint32_t>& scored = course.scored;
+  if (scored.empty() || settings_.date == 0) return r;
+  const std::int64_t today = dayNumber(settings_.date);
+  const Assessment& last = assessments_[scored.back()];
+  const std::int64_t lastDay = dayNumber(last.date);
+  const std::int64_t due = lastDay + settings_.overdueDays;
+  const bool overdue = today > due;
+  if (overdue) r.flags |= kOverdue;
+  if (!overdue && due - today <= kWeekDays) r.flags |= kDueThisWeek;
+  // Contact: any interview of a plausible date, complete or not.
+  if (dated && today - dayNumber(assessments_[course.latest].date) >
+                   2 * static_cast<std::int64_t>(settings_.overdueDays)) {
+    r.flags |= kLost;
+  }
+  if (scored.size() >= 2) {
+    const Assessment& before = assessments_[scored[scored.size() - 2]];
+    const std::uint16_t fresh = last.yes & ~before.yes;
+    if ((fresh & kWithdrawal) != 0) r.flags |= kWithdrawalNew;
+    if ((fresh & kHazardous) != 0) r.flags |= kHazardousNew;
+  }
+  // The episode: its age from its start to the page's date, and whether its
+  // first score is still the last (a plan not yet reviewed).
+  const Assessment& start = assessments_[scored[course.episode]];
+  const bool single = course.episode + 1 == scored.size();
+  const bool young = today - dayNumber(start.date) < kReviewDays;
+  if (course.relapseAfter != Remission::kNone && (single || young)) {
+    r.flags |= kRelapse;
+  }
+  findTrend(course);
+  bool worse = false;
+  if (course.last != kNoAssessment) {
+    const Assessment& t = assessments_[course.last];
+    const Assessment& b = assessments_[course.baseline];
+    worse = t.score - b.score >= kChange ||
+            (course.previous != kNoAssessment &&
+             t.score - assessments_[course.previous].score >= kChange);
+    const bool fell = b.score - t.score >= kChange;
+    r.improving = fell && course.remission == Remission::kNone;
+    if (t.score >= kFullCriteria && !fell && !overdue &&
+        course.remission == Remission::kNone &&
+        dayNumber(t.date) - dayNumber(b.date) >= kReviewDays) {
+      r.flags |= kNotImproving;
+    }
+  }
+  if (worse) r.flags |= kWorse;
+  if (last.score >= kFullCriteria && !overdue &&
+      (single || (young && !worse))) {
+    r.flags |= kNew;
+  }
+  r.noDisorder =
+      std::all_of(scored.begin() + static_cast<std::ptrdiff_t>(course.episode),
+                  scored.end(), [this](std::uint32_t k) {
+                    return assessments_[k].score < kFullCriteria;
+                  });
+  return r;
+}
+
+void History::findTrend(Course& course) const {
+  const std::vector<std::uint32_t>& scored = course.scored;
+  const auto conflicted = [&course](std::uint32_t date) {
+    return std::binary_search(course.conflictDays.begin(),
+                              course.conflictDays.end(), date);
+  };
+  for (std::size_t k = course.episode; k < scored.size(); ++k) {
+    const Assessment& a = assessments_[scored[k]];
+    if (conflicted(a.date)) continue;
+    if (course.baseline == kNoAssessment) course.baseline = scored[k];
+    if (course.last != kNoAssessment &&
+        assessments_[course.last].date != a.date) {
+      course.previous = course.last;
+    }
+    course.last = scored[k];
+  }
+  // The one before on another day may lie in the episode before: a relapse
+  // is compared with the remission it ended.
+  if (course.previous != kNoAssessment || course.last == kNoAssessment) return;
+  const std::uint32_t lastDate = assessments_[course.last].date;
+  for (std::size_t k = course.episode; k-- > 0;) {
+    const Assessment& a = assessments_[scored[k]];
+    if (a.date != lastDate && !conflicted(a.date)) {
+      course.previous = scored[k];
+      return;
+    }
+  }
 }
 
 void History::orderCaseload() {
   std::vector<std::uint32_t> rank(clients_.size());
   for (std::uint32_t r = 0; r < order_.size(); ++r) rank[order_[r]] = r;
-  caseload_ = order_;
   // By group; within one, the higher last score first, then the longer
   // time since it; a client without a complete assessment last; then by
   // name. A record to check goes by the highest score of any of its
   // assessments, so that a severe score of a mistyped date ranks as severe.
-  const auto key = [this, &rank](std::uint32_t c) {
+  struct Place {
+    CaseGroup group;
+    bool none;
+    int score;
+    std::uint32_t date;
+    std::uint32_t cluster;
+  };
+  std::vector<Place> places(clients_.size());
+  for (std::uint32_t c = 0; c < clients_.size(); ++c) {
     const Course& course = clients_[c].course;
     const bool none = course.scored.empty();
-    const Assessment* last =
-        none ? nullptr : &assessments_[course.scored.back()];
-    const int score = course.group == kGroupCheckRecord ? course.highest
-                      : none                            ? 0
-                                                        : last->score;
-    return std::make_tuple(course.group,
-                           none && course.group != kGroupCheckRecord, -score,
-                           none ? 0u : last->date, rank[c]);
+    const bool check = course.group == kGroupCheckRecord;
+    places[c] = {course.group, none && !check,
+                 check  ? course.highest
+                 : none ? 0
+                        : assessments_[course.scored.back()].score,
+                 none ? 0u : assessments_[course.scored.back()].date, rank[c]};
+  }
+  // Possible duplicates stand together, in the first group that any of
+  // them is in, ranked as the most pressing of them: one person's halves
+  // read side by side.
+  for (const std::vector<std::uint32_t>& same : duplicates_) {
+    Place joint = places[same.front()];
+    bool dated = false;
+    for (std::uint32_t c : same) {
+      const Place& p = places[c];
+      joint.group = std::min(joint.group, p.group);
+      joint.none = joint.none && p.none;
+      joint.score = std::max(joint.score, p.score);
+      if (!p.none) joint.date = dated ? std::min(joint.date, p.date) : p.date;
+      dated = dated || !p.none;
+      joint.cluster = std::min(joint.cluster, p.cluster);
+    }
+    for (std::uint32_t c : same) {
+      clients_[c].course.group = joint.group;
+      places[c] = joint;
+    }
+  }
+  caseload_ = order_;
+  const auto key = [&places, &rank](std::uint32_t c) {
+    const Place& p = places[c];
+    return std::make_tuple(p.group, p.none, -p.score, p.date, p.cluster,
+                           rank[c]);
   };
   std::sort(
       caseload_.begin(), caseload_.end(),

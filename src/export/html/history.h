@@ -74,38 +74,64 @@ bool complete(const Assessment& a);
 using Identity = std::tuple<std::string, std::string, std::string>;
 
 // What a client's caseload row flags, as bits of Course::flags, in the
-// order the row lists them.
-enum CaseFlag : std::uint8_t {
-  kWorse = 1,
-  kNotImproving = 2,
-  kOverdue = 4,
-  kPossibleDuplicate = 8,
-  kImplausibleDate = 16,
-  kSameName = 32,
-  kIncomplete = 64,
-  kDoubtfulBirth = 128,
+// order the row lists them: the safety alerts first.
+enum CaseFlag : std::uint32_t {
+  // Criterion 11 (withdrawal) or 8 (recurrent hazardous use) answered yes
+  // at the last complete assessment and not at the one before.
+  kWithdrawalNew = 1u << 0,
+  kHazardousNew = 1u << 1,
+  kRelapse = 1u << 2,
+  kWorse = 1u << 3,
+  kNew = 1u << 4,
+  kNotImproving = 1u << 5,
+  kLost = 1u << 6,
+  kOverdue = 1u << 7,
+  kDueThisWeek = 1u << 8,
+  kPossibleDuplicate = 1u << 9,
+  kImplausibleDate = 1u << 10,
+  kDoubtfulBirth = 1u << 11,
+  kSameName = 1u << 12,
+  kSameDay = 1u << 13,
+  kIncomplete = 1u << 14,
 };
-constexpr int kCaseFlagCount = 8;
+constexpr int kCaseFlagCount = 15;
+
+// The flags that say the record itself may mislead: one person split in
+// two, a score of an unknown date, two scores of one day. A client with one
+// of them is in "Check the record" unless a relapse, a safety alert or a
+// rise calls for a decision first, since every other group reads a course
+// that the record may have wrong.
+constexpr std::uint32_t kMisleadingRecord =
+    kPossibleDuplicate | kImplausibleDate | kSameDay;
 
 // The caseload's groups, in the order the page shows them: a client is in
 // the first whose rule it meets, so that those who need a decision come
 // first.
 enum CaseGroup : std::uint8_t {
+  kGroupRelapse,
+  kGroupSafety,
   kGroupWorse,
+  kGroupNew,
   kGroupNotImproving,
+  kGroupLost,
   kGroupOverdue,
   kGroupCheckRecord,
   kGroupIncomplete,
-  kGroupOnTrack,
+  kGroupImproving,
+  kGroupNoChange,
+  kGroupNoDisorder,
   kGroupRemission,
 };
-constexpr int kCaseGroupCount = 7;
+constexpr int kCaseGroupCount = 13;
 
 // What the recorded course shows of remission: after full criteria (2 or
-// more) at an earlier complete assessment, no criterion but craving at
-// every complete assessment of the last 3 months or more (early), or of 12
-// months or more (sustained).
+// more) at an earlier complete assessment of the episode, no criterion but
+// craving at every complete assessment of the last 3 months or more
+// (early), or of 12 months or more (sustained).
 enum class Remission : std::uint8_t { kNone, kEarly, kSustained };
+
+// No assessment, where a Course names one by index.
+constexpr std::uint32_t kNoAssessment = 0xFFFFFFFFu;
 
 // A client's course as the caseload sees it.
 struct Course {
@@ -115,21 +141,45 @@ struct Course {
   // The assessments of implausible dates, complete or not, in the client's
   // order: no point of the course, but shown on its row all the same.
   std::vector<std::uint32_t> doubtful;
+  // The days (YYYYMMDD) with two complete assessments of different scores:
+  // their scores make no trend until the record is mended.
+  std::vector<std::uint32_t> conflictDays;
   // The highest score of any complete assessment, whatever its date: what
   // ranks a client whose record needs checking.
   int highest = 0;
   // The latest assessment: the last with a plausible date, complete or
-  // not, else the last of all.
+  // not, else the last of all. With a plausible date it is the last
+  // contact.
   std::uint32_t latest = 0;
   // Bits of CaseFlag.
-  std::uint8_t flags = 0;
-  CaseGroup group = kGroupOnTrack;
+  std::uint32_t flags = 0;
+  CaseGroup group = kGroupNoChange;
+  // The episode of care at hand: its first complete assessment (an index
+  // into scored), and, when a relapse began it, the remission it ended.
+  std::size_t episode = 0;
+  Remission relapseAfter = Remission::kNone;
+  // The trend's points in the episode, as assessment indices or
+  // kNoAssessment: the baseline (its first complete score), the last and
+  // the one before it on another day, none of a day of two scores.
+  std::uint32_t baseline = kNoAssessment;
+  std::uint32_t last = kNoAssessment;
+  std::uint32_t previous = kNoAssessment;
   Remission remission = Remission::kNone;
-  // With a remission: the last assessment that met full criteria, and the
-  // first and last of those after it with no criterion but craving.
+  // With a remission: the last assessment that met full criteria, the first
+  // and last of those after it with no criterion but craving, and the most
+  // severe band (an index of the verdict table) met in the episode before.
   std::uint32_t fullCriteria = 0;
   std::uint32_t remissionFrom = 0;
   std::uint32_t remissionTo = 0;
+  int remissionBand = 0;
+};
+
+// What decides a client's group besides its flags.
+struct CaseReading {
+  std::uint32_t flags;
+  bool improving;
+  bool noDisorder;
+  Remission remission;
 };
 
 struct Client {
@@ -235,7 +285,16 @@ class History {
   void sortClients();
   void findDuplicates();
   void makeCourse(Client& client);
-  void findRemission(Course& course) const;
+  // The days of two complete assessments with different scores.
+  void findConflicts(Course& course) const;
+  // The episodes of care, the remission at the last complete assessment
+  // and the severity it follows.
+  void findEpisodes(Course& course) const;
+  // The flags that the course's dates and scores give, and what else
+  // decides its group.
+  CaseReading readCourse(Course& course, bool dated) const;
+  // The baseline, the last and the previous point of the episode's trend.
+  void findTrend(Course& course) const;
   void orderCaseload();
 
   PageSettings settings_;

@@ -436,7 +436,7 @@ class Sections {
     writeBorn(page_, client);
     if (client.course.flags != 0) {
       page_ << " <span class=\"flag\">Flags: ";
-      writeFlags(page_, client.course.flags);
+      writeFlags(page_, client.course);
       page_ << ".</span>";
     }
     page_ << "</p>\n";
@@ -505,15 +505,13 @@ class Sections {
     const Assessment& full = history_.assessments()[course.fullCriteria];
     const Assessment& from = history_.assessments()[course.remissionFrom];
     const Assessment& to = history_.assessments()[course.remissionTo];
-    const SeverityBand* band = bandFor(criteriaMet(full));
-    const int b = band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
     page_ << "<p class=\"remission\">The recorded course shows a disorder "
           << remissionWords(course.remission) << ": "
           << std::to_string(criteriaMet(full)) << " criteria were met on "
           << typedForm(full.date) << ", and every complete assessment from "
           << typedForm(from.date) << " to " << typedForm(to.date)
           << " met no criterion but craving: alcohol use disorder, "
-          << remissionCodes(b, course.remission)
+          << remissionCodes(course.remissionBand, course.remission)
           << ". The record does not show the days between assessments.</p>\n";
   }
 
