@@ -105,6 +105,10 @@ interviews = [
     ("15/02/2026", "ANNA", "BERG", "02/05/1980", answers(8)),
     ("01/03/2026", "An\u00adna", "Berg", "02/05/1980", answers(9)),
     ("19/03/2026", "Zoe\u0308", "Ødegård", "29/02/1984", answers(5)),
+    # The same person without diacritics and with the day and month of the
+    # birth date swapped: possible duplicates too.
+    ("12/03/2026", "Zoë", "Müller", "03/04/1970", answers(3)),
+    ("12/02/2026", "Zoe", "Muller", "04/03/1970", answers(5)),
     # A byte that is not UTF-8 (written as the byte itself), boxed, beside
     # the same four characters typed.
     ("17/03/2026", "Jo\udcffe", "Roth", "07/07/1977", answers(2)),
@@ -160,6 +164,14 @@ CASES = [
     ("Ivy", "Typo", [("02/03/2026", answers(2)), ("10/03/2062", answers(8))],
      "Check the record", "new, implausible date", "mild", "18", "31/05/2026",
      "02/03/2026, baseline 2, 2 weeks", "02/03/2026"),
+    # One person typed with and without an apostrophe: possible duplicates,
+    # both records to check, side by side.
+    ("Sean", "O'Connor", [("10/03/2026", answers(2))],
+     "Check the record", "new, possible duplicate", "mild", "10", "08/06/2026",
+     "10/03/2026, baseline 2, 1 week", "10/03/2026"),
+    ("Sean", "OConnor", [("01/10/2025", answers(8))],
+     "Check the record", "overdue, possible duplicate", "severe", "170", "30/12/2025",
+     "01/10/2025, baseline 8, 24 weeks", "01/10/2025"),
     # Seven months at none or craving, then 7: a relapse, a new episode.
     ("Rex", "Relapse", [("01/06/2025", answers(6)), ("01/07/2025", answers(0)),
                         ("01/09/2025", CRAVING), ("01/11/2025", answers(0)),
@@ -406,9 +418,17 @@ for line in open("/usr/share/unicode/DerivedCoreProperties.txt", encoding="utf-8
 def matched(word):
     kept = "".join(c for c in word if ord(c) not in ignorable)
     return unicodedata.normalize("NFD", unicodedata.normalize("NFD", kept).casefold())
-keys = {}
-for identity in clients:
-    keys.setdefault(tuple(map(matched, identity)), []).append(identity)
+def folded(word):
+    """A name as one person's names match: its base letters and digits, case,
+    diacritics, punctuation and spaces aside; a byte that is not UTF-8 stays
+    itself; a name of no letters keys as it is matched whole."""
+    base = unicodedata.normalize("NFD", matched(word).replace("ø", "o"))
+    key = "".join(c for c in base if c.isalnum() or 0xDC80 <= ord(c) <= 0xDCFF)
+    return key or "\0" + matched(word)
+def name_key(identity):
+    return (folded(identity[1]), folded(identity[0]))
+def swapped(born):
+    return born[3:5] + "/" + born[0:2] + born[5:] if len(born) == 10 and born[2] == born[5] == "/" else None
 
 FLAGS = ["withdrawal new", "hazardous use new", "relapse", "worse", "new", "not improving",
          "lost to follow-up", "overdue", "due this week", "possible duplicate",
@@ -417,16 +437,27 @@ FLAGS = ["withdrawal new", "hazardous use new", "relapse", "worse", "new", "not 
 GROUPS = ["Relapse", "Safety alert", "Worse", "New", "Not improving", "Lost to follow-up",
           "Overdue", "Check the record", "Latest interview incomplete", "Improving",
           "No change yet", "No disorder", "In remission"]
-# Clients of the same names, whatever their birth dates.
+# Clients of the same names, whatever their birth dates; among them, the
+# possible duplicates: the same birth date, or one with the day and month
+# swapped.
 names = {}
 for identity in clients:
-    names.setdefault(tuple(map(matched, identity[:2])), []).append(identity)
+    names.setdefault(name_key(identity), []).append(identity)
+dup_of = {identity: {identity} for identity in clients}
+for same_names in names.values():
+    for x in same_names:
+        for y in same_names:
+            if matched(x[2]) == matched(y[2]) or (swapped(x[2]) and matched(swapped(x[2])) == matched(y[2])):
+                joined = dup_of[x] | dup_of[y]
+                for z in joined:
+                    dup_of[z] = joined
+dup_sets = {frozenset(v) for v in dup_of.values() if len(v) > 1}
 def link(identity):
     """A link's text for a client: with the birth date when another client
     has the same names."""
     first, last, born = identity
     text = f"{shown(last)}, {shown(first)}"
-    if len(names[tuple(map(matched, identity[:2]))]) > 1:
+    if len(names[name_key(identity)]) > 1:
         text += f", born {shown(born)}" if born else ", birth date not given"
     return text
 def months_after(day, months):
@@ -533,12 +564,11 @@ for rank, identity in enumerate(sorted(clients, key=order)):
     else:
         improving = no_disorder = False
         t = base = prev = None
-    if len(keys[tuple(map(matched, identity))]) > 1:
+    if len(dup_of[identity]) > 1:
         flags.add("possible duplicate")
     if implausible:
         flags.add("implausible date")
-    namesakes = [o for o in names[tuple(map(matched, identity[:2]))]
-                 if tuple(map(matched, o)) != tuple(map(matched, identity))]
+    namesakes = [o for o in names[name_key(identity)] if o not in dup_of[identity]]
     if namesakes:
         flags.add("same name, other birth date")
     if conflicts:
@@ -594,6 +624,9 @@ for rank, identity in enumerate(sorted(clients, key=order)):
         "heading": heading, "link": link(identity), "flags": ", ".join(flag_list),
         "latest": f"{shown_row['day']:%d/%m/%Y}" if shown_row["implausible"] is False else None,
         "cells": latest_cells, "also": also,
+        "others": ("Possibly the same person as "
+                   + "; ".join(link(o) for o in sorted(dup_of[identity], key=order) if o != identity)
+                   if len(dup_of[identity]) > 1 else ""),
         "days": str((PAGE_DATE - scored[-1]["day"]).days) if scored else "",
         "due": f"{scored[-1]['day'] + datetime.timedelta(days=OVERDUE_DAYS):%d/%m/%Y}" if scored else "",
         "previous": signed(t["stated"] - prev["stated"]) if shows_changes and prev else "",
@@ -639,7 +672,7 @@ for rank, identity in enumerate(sorted(clients, key=order)):
               # birth dates, in the page's order: each link's text and the
               # heading it leads to.
               "duplicates": [[link(o), f"{shown(o[1])}, {shown(o[0])}"] for o in sorted(
-                  keys[tuple(map(matched, identity))], key=order) if o != identity],
+                  dup_of[identity], key=order) if o != identity],
               "namesakes": [[link(o), f"{shown(o[1])}, {shown(o[0])}"] for o in sorted(namesakes, key=order)],
               "implausible": len(implausible),
               # How it prints: a client of a few rows on one sheet, the long
@@ -694,9 +727,7 @@ for rank, identity in enumerate(sorted(clients, key=order)):
 by_identity = {c["identity"]: c for c in expected["caseload"]}
 for c in expected["caseload"]:
     c["order"] = c["order"] + [c["order"][4]]
-for group_of in keys.values():
-    if len(group_of) < 2:
-        continue
+for group_of in dup_sets:
     members = [by_identity[i] for i in group_of]
     joint = [min(m["order"][0] for m in members),
              all(m["order"][1] for m in members),

@@ -152,6 +152,46 @@ TEST(HtmlMatch, CaseCompositionAndInvisibleCharactersAside) {
   }
 }
 
+// Names that one person may be typed as match at the collation's base
+// letters: case, diacritics, punctuation and spaces aside. Any other letter,
+// a stray byte too, keeps them apart, and so do names of punctuation alone.
+TEST(HtmlMatch, FoldedNamesMatchAtTheBaseLetters) {
+  const std::pair<const char*, const char*> same[] = {
+      {"M\xc3\xbcller", "Muller"},
+      {"J\xc3\xb8rgen", "Jorgen"},
+      {"O'Connor", "OConnor"},
+      {"O\xe2\x80\x99"
+       "Connor",
+       "OConnor"},  // a typographic apostrophe
+      {"Smith-Jones", "SmithJones"},
+      {"van der Berg", "VANDERBERG"},
+      {"Zo\xc3\xab", "Zoe\xcc\x88"},
+      {"Stra\xc3\x9f"
+       "e",
+       "Strasse"},
+      {"An\xc2\xadna", "Anna"},                                  // soft hyphen
+      {"\xed\x95\x9c", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab"},  // Hangul
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_EQ(foldedName(a), foldedName(b)) << a << " " << b;
+  }
+  const std::pair<const char*, const char*> apart[] = {
+      {"Anna", "Ana"},
+      {"Jon", "John"},
+      {"M\xc3\xbcller", "Mueller"},
+      {"Jo\xff"
+       "e",
+       "Joe"},
+      {"\xff", "\xfe"},
+      {"-", "."},
+  };
+  for (const auto& [a, b] : apart) {
+    EXPECT_NE(foldedName(a), foldedName(b)) << a << " " << b;
+  }
+  EXPECT_EQ(swappedDayAndMonth("03/04/1970"), "04/03/1970");
+  EXPECT_EQ(swappedDayAndMonth("3/4/1970"), "");
+}
+
 // The report of a client with `yes` criteria answered 'y' and the rest of
 // the first `answered` answered 'n' (the others left unanswered, as when the
 // input ends early), that states the score `stated`.
@@ -976,6 +1016,63 @@ TEST(HtmlPage, NamesakesPointToEachOther) {
                         "<b class=\"flags\">new, same name, other birth "
                         "date</b>"),
             2U);
+}
+
+// One person typed two ways is flagged on both lines, each naming and
+// linking the other, and the two lines stand together in the first group of
+// either; a birth date with its day and month swapped is the same person's,
+// another date a namesake's.
+TEST(HtmlPage, PossibleDuplicatesStandTogetherAndLinkEachOther) {
+  std::vector<ReadReport> reports = {
+      answered(1, "10/03/2026", "2", "Sean", "01/02/1970"),
+      answered(2, "01/10/2025", "8", "Sean", "01/02/1970"),
+      answered(3, "01/03/2026", "7", "Ada"),
+      answered(4, "12/03/2026", "3", "Zo\xc3\xab", "03/04/1970"),
+      answered(5, "12/02/2026", "5", "Zoe", "04/03/1970"),
+      answered(6, "12/02/2026", "5", "Zoe", "05/06/1970"),
+  };
+  reports[0].record.lastName = "O'Connor";
+  reports[1].record.lastName = "OConnor";
+  reports[3].record.lastName = "M\xc3\xbcller";
+  reports[4].record.lastName = "Muller";
+  reports[5].record.lastName = "Muller";
+  for (ReadReport& r : reports) r = writtenAndRead(r.record, r.number);
+  History history(pageSettings());
+  for (const ReadReport& r : reports) history.add(r);
+  history.finish();
+  const auto client = [&history](const char* last, const char* born) {
+    for (const Client& c : history.clients()) {
+      if (lastNameOf(c.identity) == last && bornOf(c.identity) == born) {
+        return c;
+      }
+    }
+    return Client{};
+  };
+  const Client sean = client("O'Connor", "01/02/1970");
+  const Client other = client("OConnor", "01/02/1970");
+  const Client zoe = client("M\xc3\xbcller", "03/04/1970");
+  const Client swapped = client("Muller", "04/03/1970");
+  const Client namesake = client("Muller", "05/06/1970");
+  for (const Client* c : {&sean, &other, &zoe, &swapped}) {
+    EXPECT_NE(c->course.flags & kPossibleDuplicate, 0U) << c->anchor;
+  }
+  EXPECT_EQ(namesake.course.flags & kPossibleDuplicate, 0U);
+  EXPECT_NE(namesake.course.flags & kSameName, 0U);
+  // Sean's halves: a new mild 2 and an overdue severe 8, together.
+  EXPECT_EQ(sean.course.group, other.course.group);
+  const std::string page = pageOf(reports);
+  const std::size_t seanRow = page.find("<li id=\"" + sean.anchor + "-row\"");
+  const std::size_t otherRow = page.find("<li id=\"" + other.anchor + "-row\"");
+  const std::size_t between = std::min(seanRow, otherRow);
+  EXPECT_EQ(page.find("<li id=\"c-", between + 1), std::max(seanRow, otherRow));
+  EXPECT_NE(page.find("Possibly the same person as <a href=\"#" + other.anchor +
+                          "-row\">",
+                      seanRow),
+            std::string::npos);
+  EXPECT_NE(page.find("Possibly the same person as <a href=\"#" + sean.anchor +
+                          "-row\">",
+                      otherRow),
+            std::string::npos);
 }
 
 // Same names: birth dates sort as dates, the rest after them.

@@ -86,11 +86,15 @@ try {
         const flags = li.querySelector(':scope > b.flags');
         let rest = '';
         for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
-        const m = /^(?:\. (?:Last complete|Latest) (?<date>.*?): (?<score>.*?)(?:, (?<severity>.*?))?(?:\. Since (?:previous (?<previous>[^,.\s]+))?(?:(?:, since |)baseline (?<baseline>[^,.\s]+))?)?(?:\. Episode from (?<episode>\S+, baseline \d+, \d+ weeks?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. Last contact (?<contact>\S+(?: \(incomplete\))?))?(?:\. (?<days>\d+) days? since, next due (?<due>\S+))?)?(?<also>(?:\. Also .*?: implausible)*)\. (?:Born (?<born>.*)\.|Birth date not given\.)$/s
+        const m = /^(?:\. (?:Last complete|Latest) (?<date>.*?): (?<score>.*?)(?:, (?<severity>.*?))?(?:\. Since (?:previous (?<previous>[^,.\s]+))?(?:(?:, since |)baseline (?<baseline>[^,.\s]+))?)?(?:\. Episode from (?<episode>\S+, baseline \d+, \d+ weeks?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. Last contact (?<contact>\S+(?: \(incomplete\))?))?(?:\. (?<days>\d+) days? since, next due (?<due>\S+))?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?\. (?:Born (?<born>.*)\.|Birth date not given\.)$/s
           .exec(rest.replace(/\s+/g, ' '))?.groups ?? {};
         const v = Object.fromEntries(Object.entries(m).map(([k, x]) => [k, x ?? '']));
         return {
           cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : ''],
+          // Where the links to the other records that may be the same
+          // person lead: each to a line of the caseload.
+          othersLead: [...li.querySelectorAll(':scope > a[href$="-row"]')].every(
+            (a) => document.getElementById(a.getAttribute('href').slice(1))?.closest('ul.caseload')),
           v,
           line: text(li),
           id: li.id,
@@ -234,6 +238,8 @@ try {
     check(`${who}: the last contact`, got.v.contact === want.contact, show([got.v.contact, want.contact]));
     check(`${who}: the days since and the next due date`,
           got.v.days === want.days && got.v.due === want.due, show([got.v.days, got.v.due]));
+    check(`${who}: the other records that may be the same person, each linked to its line`,
+          got.v.others === want.others && got.othersLead, show([got.v.others, want.others, got.othersLead]));
     check(`${who}: each assessment of an implausible date, with its score and typed date`,
           got.v.also === want.also, `${show(got.v.also)} vs ${show(want.also)}`);
   });

@@ -162,6 +162,22 @@ void writeDoubtful(Page& page, const History& history, const Course& course) {
   }
 }
 
+// The other records that may be the same person, each named and linked to
+// its line, which stands next to this one.
+void writeOthers(Page& page, const History& history, const Client& client) {
+  if (client.duplicates < 0) return;
+  const char* between = ". Possibly the same person as ";
+  for (std::uint32_t c :
+       history.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
+    const Client& other = history.clients()[c];
+    if (&other == &client) continue;
+    page << between << "<a href=\"#" << other.anchor << "-row\">";
+    writeLinkName(page, other);
+    page << "</a>";
+    between = "; ";
+  }
+}
+
 // A client's line: the name, linked to its section, the flags, then the
 // last complete assessment (or, without one, the latest) with the changes
 // beside its score, the days since it and when the next is due, and the
@@ -187,6 +203,7 @@ void writeCaseloadRow(Page& page, const History& history,
   }
   if (shown.doubts == 0) writeLastScore(page, history, client, shown);
   writeDoubtful(page, history, course);
+  writeOthers(page, history, client);
   page << ". ";
   writeBorn(page, client);
   page << "</li>\n";

@@ -37,8 +37,10 @@ const FlagText kFlagTexts[kCaseFlagCount] = {
      "the next assessment falls due from the page's date to 7 days after "
      "it"},
     {"possible duplicate",
-     "another client has the same names and birth date when case, Unicode "
-     "normalisation and invisible characters are set aside"},
+     "another client has the same names when case, diacritics, punctuation "
+     "and invisible characters are set aside (the Unicode Collation "
+     "Algorithm's base letters), and the same birth date or one with the "
+     "day and month swapped; the line names and links the other"},
     {"implausible date",
      "an assessment date that is not a calendar date or is after the page's "
      "date; that assessment is shown on the row with its typed date but left "

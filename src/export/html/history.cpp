@@ -367,6 +367,8 @@ void History::sortClients() {
               if (letters[a] != letters[b]) return letters[a] < letters[b];
               return clientBefore(clients_[a], clients_[b]);
             });
+  rank_.resize(clients_.size());
+  for (std::uint32_t r = 0; r < order_.size(); ++r) rank_[order_[r]] = r;
   for (Client& client : clients_) {
     std::stable_sort(client.assessments.begin(), client.assessments.end(),
                      [this](std::uint32_t a, std::uint32_t b) {
@@ -379,38 +381,78 @@ void History::sortClients() {
 }
 
 void History::findDuplicates() {
-  // Clients by their names' match, in the page's order; each group by the
-  // birth date's match. One key per client, so that long names are held
-  // once.
+  // Clients by their names' folded key, in the page's order; in each group
+  // of two or more, the clients whose birth dates match, or match with the
+  // day and month swapped, joined. One key per client, so that long names
+  // are held once.
   std::unordered_map<std::u32string, std::vector<std::uint32_t>> names;
   for (std::uint32_t c : order_) {
     const Client& client = clients_[c];
     const Identity& id = client.identity;
-    names[matchForm(lastNameOf(id), client.stray[1]) + U'\0' +
-          matchForm(firstNameOf(id), client.stray[0])]
+    names[foldedName(lastNameOf(id), client.stray[1]) + U'\0' +
+          foldedName(firstNameOf(id), client.stray[0])]
         .push_back(c);
   }
+  std::vector<std::vector<std::uint32_t>> groups;
   for (auto& [key, group] : names) {
-    if (group.size() < 2) continue;
-    std::map<std::u32string, std::vector<std::uint32_t>> born;
-    for (std::uint32_t c : group) {
-      born[matchForm(bornOf(clients_[c].identity), clients_[c].stray[2])]
-          .push_back(c);
-    }
-    for (auto& [date, same] : born) {
-      if (same.size() < 2) continue;
-      for (std::uint32_t c : same) {
+    if (group.size() >= 2) groups.push_back(std::move(group));
+  }
+  // In the page's order of their first clients, so that the page is the
+  // same whatever the map's order.
+  std::sort(groups.begin(), groups.end(),
+            [this](const std::vector<std::uint32_t>& a,
+                   const std::vector<std::uint32_t>& b) {
+              return rankOf(a.front()) < rankOf(b.front());
+            });
+  for (std::vector<std::uint32_t>& group : groups) {
+    const std::vector<std::vector<std::uint32_t>> same = sameBirthDates(group);
+    for (const std::vector<std::uint32_t>& one : same) {
+      if (one.size() < 2) continue;
+      for (std::uint32_t c : one) {
         clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
       }
-      duplicates_.push_back(std::move(same));
+      duplicates_.push_back(one);
     }
     for (std::uint32_t c : group) {
       clients_[c].namesakes = static_cast<std::int32_t>(namesakes_.size());
       // Another birth date among them: not one that matches as a duplicate.
-      if (born.size() > 1) clients_[c].course.flags |= kSameName;
+      if (same.size() > 1) clients_[c].course.flags |= kSameName;
     }
     namesakes_.push_back(std::move(group));
   }
+}
+
+std::vector<std::vector<std::uint32_t>> History::sameBirthDates(
+    const std::vector<std::uint32_t>& group) const {
+  // Each client joined to the first with its birth date, or with the date
+  // swapped: a small union of sets over the group.
+  std::vector<std::size_t> root(group.size());
+  const auto find = [&root](std::size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  std::map<std::u32string, std::size_t> first;
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    const Client& client = clients_[group[k]];
+    root[k] = k;
+    const auto found =
+        first.emplace(matchForm(bornOf(client.identity), client.stray[2]), k);
+    if (!found.second) root[k] = find(found.first->second);
+  }
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    const std::string swapped =
+        swappedDayAndMonth(bornOf(clients_[group[k]].identity));
+    if (swapped.empty()) continue;
+    const auto found = first.find(matchForm(swapped));
+    if (found != first.end()) root[find(k)] = find(found->second);
+  }
+  std::map<std::size_t, std::vector<std::uint32_t>> sets;
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    sets[find(k)].push_back(group[k]);
+  }
+  std::vector<std::vector<std::uint32_t>> out;
+  for (auto& [r, one] : sets) out.push_back(std::move(one));
+  return out;
 }
 
 void History::makeCourse(Client& client) {

@@ -284,6 +284,13 @@ class History {
   std::uint32_t clientIndex(const ReadReport& report);
   void sortClients();
   void findDuplicates();
+  // A group of clients of the same names split by birth date: those whose
+  // birth dates match, or match with the day and month swapped, together,
+  // each set in the group's order.
+  std::vector<std::vector<std::uint32_t>> sameBirthDates(
+      const std::vector<std::uint32_t>& group) const;
+  // A client's place in the page's order.
+  std::uint32_t rankOf(std::uint32_t client) const { return rank_[client]; }
   void makeCourse(Client& client);
   // The days of two complete assessments with different scores.
   void findConflicts(Course& course) const;
@@ -302,6 +309,8 @@ class History {
   std::map<ReportDigest, std::uint32_t> identities_;
   std::vector<Client> clients_;
   std::vector<std::uint32_t> order_;
+  // Each client's place in order_.
+  std::vector<std::uint32_t> rank_;
   std::vector<std::uint32_t> caseload_;
   std::vector<std::vector<std::uint32_t>> duplicates_;
   std::vector<std::vector<std::uint32_t>> namesakes_;

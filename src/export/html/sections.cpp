@@ -530,9 +530,9 @@ class Sections {
       page_ << "</a>";
       first = false;
     }
-    page_ << ". The names and birth date differ only in case, in how their "
-             "letters are composed, or in characters that show as nothing."
-             "</p>\n";
+    page_ << ". The names differ only in case, diacritics, punctuation, "
+             "spaces or characters that show as nothing, and the birth date "
+             "is the same or has its day and month swapped.</p>\n";
   }
 
   // "7 (severe)", or "99 (mild, an inconsistent report)".
