@@ -101,7 +101,7 @@ try {
           group: text(li.parentElement.previousElementSibling),
           target: text(target(li.querySelector('a'))?.querySelector('h3')) };
       }),
-      dueThisWeek: /\d+ clients? (?:is|are) due this week\./.exec(text(document.querySelector('#caseload-caption + p')) ?? '')?.[0],
+      dueThisWeek: /\d+ clients? (?:is|are) due this week\./.exec(text(document.querySelector('#caseload-caption')) ?? '')?.[0],
       // The groups' headings, in order.
       groups: [...document.querySelectorAll('h3.group')].map(text),
       severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
@@ -468,8 +468,16 @@ try {
       // Each caseload row's flags, in the window without scrolling sideways.
       const flagsOut = [...document.querySelectorAll('ul.caseload b.flags')].filter(
         (td) => td.getBoundingClientRect().right > window.innerWidth).length;
-      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut };
+      // Where the first client's line begins, from the top of the page.
+      const firstRow = document.querySelector('ul.caseload > li').getBoundingClientRect().top + window.scrollY;
+      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut, firstRow };
     });
+    // The first screen shows whom to decide on: the rules are folded away.
+    const fold = { 360: 1000, 1280: 800 }[width];
+    if (fold) {
+      check(`the first client's line within the first ${fold} pixels at ${width} pixels`, layout.firstRow <= fold,
+            `${Math.round(layout.firstRow)} pixels down`);
+    }
     if (width >= 360) {
       check(`every row's flags in view at ${width} pixels`, layout.flagsOut === 0, `${layout.flagsOut} rows' flags out`);
     }

@@ -240,21 +240,17 @@ void writeIndex(Page& page, const History& history) {
   page << "\n</nav>\n";
 }
 
-// The groups' order and counts, then the flags' rules, then a row per
-// client under its group's heading.
-void writeCaseload(Page& page, const History& history) {
-  std::array<std::uint64_t, kCaseGroupCount> counts{};
-  std::uint64_t dueThisWeek = 0;
-  for (const Client& client : history.clients()) {
-    ++counts[client.course.group];
-    if ((client.course.flags & kDueThisWeek) != 0) ++dueThisWeek;
-  }
-  page << "<section aria-labelledby=\"caseload\">\n"
-          "<h2 id=\"caseload\">Caseload</h2>\n<p>The clients in groups, in "
-          "this order; each client is in the first group whose rule it "
+// The groups' order, counts and rules, then the flags' rules, folded into
+// a <details> so that the first client's line comes within the first screen.
+void writeRules(Page& page, const History& history,
+                const std::array<std::uint64_t, kCaseGroupCount>& counts) {
+  page << "<details class=\"rules\"><summary>How the caseload is read: the "
+          "groups' rules and the flags'</summary>\n<p>The clients in groups, "
+          "in this order; each client is in the first group whose rule it "
           "meets. Within a group, the higher last complete score comes first, "
-          "then the longer time since it, then the name.</p>\n<ol "
-          "class=\"groups\">";
+          "then the longer time since it, then the name; a record to check "
+          "goes by the highest score of any of its assessments, and possible "
+          "duplicates stand together.</p>\n<ol class=\"groups\">";
   for (int g = 0; g < kCaseGroupCount; ++g) {
     page << "<li>";
     if (counts[static_cast<std::size_t>(g)] > 0) {
@@ -294,19 +290,36 @@ void writeCaseload(Page& page, const History& history) {
           "episode before it. A client in remission is not flagged not "
           "improving. The scores, changes and days are those of complete "
           "assessments; the due date counts from the last complete one, and "
-          "any interview is contact.</p>\n<p class=\"back\"><a "
-          "href=\"#caseload-print\" id=\"caseload-print\" "
-          "class=\"print-one\">Print the caseload alone</a> (follow the "
-          "link, then print)</p>\n"
-          "<p class=\"caption\" id=\"caseload-caption\">Caseload on "
-       << typedForm(history.settings().date) << "</p>\n<p>" << dueThisWeek
+          "any interview is contact. A line per client: the client, the "
+          "flags, the last complete assessment's date, score and severity, "
+          "the changes since the previous and the baseline, the episode's "
+          "start, baseline and weeks, the last contact, the days since the "
+          "last complete assessment and the date the next is due, any "
+          "assessment of an implausible date, the other records that may be "
+          "the same person, and the birth date.</p>\n</details>\n";
+}
+
+// A one-line key of the flags and the rules folded below it, the count of
+// clients due this week, then a row per client under its group's heading.
+void writeCaseload(Page& page, const History& history) {
+  std::array<std::uint64_t, kCaseGroupCount> counts{};
+  std::uint64_t dueThisWeek = 0;
+  for (const Client& client : history.clients()) {
+    ++counts[client.course.group];
+    if ((client.course.flags & kDueThisWeek) != 0) ++dueThisWeek;
+  }
+  page << "<section aria-labelledby=\"caseload\">\n"
+          "<h2 id=\"caseload\">Caseload</h2>\n<p class=\"flag-key\">Flags, the "
+          "safety alerts first: ";
+  for (int f = 0; f < kCaseFlagCount; ++f) {
+    page << (f == 0 ? "" : ", ") << kFlagTexts[f].name;
+  }
+  page << ".</p>\n";
+  writeRules(page, history, counts);
+  page << "<p class=\"caption\" id=\"caseload-caption\">Caseload on "
+       << typedForm(history.settings().date) << ": " << dueThisWeek
        << (dueThisWeek == 1 ? " client is" : " clients are")
-       << " due this week. A line per client: the client, the flags, the "
-          "last complete assessment's date, score and severity, the changes "
-          "in the score since the previous and the episode's baseline, the "
-          "episode's start, baseline and weeks, the last contact, the days "
-          "since the last complete assessment and the date the next is due, "
-          "any assessment of an implausible date, and the birth date.</p>\n";
+       << " due this week.</p>\n";
   int group = -1;
   for (std::uint32_t c : history.caseload()) {
     const Client& client = history.clients()[c];
@@ -321,7 +334,10 @@ void writeCaseload(Page& page, const History& history) {
     }
     writeCaseloadRow(page, history, client);
   }
-  page << (history.caseload().empty() ? "" : "</ul>\n") << "</section>\n";
+  page << (history.caseload().empty() ? "" : "</ul>\n")
+       << "<p class=\"back\"><a href=\"#caseload-print\" "
+          "id=\"caseload-print\" class=\"print-one\">Print the caseload "
+          "alone</a> (follow the link, then print)</p>\n</section>\n";
   page.flush();
 }
 
