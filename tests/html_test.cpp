@@ -633,9 +633,8 @@ const ClientCase kClientCases[] = {
      kWithdrawalNew | kHazardousNew | kWorse | kNotImproving,
      "<b class=\"flags\">withdrawal new, hazardous use new, worse, not "
      "improving</b>. Last complete 01/03/2026: 11, severe. Since previous +5, "
-     "since baseline "
-     "+5. Episode from 01/12/2025, baseline 6, 15 weeks. Last contact "
-     "01/03/2026. 19 days since, next due 30/05/2026. Born"},
+     "since baseline +5. Episode from 01/12/2025, baseline 6, 15 weeks. 19 "
+     "days since, next due 30/05/2026.</li>"},
     {"one criterion across a band edge, 5 to 6, is no worse: a young episode",
      {{"01/02/2026", "5"}, {"01/03/2026", "6"}},
      kGroupNew,
@@ -653,36 +652,35 @@ const ClientCase kClientCases[] = {
      kGroupNew,
      kNew,
      "Last complete 06/03/2026: 9, severe. Episode from 06/03/2026, baseline "
-     "9, 2 weeks. Last contact 06/03/2026. 14 days since, next due "
-     "04/06/2026. Born"},
+     "9, 2 weeks. 14 days since, next due 04/06/2026.</li>"},
     {"8, 8, 8 over five weeks is a new episode, not on track",
      {{"09/02/2026", "8"}, {"23/02/2026", "8"}, {"16/03/2026", "8"}},
      kGroupNew,
      kNew,
-     "Since previous 0, since baseline 0. Episode from 09/02/2026, baseline "
-     "8, 5 weeks."},
+     "Since previous 0, since baseline 0. Episode from 09/02/2026, baseline 8, "
+     "5 weeks."},
     {"severe at 8 for twelve months",
      {{"15/03/2025", "8"}, {"15/09/2025", "8"}, {"10/03/2026", "8"}},
      kGroupNotImproving,
      kNotImproving,
-     "Last complete 10/03/2026: 8, severe. Since previous 0, since baseline "
-     "0. Episode from 15/03/2025, baseline 8, 52 weeks. Last contact "
-     "10/03/2026. 10 days since, next due 08/06/2026."},
+     "Last complete 10/03/2026: 8, severe. Since previous 0, since baseline 0. "
+     "Episode from 15/03/2025, baseline 8, 52 weeks. 10 days since, next due "
+     "08/06/2026."},
     {"6, 6, 5 over ten weeks: a band edge alone is no improvement",
      {{"05/01/2026", "6"}, {"09/02/2026", "6"}, {"16/03/2026", "5"}},
      kGroupNotImproving,
      kNotImproving,
      "Since previous \xe2\x88\x92"
      "1, since baseline \xe2\x88\x92"
-     "1. Episode from 05/01/2026, "
-     "baseline 6, 10 weeks."},
+     "1. Episode from "
+     "05/01/2026, baseline 6, 10 weeks."},
     {"4, 4, 3 over twelve weeks is not improving",
      {{"22/12/2025", "4"}, {"02/02/2026", "4"}, {"16/03/2026", "3"}},
      kGroupNotImproving,
      kNotImproving,
      "Last complete 16/03/2026: 3, mild. Since previous \xe2\x88\x92"
-     "1, since baseline "
-     "\xe2\x88\x92"
+     "1, since "
+     "baseline \xe2\x88\x92"
      "1. Episode from 22/12/2025, baseline 4, 12 weeks."},
     {"6, 7, 8, 9, 9 is worse against the baseline",
      {{"05/01/2026", "6"},
@@ -699,8 +697,7 @@ const ClientCase kClientCases[] = {
      kGroupCheckRecord,
      kNew | kSameDay,
      "Last complete 01/03/2026: 7, severe. Episode from 01/02/2026, baseline "
-     "5, 6 weeks. Scores of 01/03/2026: 5, 7 (no trend). Last contact "
-     "01/03/2026."},
+     "5, 6 weeks. Scores of 01/03/2026: 5, 7 (no trend). 19 days since"},
     {"seven months at none or craving, then 7, is a relapse",
      {{"01/06/2025", "6"},
       {"01/07/2025", "0"},
@@ -713,8 +710,7 @@ const ClientCase kClientCases[] = {
      kRelapse | kWorse | kNew,
      "<b class=\"flags\">relapse after early remission, worse, new</b>. Last "
      "complete 10/03/2026: 7, severe. Since previous +7. Episode from "
-     "10/03/2026, baseline 7, 1 week. Last contact 10/03/2026. 10 days since, "
-     "next due 08/06/2026."},
+     "10/03/2026, baseline 7, 1 week. 10 days since, next due 08/06/2026."},
     {"8, 5, 3, then none for seven months: severe, in early remission",
      {{"01/04/2025", "8"},
       {"01/05/2025", "5"},
@@ -724,11 +720,10 @@ const ClientCase kClientCases[] = {
       {"01/02/2026", "0"}},
      kGroupRemission,
      0,
-     "Last complete 01/02/2026: 0, none; severe, in early remission: 303.90 "
-     "/ F10.21. Since previous 0, since baseline \xe2\x88\x92"
+     "Last complete 01/02/2026: 0, none; severe, in early remission: 303.90 / "
+     "F10.21. Since previous 0, since baseline \xe2\x88\x92"
      "8. Episode from "
-     "01/04/2025, baseline 8, 50 weeks. Last contact 01/02/2026. 47 days "
-     "since, next due 02/05/2026."},
+     "01/04/2025, baseline 8, 50 weeks. 47 days since, next due 02/05/2026."},
     {"withdrawal new since the last assessment is a safety alert",
      {{"01/01/2026", "yynnnnnnnnn"}, {"01/03/2026", "yynnnnnnnny"}},
      kGroupSafety,
@@ -743,39 +738,38 @@ const ClientCase kClientCases[] = {
     {"unseen for 586 days is lost to follow-up, not not improving",
      {{"01/06/2024", "6"}, {"11/08/2024", "6"}},
      kGroupLost,
-     kLost | kOverdue,
-     "Episode from 01/06/2024, baseline 6, 93 weeks. Last contact "
-     "11/08/2024. 586 days since, next due 09/11/2024."},
+     kLost,
+     "Episode from 01/06/2024, baseline 6, 93 weeks. 586 days since, next due "
+     "09/11/2024."},
     {"severe at 10 and unseen for 162 days",
      {{"09/10/2025", "10"}},
      kGroupOverdue,
      kOverdue,
-     "Last complete 09/10/2025: 10, severe. Episode from 09/10/2025, "
-     "baseline 10, 23 weeks. Last contact 09/10/2025. 162 days since, next "
-     "due 07/01/2026."},
+     "Last complete 09/10/2025: 10, severe. Episode from 09/10/2025, baseline "
+     "10, 23 weeks. 162 days since, next due 07/01/2026."},
     {"the latest interview ended early: it is contact, the severe 9 is due",
      {{"16/11/2025", "9"}, {"14/03/2026", "yyn"}},
      kGroupOverdue,
      kOverdue | kIncomplete,
-     "Last complete 16/11/2025: 9, severe. Episode from 16/11/2025, "
-     "baseline 9, 17 weeks. Last contact 14/03/2026 (incomplete). 124 days "
-     "since, next due 14/02/2026."},
+     "Last complete 16/11/2025: 9, severe. Episode from 16/11/2025, baseline "
+     "9, 17 weeks. Last contact 14/03/2026 (incomplete). 124 days since, next "
+     "due 14/02/2026."},
     {"last seen in remission and now overdue: remission as of that date",
      {{"01/01/2024", "4"}, {"01/02/2024", "0"}, {"01/03/2025", "0"}},
      kGroupLost,
-     kLost | kOverdue,
+     kLost,
      ": 0, none; moderate, in sustained remission: 303.90 / F10.21 as of "
      "01/03/2025. Since"},
     {"no criterion but craving for 3 months after moderate: early remission",
      {{"01/06/2025", "5"}, {"10/12/2025", "c"}, {"15/03/2026", "0"}},
      kGroupRemission,
      0,
-     "Last complete 15/03/2026: 0, none; moderate, in early remission: "
-     "303.90 / F10.21. Since previous \xe2\x88\x92"
+     "Last complete 15/03/2026: 0, none; moderate, in early remission: 303.90 "
+     "/ F10.21. Since previous \xe2\x88\x92"
      "1, since baseline \xe2\x88\x92"
-     "5. Episode "
-     "from 01/06/2025, baseline 5, 41 weeks. Last contact 15/03/2026. 5 days "
-     "since, next due 13/06/2026."},
+     "5. "
+     "Episode from 01/06/2025, baseline 5, 41 weeks. 5 days since, next due "
+     "13/06/2026."},
     {"none for 12 months after mild: sustained remission",
      {{"01/01/2025", "3"}, {"01/03/2025", "0"}, {"01/03/2026", "0"}},
      kGroupRemission,
@@ -814,43 +808,42 @@ const ClientCase kClientCases[] = {
      {{"19/03/2026", "3"}},
      kGroupNew,
      kNew,
-     ". Last contact 19/03/2026. 1 day since, next due 17/06/2026."},
+     ". 1 day since, next due 17/06/2026."},
     {"an impossible date is left out of the course, its score on the row",
      {{"31/02/2026", "9"}, {"01/03/2026", "3"}},
      kGroupCheckRecord,
      kNew | kImplausibleDate,
-     "Last complete 01/03/2026: 3, mild. Episode from 01/03/2026, baseline "
-     "3, 2 weeks. Last contact 01/03/2026. 19 days since, next due "
-     "30/05/2026. Also 9, severe, typed <bdi>31/02/2026</bdi>: implausible. "
-     "Born"},
+     "Last complete 01/03/2026: 3, mild. Episode from 01/03/2026, baseline 3, "
+     "2 weeks. 19 days since, next due 30/05/2026. Also 9, severe, typed "
+     "<bdi>31/02/2026</bdi>: implausible.</li>"},
     {"a severe 8 typed in 2062 stays on the row beside the mild 2",
      {{"02/03/2026", "2"}, {"10/03/2062", "8"}},
      kGroupCheckRecord,
      kNew | kImplausibleDate,
-     "Last complete 02/03/2026: 2, mild. Episode from 02/03/2026, baseline "
-     "2, 2 weeks. Last contact 02/03/2026. 18 days since, next due "
-     "31/05/2026. Also 8, severe, typed 10/03/2062: implausible. Born"},
+     "Last complete 02/03/2026: 2, mild. Episode from 02/03/2026, baseline 2, "
+     "2 weeks. 18 days since, next due 31/05/2026. Also 8, severe, typed "
+     "10/03/2062: implausible.</li>"},
     {"a date not typed DD/MM/YYYY is no contact, and the record is checked",
      {{"01/12/2025", "3"}, {"5/1/2026", "3"}},
      kGroupCheckRecord,
      kOverdue | kImplausibleDate,
-     "Last contact 01/12/2025. 109 days since, next due 01/03/2026. Also 3, "
-     "mild, typed <bdi>5/1/2026</bdi>: implausible."},
+     "109 days since, next due 01/03/2026. Also 3, mild, typed "
+     "<bdi>5/1/2026</bdi>: implausible."},
     {"an only assessment of a client over 120 still counts, and falls due",
      {{"09/10/2025", "8"}},
      kGroupOverdue,
      kOverdue | kDoubtfulBirth,
-     "Last complete 09/10/2025: 8, severe. Episode from 09/10/2025, "
-     "baseline 8, 23 weeks. Last contact 09/10/2025. 162 days since, next "
-     "due 07/01/2026. Born <bdi>01/01/1890</bdi>.",
+     "Last complete 09/10/2025: 8, severe. Episode from 09/10/2025, baseline "
+     "8, 23 weeks. 162 days since, next due 07/01/2026. Born "
+     "<bdi>01/01/1890</bdi>.",
      "01/01/1890"},
     {"a client born this year still has its score counted",
      {{"01/03/2026", "7"}},
      kGroupNew,
      kNew | kDoubtfulBirth,
-     "Last complete 01/03/2026: 7, severe. Episode from 01/03/2026, "
-     "baseline 7, 2 weeks. Last contact 01/03/2026. 19 days since, next due "
-     "30/05/2026. Born <bdi>01/01/2026</bdi>.",
+     "Last complete 01/03/2026: 7, severe. Episode from 01/03/2026, baseline "
+     "7, 2 weeks. 19 days since, next due 30/05/2026. Born "
+     "<bdi>01/01/2026</bdi>.",
      "01/01/2026"},
     {"a birth date that is no calendar date is flagged",
      {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
@@ -983,7 +976,7 @@ TEST(HtmlPage, CaseloadInGroupsByNeed) {
   // partial count, and neither changes nor days.
   EXPECT_NE(page.find("</a>: <b class=\"flags\">incomplete</b>. Latest "
                       "01/03/2026: 4 (partial count), incomplete: 4 of 11 "
-                      "answered. Born"),
+                      "answered.</li>"),
             std::string::npos);
 }
 

@@ -86,7 +86,7 @@ try {
         const flags = li.querySelector(':scope > b.flags');
         let rest = '';
         for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
-        const m = /^(?:\. (?:Last complete|Latest) (?<date>.*?): (?<score>.*?)(?:, (?<severity>.*?))?(?:\. Since (?:previous (?<previous>[^,.\s]+))?(?:(?:, since |)baseline (?<baseline>[^,.\s]+))?)?(?:\. Episode from (?<episode>\S+, baseline \d+, \d+ weeks?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. Last contact (?<contact>\S+(?: \(incomplete\))?))?(?:\. (?<days>\d+) days? since, next due (?<due>\S+))?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?\. (?:Born (?<born>.*)\.|Birth date not given\.)$/s
+        const m = /^(?:\. (?:Last complete|Latest) (?<date>.*?): (?<score>.*?)(?:, (?<severity>.*?))?(?:\. Since (?:previous (?<previous>[^,.\s]+))?(?:(?:, since |)baseline (?<baseline>[^,.\s]+))?)?(?:\. Episode from (?<episode>\S+, baseline \d+, \d+ weeks?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. Last contact (?<contact>\S+(?: \(incomplete\))?))?(?:\. (?<days>\d+) days? since, next due (?<due>\S+))?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?(?:\. (?:Born (?<born>.*)|Birth date not given))?\.$/s
           .exec(rest.replace(/\s+/g, ' '))?.groups ?? {};
         const v = Object.fromEntries(Object.entries(m).map(([k, x]) => [k, x ?? '']));
         return {
@@ -516,7 +516,10 @@ try {
   const drawn = await neighbours();
   await marksStyle('bdi.marks{visibility:hidden}');
   const hidden = await neighbours();
-  await marksStyle('bdi.marks{position:relative;top:5em}');
+  // Moved down by its own line's height, the name draws over the next line.
+  const rowHeight = await page.evaluate(() => [...document.querySelectorAll('ul.caseload bdi.marks')].find(
+    (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('li').getBoundingClientRect().height ?? 0);
+  await marksStyle(`bdi.marks{position:relative;top:${Math.ceil(rowHeight)}px}`);
   const moved = await neighbours();
   await marksStyle('');
   check('the rows beside a name of 120 combining accents look the same with it hidden',

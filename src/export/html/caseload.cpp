@@ -128,9 +128,13 @@ void writeLastScore(Page& page, const History& history, const Client& client,
   writeChanges(page, history, course);
   writeEpisode(page, history, course);
   writeConflicts(page, history, course);
-  const Assessment& contact = history.assessments()[course.latest];
-  page << ". Last contact " << typedForm(contact.date)
-       << (complete(contact) ? "" : " (incomplete)");
+  // The last contact where it is not the last complete assessment, whose
+  // date the line gives already: every word of 5,000 lines costs the print.
+  if (course.latest != course.scored.back()) {
+    const Assessment& contact = history.assessments()[course.latest];
+    page << ". Last contact " << typedForm(contact.date)
+         << (complete(contact) ? "" : " (incomplete)");
+  }
   if (history.settings().date != 0) {
     const std::int64_t last = dayNumber(shown.date);
     const std::int64_t days = dayNumber(history.settings().date) - last;
@@ -204,8 +208,13 @@ void writeCaseloadRow(Page& page, const History& history,
   if (shown.doubts == 0) writeLastScore(page, history, client, shown);
   writeDoubtful(page, history, course);
   writeOthers(page, history, client);
-  page << ". ";
-  writeBorn(page, client);
+  // The birth date where it is in doubt; a namesake's is in its link.
+  if ((course.flags & kDoubtfulBirth) != 0) {
+    page << ". ";
+    writeBorn(page, client);
+  } else {
+    page << ".";
+  }
   page << "</li>\n";
 }
 
@@ -271,7 +280,8 @@ void writeRules(Page& page, const History& history,
     page << (f == 0 ? "" : "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
     if ((1u << f) == kLost) {
       page << "no contact, complete or not, for more than " << 2 * overdue
-           << " days (twice the days to overdue) before the page's date";
+           << " days (twice the days to overdue) before the page's date; such "
+              "a client is not flagged overdue as well";
     } else if ((1u << f) == kOverdue) {
       page << "the last complete assessment is more than " << overdue
            << " days before the page's date "
@@ -293,10 +303,12 @@ void writeRules(Page& page, const History& history,
           "any interview is contact. A line per client: the client, the "
           "flags, the last complete assessment's date, score and severity, "
           "the changes since the previous and the baseline, the episode's "
-          "start, baseline and weeks, the last contact, the days since the "
+          "start, baseline and weeks, the last contact (where it is not the "
+          "last complete assessment: an interview cut short), the days since "
+          "the "
           "last complete assessment and the date the next is due, any "
           "assessment of an implausible date, the other records that may be "
-          "the same person, and the birth date.</p>\n</details>\n";
+          "the same person, and a doubtful birth date.</p>\n</details>\n";
 }
 
 // A one-line key of the flags and the rules folded below it, the count of

@@ -552,12 +552,14 @@ CaseReading History::readCourse(Course& course, bool dated) const {
   const std::int64_t lastDay = dayNumber(last.date);
   const std::int64_t due = lastDay + settings_.overdueDays;
   const bool overdue = today > due;
-  if (overdue) r.flags |= kOverdue;
   if (!overdue && due - today <= kWeekDays) r.flags |= kDueThisWeek;
-  // Contact: any interview of a plausible date, complete or not.
+  // Contact: any interview of a plausible date, complete or not. A client
+  // lost to follow-up is overdue too, and flagged as the graver of the two.
   if (dated && today - dayNumber(assessments_[course.latest].date) >
                    2 * static_cast<std::int64_t>(settings_.overdueDays)) {
     r.flags |= kLost;
+  } else if (overdue) {
+    r.flags |= kOverdue;
   }
   if (scored.size() >= 2) {
     const Assessment& before = assessments_[scored[scored.size() - 2]];
