@@ -356,14 +356,16 @@ for number, (date, first, last, born, typed) in enumerate(interviews, 1):
         doubts.append(f"its assessment date {as_read(date)} is not a calendar date DD/MM/YYYY")
     if day and day > PAGE_DATE:
         doubts.append(f"its assessment date {date} is after the page's date 20/03/2026")
-    age = day and birth and day.year - birth.year - ((day.month, day.day) < (birth.month, birth.day))
+    # An age only at a plausible assessment date.
+    day_ok = day if day and day <= PAGE_DATE else None
+    age = day_ok and birth and day_ok.year - birth.year - ((day_ok.month, day_ok.day) < (birth.month, birth.day))
     if born and not birth:
         birth_doubts.append(f"its birth date {as_read(born)} is not a calendar date DD/MM/YYYY")
-    elif day and birth and birth > day:
+    elif day_ok and birth and birth > day_ok:
         birth_doubts.append(f"its birth date {born} is after its assessment date {date}")
-    elif day and birth and age > 120:
+    elif day_ok and birth and age > 120:
         birth_doubts.append(f"its birth date {born} makes the client over 120 years old on {date}")
-    elif day and birth and age < 10:
+    elif day_ok and birth and age < 10:
         birth_doubts.append(f"its birth date {born} makes the client under 10 years old on {date}")
     warnings += [f"report {shown_number}: {d}" for d in doubts + birth_doubts]
     clients.setdefault((first, last, born), []).append(

@@ -889,6 +889,8 @@ TEST(HtmlPage, EveryImplausibleDateIsAWarning) {
   format->add(answered(3, "01/03/2026", "2", "Li", "31/04/1977"));
   format->add(answered(4, "01/03/2026", "2", "Bo", "01/06/2020"));
   format->add(answered(5, "01/03/2026", "2", "Ed", "01/01/1890"));
+  // An age is judged at plausible dates only: a typo of 2099 is one doubt.
+  format->add(answered(6, "05/07/2099", "2", "Kai", "05/05/1960"));
   format->finish(ExportSummary{});
   const std::vector<std::string> expected = {
       "1: its assessment date 31/02/2026 is not a calendar date DD/MM/YYYY",
@@ -898,6 +900,7 @@ TEST(HtmlPage, EveryImplausibleDateIsAWarning) {
       "01/03/2026",
       "5: its birth date 01/01/1890 makes the client over 120 years old on "
       "01/03/2026",
+      "6: its assessment date 05/07/2099 is after the page's date 20/03/2026",
   };
   EXPECT_EQ(warnings, expected);
 }

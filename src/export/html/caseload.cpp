@@ -254,7 +254,7 @@ void writeIndex(Page& page, const History& history) {
 void writeRules(Page& page, const History& history,
                 const std::array<std::uint64_t, kCaseGroupCount>& counts) {
   page << "<details class=\"rules\"><summary>How the caseload is read: the "
-          "groups' rules and the flags'</summary>\n<p>The clients in groups, "
+          "rules of its groups and flags</summary>\n<p>The clients in groups, "
           "in this order; each client is in the first group whose rule it "
           "meets. Within a group, the higher last complete score comes first, "
           "then the longer time since it, then the name; a record to check "

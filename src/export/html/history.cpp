@@ -296,8 +296,11 @@ const Assessment& History::add(const ReadReport& report) {
   a.consistent = report.consistent;
   a.answers = record.answers;
   a.doubts = dateDoubts(a.date, settings_.date);
+  // An age is judged at a plausible assessment date only: a typo of 2099
+  // does not make the birth date doubtful.
   a.birthDoubts =
-      birthDoubts(record.dateOfBirth, dateNumber(record.dateOfBirth), a.date);
+      birthDoubts(record.dateOfBirth, dateNumber(record.dateOfBirth),
+                  a.doubts == 0 ? a.date : 0);
   clients_[a.client].assessments.push_back(
       static_cast<std::uint32_t>(assessments_.size()));
   assessments_.push_back(a);
