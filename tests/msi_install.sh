@@ -228,10 +228,22 @@ printf '%s\r\n' 13/12/2026 Anna Berg 02/05/1980 y n y n n y n n n y n |
   (cd "$reports" && "$wine" 'C:\Program Files\voruvezirud\voruvezirud.exe' >/dev/null 2>&1)
 check "the installed questionnaire saves its report in REPORTDIR" \
   test $? -eq 0 -a -s "$reports/etohdsmv.txt"
-table=$(cd "$reports" && "$wine" 'C:\Program Files\voruvezirud\voruvezirud-export.exe' 2>&1 |
-  tr -d '\r')
-check "the installed exporter reads the report back" \
-  grep -q '^     1  13/12/2026  Anna Berg .* 4  moderate$' <<<"$table" || echo "$table"
+# The guide's Command Prompt for the exporter, in a folder of the user's
+# own: its two settings, the table and the CSV.
+mkdir "$work/mine"
+{
+  echo '@echo off'
+  guide_line 'set "PATH=C:\Program Files\voruvezirud;%PATH%"'
+  guide_line 'set "REPORTS=D:\Reports\etohdsmv.txt"'
+  guide_line 'voruvezirud-export "%REPORTS%"'
+  guide_line 'voruvezirud-export --format csv --output reports.csv "%REPORTS%"'
+} | sed 's/   *a table of.*//' | perl -pe 's/\n/\r\n/' >"$work/exports.cmd"
+(cd "$work/mine" && "$wine" "$cmd" /c "$("$wine" winepath -w "$work/exports.cmd" 2>/dev/null)" \
+  </dev/null >"$work/exports.log" 2>&1)
+check "the guide's table shows the report" \
+  grep -q '^     1  13/12/2026  Anna Berg .* 4  moderate$' <(tr -d '\r' <"$work/exports.log") ||
+  tr -d '\r' <"$work/exports.log"
+check "the guide's CSV lands in the user's folder" grep -q 'Berg' "$work/mine/reports.csv"
 
 # An interviewer plants a program of each name that the scripts and the
 # guide start, and scripts of the same names, in the report folder.
