@@ -28,7 +28,7 @@ if /i not "%cd%"=="%page%" (
 )
 set "reports=%~1"
 if defined reports goto folder
-for /f "tokens=1,2,*" %%a in ('%SystemRoot%\System32\reg.exe query HKLM\Software\voruvezirud /v ReportFolder 2^>nul') do if "%%b"=="REG_SZ" set "reports=%%c"
+for /f "tokens=1,2,*" %%a in ('%SystemRoot%\System32\reg.exe query HKLM\Software\voruvezirud /v ReportFolder /reg:64 2^>nul') do if "%%b"=="REG_SZ" set "reports=%%c"
 if defined reports goto folder
 echo The report folder is not known: give it, as in
 echo   open-reports-page.cmd "D:\Reports"

@@ -15,7 +15,7 @@ rem Windows Installer names its key: each group's characters reversed, and
 rem the last two groups' pairs swapped.
 set "key=HKLM\SOFTWARE\Classes\Installer\UpgradeCodes\30CB80E6ED1AF4C4AADCE5AEF8ACAB1A"
 set "products="
-for /f %%p in ('%SystemRoot%\System32\reg.exe query %key% 2^>nul') do call :unpack %%p
+for /f %%p in ('%SystemRoot%\System32\reg.exe query %key% /reg:64 2^>nul') do call :unpack %%p
 if not defined products (
   echo voruvezirud is not installed: Windows Installer lists no product with its upgrade code.
   exit /b 1
