@@ -136,6 +136,12 @@ icacls_runs() {
   [ -f "$icacls_log" ] && tr -d '\r' <"$icacls_log" | sed 's/^[^ ]* //'
   rm -f "$icacls_log"
 }
+# Compares the text $2 with the text $3, as same_bytes does files.
+same_text() {
+  printf '%s\n' "$2" >"$work/expected"
+  printf '%s\n' "$3" >"$work/actual"
+  same_bytes "$1" "$work/expected" "$work/actual"
+}
 # The installer's note of the folders and groups.
 noted() {
   "$wine" reg query 'HKLM\Software\voruvezirud' /v "$1" 2>/dev/null | tr -d '\r' |
@@ -148,7 +154,7 @@ run_step "install" "$install_line" "$work/first"
 for file in voruvezirud.exe voruvezirud-export.exe README.txt open-reports-page.cmd uninstall.cmd; do
   check "the install puts $file in Program Files\\voruvezirud" test -f "$programs/$file"
 done
-same_bytes "the installed guide" <(tr -d '\r' <"$guide") <(tr -d '\r' <"$programs/README.txt")
+same_bytes "the installed guide" "$guide" "$programs/README.txt"
 check "the install makes the report folder D:\\Reports, empty" \
   test -d "$reports" -a -z "$(ls -A "$reports")"
 for exe in voruvezirud voruvezirud-export; do
@@ -195,12 +201,12 @@ fi
 folder_rights='/inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-3-0:(OI)(CI)(IO)F "CLINIC\Interviewers:(RD,WD,REA,X,RA,RC,S)"'
 file_rights='/grant "CLINIC\Interviewers:(OI)(IO)(RD,WD,AD,REA,WEA,RA,WA,RC,S)"'
 runs=$(icacls_runs)
-same_bytes "the install's icacls command lines" \
-  <(printf '"D:\\Reports\\\\" %s\n' "$folder_rights" "$file_rights") <(printf '%s\n' "$runs")
+same_text "the install's icacls command lines" \
+  "$(printf '"D:\\Reports\\\\" %s\n' "$folder_rights" "$file_rights")" "$runs"
 # Without the installer, the guide gives the same rights by hand.
-same_bytes "the guide's icacls lines without the installer" \
-  <(printf '%s\n' "$folder_rights" "$file_rights") \
-  <(guide_lines 'icacls "D:\Reports" /' | grep -v remove | sed 's/^icacls "D:\\Reports" //')
+same_text "the guide's icacls lines without the installer" \
+  "$(printf '%s\n' "$folder_rights" "$file_rights")" \
+  "$(guide_lines 'icacls "D:\Reports" /' | grep -v remove | sed 's/^icacls "D:\\Reports" //')"
 
 # A rebuild of the same version replaces it, while the report folder is
 # still empty: one entry, the rebuild's, and the same report folder, not
@@ -274,9 +280,9 @@ check "no program or script in the report folder ran (ran: $(planted_runs))" tes
 # installing the package again, which keeps the interviewers it was given.
 run_step "the send's folder" "$(guide_line 'mkdir C:\ProgramData\voruvezirud\send')" "$work"
 run_step "the send's account" "$(guide_line 'msiexec /i voruvezirud-' 3)" "$work/rebuilt"
-same_bytes "the icacls command lines for the send's account" \
-  <(printf '"D:\\Reports\\\\" %s\n' "$folder_rights" "$file_rights" \
-    '/grant:r "voruvezirud-send:(OI)(CI)RX"') <(icacls_runs)
+same_text "the icacls command lines for the send's account" \
+  "$(printf '"D:\\Reports\\\\" %s\n' "$folder_rights" "$file_rights" \
+    '/grant:r "voruvezirud-send:(OI)(CI)RX"')" "$(icacls_runs)"
 # The guide's script, with its server in loopback and its wait of 15
 # minutes cut to none, in the send's folder. Without the key, each send
 # fails with status 2 and is tried 4 times.
@@ -365,9 +371,20 @@ echo 5 >"$drive/windows/system32/icacls.exe.status"
 check "an install whose icacls fails ends with a status other than 0 (got $?)" test $? -ne 0
 check "it installs nothing" test -z "$(installed_entries DisplayName)" -a ! -e "$programs/voruvezirud.exe"
 check "it keeps the note of the report folder" test "$(noted ReportFolder)" = 'D:\Reports\'
-rm -f "$drive/windows/system32/icacls.exe.status"
+same_text "the failing install's icacls command lines: the first, with the groups it found" \
+  "\"D:\\Other\\\\\" $folder_rights" "$(icacls_runs)"
 
 run_step "forget the folders" "$(guide_line 'reg delete HKLM\Software\voruvezirud')" "$work"
 check "the note of the report folder is gone" test -z "$(noted ReportFolder)"
+# Then a plain install makes the default report folder for every user of
+# the computer, the built-in Users group.
+rm -f "$drive/windows/system32/icacls.exe.status"
+run_step "install without properties" "$upgrade_line" "$work/first"
+check "the default report folder is C:\ProgramData\voruvezirud\reports" \
+  test -d "$drive/ProgramData/voruvezirud/reports"
+same_text "the default icacls command lines" \
+  "$(printf '"C:\\ProgramData\\voruvezirud\\reports\\\\" %s\n' \
+    "${folder_rights//CLINIC\\Interviewers/*S-1-5-32-545}" \
+    "${file_rights//CLINIC\\Interviewers/*S-1-5-32-545}")" "$(icacls_runs)"
 echo "the whole test took $((SECONDS - start)) s after cpack"
 finish
