@@ -362,6 +362,13 @@ check "Add/Remove Programs lists only the newer version $newer_version" \
 check "the upgrade keeps the programs' folder" \
   test -f "$programs/voruvezirud.exe" -a ! -e "$drive/Program Files/voruvezirud/voruvezirud.exe"
 check "the upgrade keeps the report file" test -s "$reports/etohdsmv.txt"
+# An older version does not replace it.
+printf '@%s\r\n' "$upgrade_line" >"$work/step.cmd"
+(cd "$work/first" && "$wine" "$cmd" /c "$("$wine" winepath -w "$work/step.cmd" 2>/dev/null)" \
+  </dev/null >/dev/null 2>&1)
+check "installing $version over $newer_version fails (status $?)" test $? -ne 0
+check "and leaves $newer_version installed" \
+  test "$(installed_entries DisplayVersion)" = "$newer_version" -a -f "$programs/voruvezirud.exe"
 
 # A failing icacls fails the install of a new report folder.
 run_step "removal" "\"C:\\Apps\\voruvezirud\\uninstall.cmd\" /qn" "$work"
