@@ -31,7 +31,7 @@ if defined reports goto folder
 for /f "tokens=1,2,*" %%a in ('%SystemRoot%\System32\reg.exe query HKLM\Software\voruvezirud /v ReportFolder /reg:64 2^>nul') do if "%%b"=="REG_SZ" set "reports=%%c"
 if defined reports goto folder
 echo The report folder is not known: give it, as in
-echo   open-reports-page.cmd "D:\Reports"
+echo   open-reports-page.cmd "D:\Clinic Reports"
 set status=64
 goto failed
 

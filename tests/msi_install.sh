@@ -81,7 +81,7 @@ programs=$drive/Program\ Files/voruvezirud
 # The guide's report folder is on D:, a folder of this test's.
 mkdir "$work/d"
 ln -s "$work/d" "$WINEPREFIX/dosdevices/d:"
-reports=$work/d/Reports
+reports="$work/d/Clinic Reports"
 icacls_log=$drive/windows/system32/icacls.exe.log
 # Explorer starts a script with the system's cmd, by its full path.
 cmd='C:\windows\system32\cmd.exe'
@@ -155,7 +155,7 @@ for file in voruvezirud.exe voruvezirud-export.exe README.txt open-reports-page.
   check "the install puts $file in Program Files\\voruvezirud" test -f "$programs/$file"
 done
 same_bytes "the installed guide" "$guide" "$programs/README.txt"
-check "the install makes the report folder D:\\Reports, empty" \
+check "the install makes the report folder D:\\Clinic Reports, empty" \
   test -d "$reports" -a -z "$(ls -A "$reports")"
 for exe in voruvezirud voruvezirud-export; do
   resource=$(strings -el "$programs/$exe.exe" | grep -A1 -x -E 'FileVersion|ProductVersion|OriginalFilename')
@@ -184,7 +184,7 @@ if [ -n "$(shortcut 'voruvezirud questionnaire')" ]; then
   check "the questionnaire's shortcut starts the installed program" \
     grep -qxF 'C:\Program Files\voruvezirud\voruvezirud.exe' <(strings "$(shortcut 'voruvezirud questionnaire')")
   check "the questionnaire's shortcut starts in the report folder" \
-    grep -qxF 'D:\Reports\' <(strings -el "$(shortcut 'voruvezirud questionnaire')")
+    grep -qxF 'D:\Clinic Reports\' <(strings -el "$(shortcut 'voruvezirud questionnaire')")
 fi
 if [ -n "$(shortcut 'voruvezirud reports page')" ]; then
   check "the reports page's shortcut starts the script in the programs' folder" \
@@ -202,11 +202,11 @@ folder_rights='/inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI
 file_rights='/grant "CLINIC\Interviewers:(OI)(IO)(RD,WD,AD,REA,WEA,RA,WA,RC,S)"'
 runs=$(icacls_runs)
 same_text "the install's icacls command lines" \
-  "$(printf '"D:\\Reports\\\\" %s\n' "$folder_rights" "$file_rights")" "$runs"
+  "$(printf '"D:\\Clinic Reports\\\\" %s\n' "$folder_rights" "$file_rights")" "$runs"
 # Without the installer, the guide gives the same rights by hand.
 same_text "the guide's icacls lines without the installer" \
   "$(printf '%s\n' "$folder_rights" "$file_rights")" \
-  "$(guide_lines 'icacls "D:\Reports" /' | grep -v remove | sed 's/^icacls "D:\\Reports" //')"
+  "$(guide_lines 'icacls "D:\Clinic Reports" /' | grep -v remove | sed 's/^icacls "D:\\Clinic Reports" //')"
 
 # A rebuild of the same version replaces it, while the report folder is
 # still empty: one entry, the rebuild's, and the same report folder, not
@@ -227,7 +227,7 @@ check "the rebuild leaves three shortcuts" test "$(shortcuts | wc -l)" -eq 3
 # The report file, made by the administrator; then an interview with the
 # installed questionnaire in the report folder, as its shortcut starts it,
 # and the installed exporter.
-run_step "the report file" "$(guide_line 'type nul >> "D:\Reports\etohdsmv.txt"')" "$work"
+run_step "the report file" "$(guide_line 'type nul >> "D:\Clinic Reports\etohdsmv.txt"')" "$work"
 check "the guide's line makes the report file, empty" \
   test -f "$reports/etohdsmv.txt" -a ! -s "$reports/etohdsmv.txt"
 printf '%s\r\n' 13/12/2026 Anna Berg 02/05/1980 y n y n n y n n n y n |
@@ -240,7 +240,7 @@ mkdir "$work/mine"
 {
   echo '@echo off'
   guide_line 'set "PATH=C:\Program Files\voruvezirud;%PATH%"'
-  guide_line 'set "REPORTS=D:\Reports\etohdsmv.txt"'
+  guide_line 'set "REPORTS=D:\Clinic Reports\etohdsmv.txt"'
   guide_line 'voruvezirud-export "%REPORTS%"'
   guide_line 'voruvezirud-export --format csv --output reports.csv "%REPORTS%"'
 } | sed 's/   *a table of.*//' | perl -pe 's/\n/\r\n/' >"$work/exports.cmd"
@@ -281,7 +281,7 @@ check "no program or script in the report folder ran (ran: $(planted_runs))" tes
 run_step "the send's folder" "$(guide_line 'mkdir C:\ProgramData\voruvezirud\send')" "$work"
 run_step "the send's account" "$(guide_line 'msiexec /i voruvezirud-' 3)" "$work/rebuilt"
 same_text "the icacls command lines for the send's account" \
-  "$(printf '"D:\\Reports\\\\" %s\n' "$folder_rights" "$file_rights" \
+  "$(printf '"D:\\Clinic Reports\\\\" %s\n' "$folder_rights" "$file_rights" \
     '/grant:r "voruvezirud-send:(OI)(CI)RX"')" "$(icacls_runs)"
 # The guide's script, with its server in loopback and its wait of 15
 # minutes cut to none, in the send's folder. Without the key, each send
@@ -321,7 +321,7 @@ for case in "0 1" "1 1" "64 1" "3 4"; do
     test "$tries" -eq "$expected_tries"
 done
 check "the script sends the report file that the installer noted" \
-  grep -q ' "D:\\Reports\\etohdsmv.txt" *$' <(tr -d '\r' <"$programs/voruvezirud-export.exe.log") ||
+  grep -q ' "D:\\Clinic Reports\\etohdsmv.txt" *$' <(tr -d '\r' <"$programs/voruvezirud-export.exe.log") ||
   cat "$programs/voruvezirud-export.exe.log"
 cp "$work/exporter.exe" "$programs/voruvezirud-export.exe"
 rm -f "$programs"/voruvezirud-export.exe.*
@@ -342,7 +342,7 @@ check "the removal removes the Add/Remove Programs entry" \
 check "the removal keeps the report folder, the same one" \
   test "$(stat -c %i "$reports" 2>/dev/null)" = "$folder_id"
 same_bytes "the report file after the removal" "$work/report.before" "$reports/etohdsmv.txt"
-check "the removal keeps the note of the report folder" test "$(noted ReportFolder)" = 'D:\Reports\'
+check "the removal keeps the note of the report folder" test "$(noted ReportFolder)" = 'D:\Clinic Reports\'
 check "no program or script in the report folder ran (ran: $(planted_runs))" test -z "$(planted_runs)"
 
 # Installed again without REPORTDIR, into another programs' folder, it
@@ -352,7 +352,7 @@ run_step "install again" "$upgrade_line INSTALLDIR=\"C:\\Apps\\voruvezirud\"" "$
 programs=$drive/Apps/voruvezirud
 check "the install puts the programs in INSTALLDIR" test -f "$programs/voruvezirud.exe"
 check "the questionnaire's shortcut starts in the same report folder" \
-  grep -qxF 'D:\Reports\' <(strings -el "$(shortcut 'voruvezirud questionnaire')")
+  grep -qxF 'D:\Clinic Reports\' <(strings -el "$(shortcut 'voruvezirud questionnaire')")
 check "the install leaves the report folder's permissions alone" test -z "$(icacls_runs)"
 
 # A newer version keeps the programs' folder without being told it again.
@@ -377,7 +377,7 @@ echo 5 >"$drive/windows/system32/icacls.exe.status"
   /qn 'REPORTDIR=D:\Other' </dev/null >/dev/null 2>&1
 check "an install whose icacls fails ends with a status other than 0 (got $?)" test $? -ne 0
 check "it installs nothing" test -z "$(installed_entries DisplayName)" -a ! -e "$programs/voruvezirud.exe"
-check "it keeps the note of the report folder" test "$(noted ReportFolder)" = 'D:\Reports\'
+check "it keeps the note of the report folder" test "$(noted ReportFolder)" = 'D:\Clinic Reports\'
 same_text "the failing install's icacls command lines: the first, with the groups it found" \
   "\"D:\\Other\\\\\" $folder_rights" "$(icacls_runs)"
 

@@ -98,13 +98,13 @@ check "nothing is written in the report folder" test ! -e "$run/reports.html"
 open_page
 check "without a report folder, status 64 (got $status)" test "$status" -eq 64
 check "it says how to give the report folder" \
-  grep -q '^  open-reports-page.cmd "D:\\Reports"' <(tr -d '\r' <"$work/console")
+  grep -q '^  open-reports-page.cmd "D:\\Clinic Reports"' <(tr -d '\r' <"$work/console")
 # The guide's notes of the folders, for a copy of the ZIP, with this test's
 # folders in place of the guide's.
 mapfile -t notes < <(tr -d '\r' <"$guide" | sed -n 's/^  \(reg add HKLM\\Software\\voruvezirud .*\)/\1/p')
 check "the guide notes two folders" test "${#notes[@]}" -eq 2
 for note in "${notes[@]}"; do
-  note=${note//D:\\Reports/$reports}
+  note=${note//D:\\Clinic Reports/$reports}
   note=${note//C:\\Program Files\\voruvezirud/$(winpath "$programs")}
   printf '@%s\r\n' "$note" >"$work/note.cmd"
   "$wine" "$cmd" /c "$(winpath "$work/note.cmd")" </dev/null >/dev/null 2>&1
