@@ -34,6 +34,10 @@ struct EntryAmending {
 EntryAmending entryAmending(const Amendments& amendments);
 
 // Makes the entries of reports, and notes what of them FHIR cannot carry.
+// The report's dates that are not calendar dates, each as a warning: FHIR's
+// date elements then hold only the typed text, so the value is left out.
+std::vector<std::string> fhirDateWarnings(const AssessmentRecord& record);
+
 class FhirEntryMaker {
  public:
   // How the next entries are made, until set again.
