@@ -104,6 +104,21 @@ check "fhir: and sent as updates" \
   [ "$(grep -o '"method":"PUT","url":"[A-Za-z]*?identifier=urn:voruvezirud:report[-a-z]*-sha256%7C'"$severe" "$work/out" | wc -l)" -eq 2 ]
 check "the report file never written" [ "$(sha256sum <"$run/etohdsmv.txt")" = "$sum_before" ]
 
+# The page counts from the corrected date: a date that is none is no
+# longer flagged once a correction mends it.
+sed 's#TODAYS DATE:  13/12/2026#TODAYS DATE:  31/02/2026#' "$transcripts/typical/report" >"$work/dates"
+with_line_ends "$work/dates" >"$run/dates.txt"
+dates=$(sha256sum "$work/dates" | cut -c1-12)
+export VORUVEZIRUD_PAGE_DATE=20/03/2027
+in_run --format html dates.txt
+check "page: the typo's client to check" grep -q '<a href="#group-7">Check the record</a>: 1 client' "$work/out"
+check "page: the typo named" grep -q "warning: report 1: its assessment date 31/02/2026 is not a calendar date" "$work/err"
+in_run correct assessment-date "report:$dates" 13/12/2026 --report-file dates.txt --by "Dr Ruth Ellis" --reason "typo"
+in_run --format html dates.txt
+expect_status "page of the mended date" 0
+check "page: no client to check once it is mended" lacks 'Check the record</a>: 1 client' "$work/out"
+check "page: no warning" [ ! -s "$work/err" ]
+
 # A withdrawal gives back what held before it.
 in_run correct withdraw line:3 --by "Dr Ruth Ellis" --reason "it was hers" "${encoding[@]}"
 expect_status "withdraw" 0
