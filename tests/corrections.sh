@@ -163,6 +163,12 @@ refused() {
   check "refused file: $*: nothing written" [ ! -s "$work/out" ]
 }
 refused --corrections missing.corrections
+cp "$corrections" "$work/kept"
+refused --format csv --output etohdsmv.txt.corrections
+check "the output may not be the corrections file" cmp -s "$corrections" "$work/kept"
+in_run correct void "report:$typical" --corrections etohdsmv.txt --by "Dr Ruth Ellis" --reason "typo"
+expect_status "a correction into the report file" 2
+check "a correction into the report file: refused" grep -q "etohdsmv.txt: is the report file" "$work/err"
 if [ "$line_end" = LF ]; then
   chmod o+w "$corrections"
   refused

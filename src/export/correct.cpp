@@ -241,6 +241,10 @@ int runCorrect(int argc, char** argv, std::ostream& err) {
     return fail(err, "--report-file",
                 "needs a report file, not standard input");
   }
+  // Nothing ever writes into the report file.
+  if (sameFile(options.file, path)) {
+    return fail(err, shownPath, "is the report file");
+  }
   Corrections earlier;
   std::string bytes, subject, reason;
   const auto onWait = [&err, &shownPath] {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/file_lock.h"
 #include "platform/input_file.h"
 #include "platform/private_files.h"
 
@@ -13,6 +14,13 @@ std::string correctionsPath(const std::string& reportFile,
   if (given == "-") return "./-";
   if (!given.empty()) return given;
   return reportFile == "-" ? std::string() : reportFile + kCorrectionsSuffix;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  FileIdentity first;
+  FileIdentity second;
+  return !a.empty() && !b.empty() && identityAt(a, first) &&
+         identityAt(b, second) && first == second;
 }
 
 bool loadCorrections(const std::string& path, bool given,

@@ -19,6 +19,10 @@ inline constexpr char kCorrectionsSuffix[] = ".corrections";
 std::string correctionsPath(const std::string& reportFile,
                             const std::string& given);
 
+// Whether the two paths name one file, so that neither an export's output
+// nor a correction's append ever lands in the other.
+bool sameFile(const std::string& a, const std::string& b);
+
 // The corrections of a run, with the name that messages give their file.
 struct CorrectionsFile {
   std::string path;

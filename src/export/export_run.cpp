@@ -381,6 +381,9 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   CorrectionsFile corrections;
   corrections.path = correctionsPath(options.file, options.corrections);
   corrections.shownName = shownFileName(corrections.path);
+  if (sameFile(options.output, corrections.path)) {
+    return fail(err, outputName(options), "is the corrections file being read");
+  }
   if (!loadCorrections(corrections.path, !options.corrections.empty(),
                        &corrections.corrections, nullptr, &reason, [&] {
                          err << messageLine(kExporterProgram, "",
