@@ -110,7 +110,7 @@ TEST(Corrections, BadLinesAreNamedWithTheirPlaceAndTheRestKept) {
   EXPECT_EQ(corrections.atLine(2), nullptr);
 }
 
-TEST(Corrections, CrLfLinesReadAsLfAndRoundTrip) {
+TEST(Corrections, LinesRoundTripAndReadWithCrLfAndAByteOrderMark) {
   Correction correction;
   std::string why;
   const std::string typed =
@@ -119,10 +119,13 @@ TEST(Corrections, CrLfLinesReadAsLfAndRoundTrip) {
       parseCorrection(typed.substr(0, typed.size() - 1), &correction, &why))
       << why;
   EXPECT_EQ(correctionLine(correction) + "\n", typed);
+  // As a file edited in Notepad may be: a byte order mark, CR LF.
   Corrections corrections;
-  corrections.read(typed.substr(0, typed.size() - 1) + "\r\n");
+  corrections.read("\xEF\xBB\xBF" + typed.substr(0, typed.size() - 1) + "\r\n");
   EXPECT_TRUE(corrections.bad().empty());
-  EXPECT_FALSE(corrections.empty());
+  ASSERT_NE(corrections.atLine(1), nullptr);
+  EXPECT_EQ(corrections.atLine(1)->value, "O'Connor");
+  EXPECT_EQ(corrections.atLine(1)->place.offset, 3u);
 }
 
 // The CSV rows of the reports through the sink, and what it said.

@@ -216,7 +216,9 @@ std::string& fieldOf(AssessmentRecord& record, CorrectedField field) {
 }
 
 void Corrections::read(std::string_view bytes) {
-  SourcePlace place{1, 0};
+  // A byte order mark, which Notepad may write, starts no correction.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  SourcePlace place{1, bytes.substr(0, 3) == kByteOrderMark ? 3u : 0u};
   while (place.offset < bytes.size()) {
     const std::size_t end = bytes.find('\n', place.offset);
     std::string_view line = bytes.substr(
