@@ -59,7 +59,8 @@ no such kind|rename report:$typical x
 nothing to withdraw|withdraw line:1
 CASES
 in_run correct void "report:$typical" --reason why
-check "no --by: refused" [ "$status" -ne 0 ] && check "no --by: nothing written" [ ! -e "$corrections" ]
+expect_status "no --by: a usage error" 64
+check "no --by: nothing written" [ ! -e "$corrections" ]
 
 # Three that check, each added as its own line.
 in_run correct birth-date "client:$anna" 02/05/1981 --by "Dr Ruth Ellis" --reason "birth year" "${encoding[@]}"

@@ -26,6 +26,10 @@
 namespace voruvezirud {
 namespace {
 
+// A command line that is malformed (sysexits' EX_USAGE), as for the
+// exporter's own options.
+constexpr int kUsageStatus = 64;
+
 struct CorrectOptions {
   std::string file = kReportFileName;
   std::string corrections;
@@ -86,8 +90,9 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
                  "What the report file's typed words are in")
       ->capture_default_str();
   app.footer(
-      "Exit status: 0 the correction was added; 2 usage error, a correction "
-      "that does not check, or a file that cannot be read or written.");
+      "Exit status: 0 the correction was added; 2 a correction that does "
+      "not check, or a file that cannot be read or written; 64 usage "
+      "error.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -98,7 +103,7 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
     err << messageLine(kExporterProgram, kCorrectCommand,
                        shownFileName(error.what()))
         << std::flush;
-    return 2;
+    return kUsageStatus;
   }
   // An empty name, from an unset variable say, names no file.
   for (const char* name : {"--report-file", "--corrections"}) {
@@ -106,7 +111,7 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
         app.get_option(name)->as<std::string>().empty()) {
       err << messageLine(kExporterProgram, name, "an empty file name")
           << std::flush;
-      return 2;
+      return kUsageStatus;
     }
   }
   return -1;
