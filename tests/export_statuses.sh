@@ -279,17 +279,35 @@ if [ "$line_end" = LF ]; then
     check "standard input $stdin: writes no output" [ ! -s "$work/out" ]
   done
   # A device is no report file, and one that never ends would be read for
-  # ever; a pipe named as a file still reads.
-  for device in /dev/zero /dev/null; do
-    (cd "$run" && timeout 20 "${program[@]}" "$device") >"$work/out" 2>"$work/err"
+  # ever; a FIFO would wait for a writer that never comes, in every mode; a
+  # socket cannot be read at all. Each is refused at once with what it is; a
+  # pipe named as a file (the shell's own, with its writer) still reads.
+  mkfifo "$work/fifo"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/socket"
+  while read -r special kind options; do
+    (cd "$run" && timeout 20 "${program[@]}" $options "$special") >"$work/out" 2>"$work/err"
     status=$?
-    expect_status "$device" 2
-    check "$device: named" grep -qx "$me: $device: is a device, not a report file" "$work/err"
-  done
+    expect_status "$special $options" 2
+    check "$special $options: named" grep -qx "$me: $special: is a $kind, not a report file" "$work/err"
+  done <<SPECIAL
+/dev/zero device
+/dev/null device
+$work/fifo FIFO
+$work/fifo FIFO --format csv --output $work/out.csv
+$work/fifo FIFO --format fhir --output-dir $work/bundles
+$work/socket socket
+SPECIAL
   (cd "$run" && "${program[@]}" <(cat "$good")) >"$work/out" 2>"$work/err"
   status=$?
   expect_status "a pipe named as a file" 0
   same_bytes "a pipe named as a file reads like the file" "$work/table" "$work/out"
+else
+  # Windows' device NUL, which any folder names, is no report file either.
+  (cd "$run" && timeout 60 "${program[@]}" NUL) >"$work/out" 2>"$work/err-raw"
+  status=$?
+  tr -d '\r' <"$work/err-raw" >"$work/err"
+  expect_status "NUL" 2
+  check "NUL: named" grep -qx "$me: NUL: is a device, not a report file" "$work/err"
 fi
 
 # Standard output closed: the report file must not be taken for it.
