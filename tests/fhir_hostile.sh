@@ -381,4 +381,64 @@ for change in rotated truncated; do
   posted=$(($(grep -c "^server slow-first-$change " "$log") - before))
   check "$change: each of the new file's 6 reports was posted (got $posted Bundles)" [ "$posted" -eq 6 ]
 done
+
+# --- --state ------------------------------------------------------------------
+# Counts the Bundles that the server got for a case.
+posts() { grep -c "^server $1 " "$log"; }
+# Sends the file in the folder $1 with --state $1/state to the case $2 (with
+# the options after the label $3); status, and standard error in $1/$3.err.
+state_send() {
+  local folder=$1 case=$2 label=$3
+  shift 3
+  (cd "$folder" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
+    --state "$folder/state" "$@" --send "$base/$case/fhir" etohdsmv.txt) >/dev/null 2>"$folder/$label.err.raw"
+  status=$?
+  tr -d '\r' <"$folder/$label.err.raw" >"$folder/$label.err"
+  return "$status"
+}
+# Report 3 of the four starts at byte $third; the file cut 100 bytes into it.
+third=$(grep -abo 'FIRST NAME:' "$work/run/etohdsmv.txt" | sed -n 3p | cut -d: -f1)
+cut_at=$((third + 100))
+# A send that reads a file ending inside a report (a copy cut short, or
+# still being written into place) confirms only the reports before it and
+# ends with status 3; the next send, once the file is whole, sends that
+# report. Here the file is written in two parts, the second while a send
+# that read the first waits for the server.
+parts=$work/two-parts && mkdir "$parts"
+head -c "$cut_at" "$work/run/etohdsmv.txt" >"$parts/etohdsmv.txt"
+state_send "$parts" gate-parts first &
+parts_pid=$!
+for ((tries = 0; tries < 200; tries++)); do
+  grep -q '^server gate-parts 1 ' "$log" && break
+  sleep 0.05
+done
+tail -c +$((cut_at + 1)) "$work/run/etohdsmv.txt" >>"$parts/etohdsmv.txt"
+# A copy cut short, then copied again whole.
+restored=$work/cut-restored && mkdir "$restored"
+head -c "$cut_at" "$work/run/etohdsmv.txt" >"$restored/etohdsmv.txt"
+state_send "$restored" cut-restored first
+status_restored=$status
+touch "$log.gate-parts"
+wait "$parts_pid"
+status_parts=$?
+for folder in "$parts" "$restored"; do
+  name=${folder##*/} case=gate-parts first_status=$status_parts
+  [ "$name" = cut-restored ] && case=cut-restored first_status=$status_restored
+  check "$name: the first send ends with status 3 (got $first_status)" [ "$first_status" -eq 3 ] ||
+    cat "$folder/first.err"
+  check "$name: the first send says the file ends inside report 3" \
+    grep -q "etohdsmv.txt: the file ends in damage from byte $third on (a report cut short, or still being copied into place): it was not sent$" "$folder/first.err"
+  check "$name: the state ends where report 3 begins" grep -q "^sent-bytes $third\$" "$folder/state"
+  check "$name: the first send posted reports 1 and 2 (got $(posts "$case") Bundles)" [ "$(posts "$case")" -eq 2 ]
+  if [ "$name" = cut-restored ]; then
+    cp "$work/run/etohdsmv.txt" "$folder/etohdsmv.txt.new" && mv "$folder/etohdsmv.txt.new" "$folder/etohdsmv.txt"
+  fi
+  state_send "$folder" "$case" next
+  check "$name: the next send ends with status 0 (got $status)" [ "$status" -eq 0 ] || cat "$folder/next.err"
+  check "$name: the next send starts at report 3" \
+    grep -q "the first $third bytes were sent before" "$folder/next.err"
+  check "$name: reports 3 and 4 reached the server, each once (got $(posts "$case") Bundles in all)" \
+    [ "$(posts "$case")" -eq 4 ]
+done
+
 finish

@@ -34,6 +34,7 @@ std::vector<ReadReport> tenReports() {
     ReadReport report =
         writtenAndRead(record, static_cast<std::uint64_t>(k), digestOf);
     report.place.offset = 1000 * static_cast<std::uint64_t>(k - 1);
+    report.end = report.place.offset + 900;
     reports.push_back(report);
   }
   return reports;
@@ -50,6 +51,10 @@ struct Case {
   bool copyAtEnd;
   std::uint64_t end;
   std::vector<std::uint64_t> sent;
+  // Where damage begins, among the reports by that offset (0 for none), and
+  // whether the file ends in it.
+  std::uint64_t damageAt = 0;
+  bool endsInDamage = false;
 };
 
 TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
@@ -78,6 +83,52 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
        true,
        10500,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // A file that ends inside a report keeps that report's bytes for the
+      // next send; damage that whole reports follow is passed over.
+      {"ends inside a report",
+       0,
+       0,
+       0,
+       false,
+       10000,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       10000,
+       true},
+      {"ends inside a report after a later start",
+       3000,
+       0,
+       0,
+       false,
+       10000,
+       {4, 5, 6, 7, 8, 9, 10},
+       10000,
+       true},
+      {"damage that whole reports follow",
+       0,
+       0,
+       0,
+       false,
+       10500,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       4950},
+      {"ends inside a report, a Bundle refused before it",
+       0,
+       2,
+       0,
+       false,
+       3000,
+       {1, 2, 3},
+       10000,
+       true},
+      // A state that an earlier send wrote inside report 4, which was not
+      // whole then.
+      {"a start inside report 4",
+       3500,
+       0,
+       0,
+       false,
+       10500,
+       {4, 5, 6, 7, 8, 9, 10}},
   };
   for (const Case& c : cases) {
     std::vector<ReadReport> reports = tenReports();
@@ -89,6 +140,7 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
       ReadReport copy = reports[1];
       copy.number = 11;
       copy.place.offset = 10000;
+      copy.end = 10900;
       reports.push_back(copy);
     }
     struct Server : BundleSink {
@@ -111,9 +163,20 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
     int named = 0;
     part.setPartialHandler(
         [&named](const ReadReport&, const std::string&) { ++named; });
-    for (const ReadReport& report : reports) part.add(report);
+    Damage damage;
+    damage.from = c.damageAt;
+    bool damaged = c.damageAt == 0;
+    for (const ReadReport& report : reports) {
+      if (!damaged && report.place.offset > c.damageAt) {
+        part.damaged(damage);
+        damaged = true;
+      }
+      part.add(report);
+    }
+    if (!damaged) part.damaged(damage);
     part.finish(ExportSummary{});
     EXPECT_EQ(part.confirmedEnd(10500), c.end) << c.name;
+    EXPECT_EQ(part.endsInDamage(), c.endsInDamage) << c.name;
     EXPECT_EQ(server.sent, c.sent) << c.name;
     EXPECT_EQ(part.skipped(), c.from / 1000) << c.name;
     EXPECT_EQ(named, c.tooLarge > 0 ? 1 : 0) << c.name;

@@ -188,6 +188,15 @@ int sendReports(const Options& options, const FormatEntry& entry,
   const bool read =
       readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
+  // A report that may still be on its way into the file.
+  if (read && part.endsInDamage()) {
+    err << messageLine(kExporterProgram, shownName,
+                       "the file ends in damage from byte " +
+                           std::to_string(part.damageFrom()) +
+                           " on (a report cut short, or still being copied "
+                           "into place): it was not sent")
+        << std::flush;
+  }
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
   if (!options.clientId.empty()) {
@@ -206,7 +215,7 @@ int sendReports(const Options& options, const FormatEntry& entry,
       return fail(err, shownFileName(options.state), reason);
     }
   }
-  if (counts.stopped || counts.tooLarge > 0) return 3;
+  if (counts.stopped || counts.tooLarge > 0 || part.endsInDamage()) return 3;
   return readStatus(sink.summary());
 }
 

@@ -267,7 +267,8 @@ void SentPart::setFormat(ExportFormat& format) {
 }
 
 void SentPart::add(const ReadReport& report) {
-  if (report.place.offset < from_) {
+  endsInDamage_ = false;
+  if (report.end <= from_) {
     ++skipped_;
     return;
   }
@@ -285,6 +286,14 @@ void SentPart::add(const ReadReport& report) {
 
 void SentPart::problem(const SourcePlace& place, const std::string& sentence) {
   format_->problem(place, sentence);
+}
+
+void SentPart::damaged(const Damage& damage) {
+  if (!endsInDamage_) {
+    endsInDamage_ = true;
+    damageFrom_ = damage.from;
+  }
+  format_->damaged(damage);
 }
 
 void SentPart::finish(const ExportSummary& summary) {
@@ -314,6 +323,9 @@ std::uint64_t SentPart::confirmedEnd(std::uint64_t bytesRead) const {
   std::uint64_t end = bytesRead;
   if (!pending_.empty()) end = pending_.front().offset;
   if (leftOut_ && leftOutAt_ < end) end = leftOutAt_;
+  // Damage at the end may be a report that is still being copied: the
+  // next send reads it again.
+  if (endsInDamage_ && damageFrom_ < end) end = damageFrom_;
   return end < from_ ? from_ : end;
 }
 

@@ -96,8 +96,11 @@ class SentBytes : public ByteSource {
 // Between the reader and the split FHIR format, and between that format and
 // the sender: leaves out the reports before the start, and notes where the
 // part that the server confirmed ends: before the first report that was
-// neither in a confirmed Bundle nor a copy of one, or at the end of what was
-// read when there is none.
+// neither in a confirmed Bundle nor a copy of one, or before damage that no
+// whole report follows (the file ends inside a report: cut short, or still
+// being copied into place), or at the end of what was read when there is
+// none. A report that begins before the start and ends after it was not
+// whole when an earlier send read it, and is sent.
 class SentPart : public ExportFormat, public BundleSink {
  public:
   // `bytes`, where given, learns how far the confirmed part reaches as it
@@ -109,6 +112,7 @@ class SentPart : public ExportFormat, public BundleSink {
 
   void add(const ReadReport& report) override;
   void problem(const SourcePlace& place, const std::string& sentence) override;
+  void damaged(const Damage& damage) override;
   void finish(const ExportSummary& summary) override;
   bool take(const Bundle& bundle) override;
 
@@ -116,6 +120,9 @@ class SentPart : public ExportFormat, public BundleSink {
   std::uint64_t confirmedEnd(std::uint64_t bytesRead) const;
   // The reports left out as sent before.
   std::uint64_t skipped() const { return skipped_; }
+  // Whether what was read ends in damage, and where that damage begins.
+  bool endsInDamage() const { return endsInDamage_; }
+  std::uint64_t damageFrom() const { return damageFrom_; }
 
  private:
   // Tells the bytes where the confirmed part stands now.
@@ -135,6 +142,9 @@ class SentPart : public ExportFormat, public BundleSink {
   // A report that no Bundle will hold (left out as too large).
   bool leftOut_ = false;
   std::uint64_t leftOutAt_ = 0;
+  // Damage that no whole report has followed yet.
+  bool endsInDamage_ = false;
+  std::uint64_t damageFrom_ = 0;
 };
 
 }  // namespace voruvezirud
