@@ -441,4 +441,50 @@ for folder in "$parts" "$restored"; do
     [ "$(posts "$case")" -eq 4 ]
 done
 
+# A --state that is the report file or a credential's file (by any name)
+# would be replaced by the state; one that is a folder, or in a folder that
+# is missing or takes no new file, would fail after the send. Each is
+# refused before anything is sent, status 2, and the file stays as it was.
+printf '%s\n' "$token" >"$work/state-token" && chmod 600 "$work/state-token"
+ln "$work/state-token" "$work/state-token-link"
+ln "$work/run/etohdsmv.txt" "$work/run/report-link"
+printf -- '-----BEGIN CERTIFICATE-----\n' >"$work/state-ca.pem"
+for file in run/etohdsmv.txt state-token secret key.pem state-ca.pem; do cp "$work/$file" "$work/$file.before"; done
+mkdir "$work/read-only"
+read_only=
+if [ "$(id -u)" -ne 0 ]; then
+  chmod 555 "$work/read-only" && read_only=yes
+elif mount -t tmpfs -o ro,size=64k voruvezirud-test "$work/read-only" 2>/dev/null; then
+  read_only=mounted
+fi
+refused=(--send "$base/state-refused/fhir")
+try state-report-file 2 10 'etohdsmv.txt: is the report file being read, which a state would replace$' \
+  -- "${exporter[@]}" --state etohdsmv.txt "${refused[@]}"
+try state-report-link 2 10 'report-link: is the report file being read, which a state would replace$' \
+  -- "${exporter[@]}" --state report-link "${refused[@]}"
+try state-token-file 2 10 'state-token-link: is the --token-file, which a state would replace$' \
+  -- VORUVEZIRUD_FHIR_TOKEN= "${exporter[@]}" --token-file "$work/state-token" --state "$work/state-token-link" "${refused[@]}"
+try state-secret 2 10 'secret: is the --client-secret-file, which a state would replace$' \
+  -- "${exporter[@]}" "${secret[@]}" --state "$work/secret" "${refused[@]}"
+try state-key 2 10 'key.pem: is the --private-key file, which a state would replace$' \
+  -- "${exporter[@]}" "${key[@]}" --state "$work/key.pem" "${refused[@]}"
+try state-ca-file 2 10 'state-ca.pem: is the --ca-file, which a state would replace$' \
+  -- "${exporter[@]}" --ca-file "$work/state-ca.pem" --state "$work/state-ca.pem" "${refused[@]}"
+try state-folder 2 10 'folder.pem: is a folder, not a state file$' \
+  -- "${exporter[@]}" --state "$work/folder.pem" "${refused[@]}"
+try state-missing-folder 2 10 'missing/state: cannot be written: (No such file or directory|Path not found|The system cannot find the path specified\.)$' \
+  -- "${exporter[@]}" --state "$work/missing/state" "${refused[@]}"
+if [ -n "$read_only" ]; then
+  try state-read-only-folder 2 10 'read-only/state: cannot be written: (Read-only file system|Permission denied|Access denied|Access is denied\.)$' \
+    -- "${exporter[@]}" --state "$work/read-only/state" "${refused[@]}"
+  [ "$read_only" = mounted ] && umount "$work/read-only"
+else
+  echo "skipped: a folder that takes no new file (root writes in any folder, and mounting a tmpfs read-only failed)"
+fi
+check "state refused: nothing was sent" bash -c "! grep -q '^server state-refused ' '$log'"
+for file in run/etohdsmv.txt state-token secret key.pem state-ca.pem; do
+  check "state refused: $file is as it was" cmp -s "$work/$file" "$work/$file.before"
+done
+check "state refused: no state or lock file was made" \
+  bash -c "[ ! -e '$work/missing' ] && ! ls '$work' '$work/run' | grep -q '\.lock$'"
 finish

@@ -23,6 +23,7 @@
 #include "export/options.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
+#include "platform/file_lock.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
 #include "platform/messages.h"
@@ -137,10 +138,65 @@ std::unique_ptr<Credentials> credentialsFor(const Options& options,
   return credentials;
 }
 
+// What --state names when it is the report file or a credential's file, by
+// the file's identity (another name or link of it too), which the state
+// written over it would destroy; nullptr when it is none of them.
+const char* stateIsAlso(const Options& options, const InputFile& input) {
+  if (input.isSameFile(options.state)) return "is the report file being read";
+  FileIdentity state;
+  if (!identityAt(options.state, state)) return nullptr;
+  struct Named {
+    const std::string& path;
+    const char* said;
+  };
+  const Named credentials[] = {
+      {options.tokenFile, "is the --token-file"},
+      {options.privateKey, "is the --private-key file"},
+      {options.secretFile, "is the --client-secret-file"},
+      {options.caFile, "is the --ca-file"},
+  };
+  for (const Named& named : credentials) {
+    FileIdentity other;
+    if (!named.path.empty() && identityAt(named.path, other) &&
+        other == state) {
+      return named.said;
+    }
+  }
+  return nullptr;
+}
+
+// The --state file, refused before anything is sent: standard input has no
+// bytes to keep a state of, a FIFO or device would block the send or take
+// its bytes, a folder or a folder that takes no new file would fail only
+// after the send, and the report file or a credential would be replaced by
+// the state. -1 when it is none of those, else the exit status (said on
+// standard error).
+int checkState(const Options& options, const InputFile& input,
+               std::ostream& err) {
+  if (options.state.empty()) return -1;
+  if (options.file == "-") {
+    return fail(err, "--state", "needs a report file, not standard input");
+  }
+  const std::string shownState = shownFileName(options.state);
+  if (const char* special = specialFileKind(options.state)) {
+    return fail(err, shownState, special);
+  }
+  if (const char* also = stateIsAlso(options, input)) {
+    return fail(err, shownState,
+                std::string(also) + ", which a state would replace");
+  }
+  std::string reason;
+  if (!canWriteState(options.state, &reason)) {
+    return fail(err, shownState, reason);
+  }
+  return -1;
+}
+
 // Checks what --send needs before anything is read or sent: its URL, the CA
 // file and the state's file; -1 when the send goes on, else the exit status
 // (said on standard error).
-int checkSend(const Options& options, std::ostream& err) {
+int checkSend(const Options& options, const InputFile& input,
+              std::ostream& err) {
   // A user name or password in the URL would go to the server as Basic
   // credentials, and into the state and messages.
   if (std::string wrong = urlProblem(options.send, false); !wrong.empty()) {
@@ -150,15 +206,7 @@ int checkSend(const Options& options, std::ostream& err) {
   if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
     return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
   }
-  // The state is of a file's bytes, which standard input does not keep.
-  if (!options.state.empty() && options.file == "-") {
-    return fail(err, "--state", "needs a report file, not standard input");
-  }
-  // A FIFO or device as the state would block the send or take its bytes.
-  if (const char* special = specialFileKind(options.state)) {
-    return fail(err, shownFileName(options.state), special);
-  }
-  return -1;
+  return checkState(options, input, err);
 }
 
 // The file's reports (after a --state's start) split into Bundles and given
@@ -226,7 +274,7 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
-  const int checked = checkSend(options, err);
+  const int checked = checkSend(options, input, err);
   if (checked >= 0) return checked;
   HttpSettings settings;
   settings.caFile = options.caFile;

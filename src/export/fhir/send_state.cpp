@@ -123,6 +123,24 @@ bool writeState(const std::string& path, const SendState& state,
   return file->commit(err);
 }
 
+bool canWriteState(const std::string& path, std::string* err) {
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
+    *err = "is a folder, not a state file";
+    return false;
+  }
+  // The new file that the state will be written to, made and removed now.
+  std::string reason;
+  const std::unique_ptr<OutputFile> probe =
+      OutputFile::create(path, std::string(), &reason);
+  if (!probe) {
+    *err = "cannot be written: " + reason;
+    return false;
+  }
+  probe->discard();
+  return true;
+}
+
 namespace {
 
 // The file's first `count` bytes into the stream; false when it ends

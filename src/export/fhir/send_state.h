@@ -47,6 +47,11 @@ bool readState(const std::string& path, SendState* state, bool* found,
 bool writeState(const std::string& path, const SendState& state,
                 std::string* err);
 
+// Whether a state can be written at the path, found before anything is
+// sent: it is no folder, and its folder exists and takes a new file. False
+// with the reason, the system's where it gave one.
+bool canWriteState(const std::string& path, std::string* err);
+
 // Where this send starts, and the sentence that says why: at the end of
 // the part that the state names when the open file still starts with it,
 // else at the file's start. The file's first bytes are read through the
