@@ -441,6 +441,41 @@ for folder in "$parts" "$restored"; do
     [ "$(posts "$case")" -eq 4 ]
 done
 
+# Two sends with the same state at once: the second waits for the first
+# within its --deadline and then finds nothing new; one whose --deadline
+# ends first gives up with status 3 and sends nothing. The first's first
+# Bundle waits at the server's gate until both have begun.
+twice=$work/twice && mkdir "$twice" && cp "$work/run/etohdsmv.txt" "$twice/"
+state_send "$twice" gate-twice first &
+first_pid=$!
+for ((tries = 0; tries < 200; tries++)); do
+  grep -q '^server gate-twice 1 ' "$log" && break
+  sleep 0.05
+done
+state_send "$twice" gate-twice waits --deadline 120 &
+second_pid=$!
+state_send "$twice" gate-twice gives-up --deadline 1
+check "state in use: a send whose deadline ends first ends with status 3 (got $status)" [ "$status" -eq 3 ]
+check "state in use: it says why, in one line" \
+  grep -qx "voruvezirud-export: .*state: another send with this state file did not finish within the 1 seconds of --deadline: nothing was sent" "$twice/gives-up.err"
+for ((tries = 0; tries < 200; tries++)); do
+  grep -q 'waiting for another send with' "$twice/waits.err.raw" && break
+  sleep 0.05
+done
+check "state in use: the other send says it waits" \
+  grep -q "^voruvezirud-export: waiting for another send with .*state to finish" "$twice/waits.err.raw"
+touch "$log.gate-twice"
+wait "$first_pid"
+first_status=$?
+wait "$second_pid"
+second_status=$?
+check "state in use: the first send ends with status 0 (got $first_status)" [ "$first_status" -eq 0 ]
+check "state in use: the send that waited ends with status 0 (got $second_status)" [ "$second_status" -eq 0 ] ||
+  cat "$twice/waits.err"
+check "state in use: the send that waited read the first's state" \
+  grep -q "the first $(stat -c %s "$twice/etohdsmv.txt") bytes were sent before" "$twice/waits.err"
+check "state in use: the server got each of the 4 Bundles once (got $(posts gate-twice))" [ "$(posts gate-twice)" -eq 4 ]
+
 # A --state that is the report file or a credential's file (by any name)
 # would be replaced by the state; one that is a folder, or in a folder that
 # is missing or takes no new file, would fail after the send. Each is

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "held_lock.h"
 #include "platform/messages.h"
 #include "platform/sha256.h"
+#include "stepped_clock.h"
+#include "temp_folder.h"
 #include "written_report.h"
 
 namespace voruvezirud {
@@ -362,6 +365,57 @@ TEST(SendState, BytesPastTheLimitAreNeitherHeldNorHashed) {
   const SendState state = bytes.stateAt("https://ehr.example/r4", 20);
   EXPECT_EQ(state.sentBytes, 6u);
   EXPECT_EQ(state.sentDigest, sha256(text.substr(0, 6)));
+}
+
+// One send per state file: another send's lock on the lock file beside it
+// is waited for within the deadline given, not the 30 seconds of a save's.
+TEST(SendState, ASecondSendWaitsForTheStateWithinItsDeadline) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  const TempFolder folder("send-state-lock");
+  const std::string state = folder / "etohdsmv.send-state";
+  struct Wait {
+    const char* name;
+    // When the other send lets go (0: never), and what the wait ends in.
+    milliseconds letGoAt;
+    bool taken;
+    milliseconds waited;
+  };
+  for (const Wait& c :
+       {Wait{"held throughout", milliseconds(0), false, seconds(5)},
+        Wait{"let go after 2 s", milliseconds(2000), true,
+             milliseconds(2000)}}) {
+    auto other =
+        std::make_unique<HeldLock>(stateLockPath(state), LockKind::kExclusive);
+    ASSERT_TRUE(other->held()) << c.name;
+    SteppedClock clock([&](SteppedClock::Duration passed) {
+      if (c.letGoAt.count() > 0 && passed >= c.letGoAt) other->letGo();
+    });
+    const UsingClock using_(clock);
+    int waits = 0;
+    bool busy = false;
+    std::string err;
+    const std::unique_ptr<LockFile> lock = lockState(
+        state, 5, [&] { ++waits; }, &busy, &err);
+    EXPECT_EQ(lock != nullptr, c.taken) << c.name << ": " << err;
+    EXPECT_EQ(busy, !c.taken) << c.name;
+    EXPECT_EQ(waits, 1) << c.name;
+    EXPECT_GE(clock.passed(), c.waited) << c.name;
+    EXPECT_LT(clock.passed(), c.waited + milliseconds(200)) << c.name;
+  }
+  // With none held, it is taken at once, and bars another send's lock
+  // until it goes.
+  bool busy = true;
+  std::string err;
+  int waits = 0;
+  std::unique_ptr<LockFile> lock = lockState(
+      state, 5, [&] { ++waits; }, &busy, &err);
+  ASSERT_TRUE(lock) << err;
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(waits, 0);
+  EXPECT_FALSE(HeldLock(stateLockPath(state), LockKind::kExclusive).held());
+  lock.reset();
+  EXPECT_TRUE(HeldLock(stateLockPath(state), LockKind::kExclusive).held());
 }
 
 }  // namespace

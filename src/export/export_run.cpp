@@ -26,6 +26,7 @@
 #include "platform/file_lock.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
+#include "platform/lock_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/private_files.h"
@@ -267,6 +268,37 @@ int sendReports(const Options& options, const FormatEntry& entry,
   return readStatus(sink.summary());
 }
 
+// Takes the --state file's lock, for one send at a time, waiting for it
+// within --deadline; -1 when it is held, else the exit status (said on
+// standard error): 3 when another send held it throughout, as sending again
+// later is safe, 2 when it cannot be taken at all.
+int lockStateFor(const Options& options, std::unique_ptr<LockFile>* lock,
+                 std::ostream& err) {
+  const std::string shownState = shownFileName(options.state);
+  bool busy = false;
+  std::string reason;
+  *lock = lockState(
+      options.state, options.deadline,
+      [&] {
+        err << messageLine(
+                   kExporterProgram, "",
+                   "waiting for another send with " + shownState + " to finish")
+            << std::flush;
+      },
+      &busy, &reason);
+  if (*lock) return -1;
+  if (!busy) {
+    return fail(err, shownFileName(stateLockPath(options.state)), reason);
+  }
+  err << messageLine(kExporterProgram, shownState,
+                     "another send with this state file did not finish "
+                     "within the " +
+                         std::to_string(options.deadline) +
+                         " seconds of --deadline: nothing was sent")
+      << std::flush;
+  return 3;
+}
+
 // The format's Bundles sent to --send's server.
 int sendBundles(const Options& options, const FormatEntry& entry,
                 InputFile& input, const WordDecoder& decoder,
@@ -284,6 +316,13 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   const std::unique_ptr<Credentials> credentials =
       credentialsFor(options, *client, err);
   if (!credentials) return 2;
+  // Held until the state is written: a second send with the same state
+  // would send the same reports again.
+  std::unique_ptr<LockFile> lock;
+  if (!options.state.empty()) {
+    const int locked = lockStateFor(options, &lock, err);
+    if (locked >= 0) return locked;
+  }
   FhirSender sender(
       *client, *credentials, options.send, err, standardErrorIsTerminal(),
       shownName,

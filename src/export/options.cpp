@@ -238,7 +238,8 @@ void addSendOptions(CLI::App& app, Options& options) {
   app.add_option("--state", options.state,
                  "With --send: keep in this file where the part of the "
                  "report file that the server confirmed ends, and send only "
-                 "the reports after it next time")
+                 "the reports after it next time; one send at a time per "
+                 "file (locking FILE.lock beside it)")
       ->needs(send);
 }
 
@@ -280,7 +281,8 @@ void describe(CLI::App& app, Options& options) {
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 usage error, or a file that cannot "
-      "be read or written; 3 not every report was sent (--send).");
+      "be read or written; 3 not every report was sent (--send), or another "
+      "send held --state's file past --deadline.");
 }
 
 // What an option's empty value leaves it without.

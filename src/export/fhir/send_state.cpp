@@ -1,11 +1,13 @@
 #include "export/fhir/send_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "platform/input_file.h"
+#include "platform/lock_wait.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/private_files.h"
@@ -139,6 +141,24 @@ bool canWriteState(const std::string& path, std::string* err) {
   }
   probe->discard();
   return true;
+}
+
+std::string stateLockPath(const std::string& statePath) {
+  return statePath + ".lock";
+}
+
+std::unique_ptr<LockFile> lockState(const std::string& statePath, int seconds,
+                                    const std::function<void()>& onWait,
+                                    bool* busy, std::string* err) {
+  *busy = false;
+  std::unique_ptr<LockFile> lock =
+      LockFile::open(stateLockPath(statePath), err);
+  if (!lock) return nullptr;
+  LockWait wait(onWait, nullptr, std::chrono::seconds(seconds));
+  const LockTry taken = lock->take(wait, err);
+  if (taken == LockTry::kTaken) return lock;
+  *busy = taken == LockTry::kBusy;
+  return nullptr;
 }
 
 namespace {

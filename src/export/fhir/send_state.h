@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "export/fhir/fhir_bundles.h"
 #include "platform/byte_source.h"
 #include "platform/input_file.h"
+#include "platform/lock_file.h"
 #include "platform/sha256.h"
 #include "platform/sha256_stream.h"
 
@@ -51,6 +53,17 @@ bool writeState(const std::string& path, const SendState& state,
 // sent: it is no folder, and its folder exists and takes a new file. False
 // with the reason, the system's where it gave one.
 bool canWriteState(const std::string& path, std::string* err);
+
+// One send per state file at a time: the lock file beside it (its name
+// with ".lock" added), locked for the whole send, from before the state is
+// read until after it is written. Waits up to `seconds` while another send
+// holds it, calling onWait once when the wait begins. nullptr with the
+// reason when the lock cannot be had; *busy says that another send held it
+// throughout.
+std::string stateLockPath(const std::string& statePath);
+std::unique_ptr<LockFile> lockState(const std::string& statePath, int seconds,
+                                    const std::function<void()>& onWait,
+                                    bool* busy, std::string* err);
 
 // Where this send starts, and the sentence that says why: at the end of
 // the part that the state names when the open file still starts with it,
