@@ -522,4 +522,12 @@ for file in run/etohdsmv.txt state-token secret key.pem state-ca.pem; do
 done
 check "state refused: no state or lock file was made" \
   bash -c "[ ! -e '$work/missing' ] && ! ls '$work' '$work/run' | grep -q '\.lock$'"
+if [ "$line_end" = LF ]; then
+  # The report file as a FIFO blocks no send either.
+  (cd "$work/run" && timeout 20 env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" \
+    --state "$work/fifo-report.state" --send "$base/fifo/fhir" "$work/fifo") >/dev/null 2>"$work/fifo-report.err"
+  status=$?
+  check "fifo-report: exit status 2 (got $status)" [ "$status" -eq 2 ]
+  check "fifo-report: says what it is" grep -qx "voruvezirud-export: $work/fifo: is a FIFO, not a report file" "$work/fifo-report.err"
+fi
 finish
