@@ -231,7 +231,8 @@ void addSendOptions(CLI::App& app, Options& options) {
       "Trust the CA certificates in this PEM file instead of the system's");
   app.add_option("--deadline", options.deadline,
                  "With --send: the most seconds that one Bundle may "
-                 "take, its retries and pauses included")
+                 "take, its retries and pauses included (and, with --state, "
+                 "the wait for another send with that state file)")
       ->transform(inRange(1, 3600))
       ->capture_default_str();
   addClientOptions(app, options, send, tokenFile);
