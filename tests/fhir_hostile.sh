@@ -430,8 +430,14 @@ for folder in "$parts" "$restored"; do
     grep -q "etohdsmv.txt: the file ends in damage from byte $third on (a report cut short, or still being copied into place): it was not sent$" "$folder/first.err"
   check "$name: the state ends where report 3 begins" grep -q "^sent-bytes $third\$" "$folder/state"
   check "$name: the first send posted reports 1 and 2 (got $(posts "$case") Bundles)" [ "$(posts "$case")" -eq 2 ]
+  owner=
   if [ "$name" = cut-restored ]; then
     cp "$work/run/etohdsmv.txt" "$folder/etohdsmv.txt.new" && mv "$folder/etohdsmv.txt.new" "$folder/etohdsmv.txt"
+    # A lock file that root's send makes is the state's owner's, whose own
+    # sends must still open it.
+    if [ "$line_end" = LF ] && [ "$(id -u)" -eq 0 ]; then
+      chown nobody "$folder/state" && rm -f "$folder/state.lock" && owner=nobody
+    fi
   fi
   state_send "$folder" "$case" next
   check "$name: the next send ends with status 0 (got $status)" [ "$status" -eq 0 ] || cat "$folder/next.err"
@@ -439,6 +445,9 @@ for folder in "$parts" "$restored"; do
     grep -q "the first $third bytes were sent before" "$folder/next.err"
   check "$name: reports 3 and 4 reached the server, each once (got $(posts "$case") Bundles in all)" \
     [ "$(posts "$case")" -eq 4 ]
+  if [ -n "$owner" ]; then
+    check "$name: the new lock file is the state's owner's" [ "$(stat -c %U "$folder/state.lock")" = "$owner" ]
+  fi
 done
 
 # Two sends with the same state at once: the second waits for the first

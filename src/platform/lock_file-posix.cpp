@@ -11,10 +11,29 @@
 
 namespace voruvezirud {
 
+namespace {
+
+// A new lock file as the file it stands for is owned, where it is there.
+void ownLike(int fd, const std::string& like) {
+  struct stat owner {};
+  if (::stat(like.c_str(), &owner) != 0 || !S_ISREG(owner.st_mode)) return;
+  if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
+    (void)!::fchown(fd, static_cast<uid_t>(-1), owner.st_gid);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<LockFile> LockFile::open(const std::string& path,
+                                         const std::string& like,
                                          std::string* err) {
-  const int fd = ::open(
-      path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    ownLike(fd, like);
+  } else if (errno == EEXIST) {
+    fd = ::open(path.c_str(), kFlags);
+  }
   if (fd < 0) {
     *err = systemErrorText(errno);
     return nullptr;

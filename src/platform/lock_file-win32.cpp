@@ -7,6 +7,7 @@
 namespace voruvezirud {
 
 std::unique_ptr<LockFile> LockFile::open(const std::string& path,
+                                         const std::string& /*like*/,
                                          std::string* err) {
   const HANDLE file =
       CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -20,8 +20,13 @@ class LockFile {
  public:
   // Opens the file without waiting, made private to its owner when missing
   // (on Windows with its folder's permissions); nullptr with the reason,
-  // the system's or what the name is when it is no regular file.
+  // the system's or what the name is when it is no regular file. On POSIX
+  // a new lock file takes the owner and group of the file `like` stands for
+  // where there is one (as far as the user may set them), so that a run of
+  // root's beside the nightly account's leaves a lock file that the account
+  // can still open.
   static std::unique_ptr<LockFile> open(const std::string& path,
+                                        const std::string& like,
                                         std::string* err);
   ~LockFile();
   LockFile(const LockFile&) = delete;

@@ -152,7 +152,7 @@ std::unique_ptr<LockFile> lockState(const std::string& statePath, int seconds,
                                     bool* busy, std::string* err) {
   *busy = false;
   std::unique_ptr<LockFile> lock =
-      LockFile::open(stateLockPath(statePath), err);
+      LockFile::open(stateLockPath(statePath), statePath, err);
   if (!lock) return nullptr;
   LockWait wait(onWait, nullptr, std::chrono::seconds(seconds));
   const LockTry taken = lock->take(wait, err);
