@@ -2,6 +2,7 @@
 // lock, not the sharing mode, is what bars another run.
 #include "platform/lock_file.h"
 #include "platform/system_error.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -10,7 +11,7 @@ std::unique_ptr<LockFile> LockFile::open(const std::string& path,
                                          const std::string& /*like*/,
                                          std::string* err) {
   const HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+      CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/input_file.h"
@@ -94,10 +92,7 @@ bool parseState(std::string_view text, SendState* state, std::string* err) {
 bool readState(const std::string& path, SendState* state, bool* found,
                std::string* err) {
   // A first send has no state yet; any other failure to open is said.
-  std::error_code error;
-  *found =
-      std::filesystem::status(std::filesystem::u8path(path), error).type() !=
-      std::filesystem::file_type::not_found;
+  *found = !nothingAt(path);
   if (!*found) return true;
   // The reason follows the file's name in a message: "NAME cannot be read:
   // the reason".
@@ -126,8 +121,7 @@ bool writeState(const std::string& path, const SendState& state,
 }
 
 bool canWriteState(const std::string& path, std::string* err) {
-  std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
+  if (isFolder(path)) {
     *err = "is a folder, not a state file";
     return false;
   }
