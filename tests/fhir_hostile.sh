@@ -450,6 +450,19 @@ for folder in "$parts" "$restored"; do
   fi
 done
 
+# A state that an earlier version wrote inside report 3 (it took the cut
+# file's end for the end of what was sent) still reads, and report 3, which
+# was never whole when that send read it, is sent once the file is whole.
+earlier=$work/earlier-state && mkdir "$earlier" && cp "$work/run/etohdsmv.txt" "$earlier/"
+printf 'voruvezirud-export send state 1\nserver %s\nsent-bytes %s\nsent-sha256 %s\n' \
+  "$base/earlier-state/fhir" "$cut_at" "$(head -c "$cut_at" "$earlier/etohdsmv.txt" | sha256sum | cut -c 1-64)" \
+  >"$earlier/state"
+state_send "$earlier" earlier-state next
+check "earlier state: the send ends with status 0 (got $status)" [ "$status" -eq 0 ] || cat "$earlier/next.err"
+check "earlier state: it reads the state" grep -q "the first $cut_at bytes were sent before" "$earlier/next.err"
+check "earlier state: reports 3 and 4 reached the server (got $(posts earlier-state) Bundles)" \
+  [ "$(posts earlier-state)" -eq 2 ]
+
 # Two sends with the same state at once: the second waits for the first
 # within its --deadline and then finds nothing new; one whose --deadline
 # ends first gives up with status 3 and sends nothing. The first's first
