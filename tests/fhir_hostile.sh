@@ -474,6 +474,8 @@ state_send() {
   tr -d '\r' <"$folder/$label.err.raw" >"$folder/$label.err"
   return "$status"
 }
+# The waits below for a send to reach a point end at once when it does;
+# their bound (60 s) is for a loaded machine, not a timing.
 # Report 3 of the four starts at byte $third; the file cut 100 bytes into it.
 third=$(grep -abo 'FIRST NAME:' "$work/run/etohdsmv.txt" | sed -n 3p | cut -d: -f1)
 cut_at=$((third + 100))
@@ -486,7 +488,7 @@ parts=$work/two-parts && mkdir "$parts"
 head -c "$cut_at" "$work/run/etohdsmv.txt" >"$parts/etohdsmv.txt"
 state_send "$parts" gate-parts first &
 parts_pid=$!
-for ((tries = 0; tries < 200; tries++)); do
+for ((tries = 0; tries < 1200; tries++)); do
   grep -q '^server gate-parts 1 ' "$log" && break
   sleep 0.05
 done
@@ -548,7 +550,7 @@ check "earlier state: reports 3 and 4 reached the server (got $(posts earlier-st
 twice=$work/twice && mkdir "$twice" && cp "$work/run/etohdsmv.txt" "$twice/"
 state_send "$twice" gate-twice first &
 first_pid=$!
-for ((tries = 0; tries < 200; tries++)); do
+for ((tries = 0; tries < 1200; tries++)); do
   grep -q '^server gate-twice 1 ' "$log" && break
   sleep 0.05
 done
@@ -558,7 +560,7 @@ state_send "$twice" gate-twice gives-up --deadline 1
 check "state in use: a send whose deadline ends first ends with status 3 (got $status)" [ "$status" -eq 3 ]
 check "state in use: it says why, in one line" \
   grep -qx "voruvezirud-export: .*state: another send with this state file did not finish within the 1 seconds of --deadline: nothing was sent" "$twice/gives-up.err"
-for ((tries = 0; tries < 200; tries++)); do
+for ((tries = 0; tries < 1200; tries++)); do
   grep -q 'waiting for another send with' "$twice/waits.err.raw" && break
   sleep 0.05
 done
