@@ -4,6 +4,7 @@
 
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
+#include "platform/direction.h"
 #include "platform/text.h"
 #include "report/report_reader.h"
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/direction.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 
