@@ -11,9 +11,15 @@
 namespace voruvezirud {
 namespace {
 
-// U+2069 and U+202C in UTF-8.
+// U+2068 and U+2069, U+202C in UTF-8.
+constexpr char kFirstStrongIsolate[] = "\xE2\x81\xA8";
 constexpr char kPopIsolate[] = "\xE2\x81\xA9";
 constexpr char kPopEmbedding[] = "\xE2\x80\xAC";
+
+// The characters of the scripts that run right to left, and the controls,
+// start at U+0590: their UTF-8 leads with 0xD6 or more. Below it no decoding
+// is needed.
+constexpr unsigned char kFirstLeadOfRightToLeft = 0xD6;
 
 }  // namespace
 
@@ -92,6 +98,31 @@ std::string directionClosers(std::string_view text) {
     balance.take(directionControlAt(text, at));
   }
   return balance.closers();
+}
+
+std::string directionIsolated(std::string_view text) {
+  bool isolate = false;
+  for (std::size_t at = 0; at < text.size() && !isolate; ++at) {
+    if (static_cast<unsigned char>(text[at]) < kFirstLeadOfRightToLeft) {
+      continue;
+    }
+    std::size_t length = 0;
+    const char32_t code = decodeUtf8At(text, at, length, Utf8Mode::kStrict);
+    isolate =
+        length > 1 && (isRightToLeft(code) ||
+                       directionControlOf(code) != DirectionControl::kNone);
+  }
+  if (!isolate) return std::string(text);
+  std::string out = kFirstStrongIsolate;
+  DirectionBalance balance;
+  for (std::size_t at = 0; at < text.size();) {
+    const DirectionControl control = directionControlAt(text, at);
+    const std::size_t length =
+        control == DirectionControl::kNone ? 1 : utf8SequenceAt(text, at);
+    if (balance.take(control)) out.append(text.substr(at, length));
+    at += length;
+  }
+  return out + balance.closers() + kPopIsolate;
 }
 
 }  // namespace voruvezirud

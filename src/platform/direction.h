@@ -1,6 +1,7 @@
 // The direction of typed text amid the programs' own: which characters run
 // right to left or steer the direction of the text around them, and the
-// balance that keeps a typed word's controls from reaching past it.
+// isolation and balance that keep a typed word from moving or reversing
+// what stands beside it in a line.
 #ifndef VORUVEZIRUD_PLATFORM_DIRECTION_H_
 #define VORUVEZIRUD_PLATFORM_DIRECTION_H_
 
@@ -58,6 +59,15 @@ class DirectionBalance {
 // leaves open (DirectionBalance's closers). Added after a text, it keeps a
 // typed U+202E from reversing the rest of the line.
 std::string directionClosers(std::string_view text);
+
+// The UTF-8 text as a line shows it among other fields or words: where it
+// holds a right-to-left character or a direction control, between U+2068
+// FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, its own controls
+// balanced (an end with nothing to end left out, what it leaves open
+// closed), so that the text takes its direction from its own first letter
+// and neither moves nor is moved by what stands beside it; any other text
+// as it is.
+std::string directionIsolated(std::string_view text);
 
 }  // namespace voruvezirud
 
