@@ -56,14 +56,16 @@ status=$?
 check "the table: exit status 0 (got $status)" [ "$status" -eq 0 ] || head -n 5 "$work/err"
 check "the table: every word in its column" python3 "$here/table_bidi.py" "$work/table" "$work/expected"
 
-# A file name of Hebrew letters and a digit, isolated in its message. Wine
-# hands a program its arguments in the ANSI code page, which has no Hebrew.
-if [ "$line_end" = LF ]; then
-  (cd "$run" && "${program[@]}" "${cohen}2.txt") >/dev/null 2>"$work/err"
-  check "a Hebrew file name: isolated in its message" \
-    grep -qxF "$me: "$'\u2068'"${cohen}2.txt"$'\u2069'": No such file or directory" "$work/err"
-  fribidi --ltr --nopad --nobreak --width 10000 <"$work/err" >"$work/err-shown"
-  check "a Hebrew file name: the message's words around it in place" \
-    grep -qE "^$me: .*: No such file or directory\$" "$work/err-shown"
-fi
+# A file name of Hebrew letters and a digit, isolated in its message, the
+# message's own words in place around it (the system's reason after it:
+# Windows words it in its own way).
+(cd "$run" && "${program[@]}" "${cohen}2.txt") >/dev/null 2>"$work/err-raw"
+tr -d '\r' <"$work/err-raw" >"$work/err"
+said=$(head -n 1 "$work/err")
+reason=${said##*$'\u2069': }
+check "a Hebrew file name: isolated in its message (said: $said)" \
+  [ "$said" = "$me: "$'\u2068'"${cohen}2.txt"$'\u2069'": $reason" ]
+shown=$(fribidi --ltr --nopad --nobreak --width 10000 <"$work/err" | head -n 1)
+check "a Hebrew file name: the message's words around it in place (shown: $shown)" \
+  bash -c '[[ $1 == "$2: "*": $3" ]]' _ "$shown" "$me" "$reason"
 finish

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/direction.h"
 #include "platform/messages.h"
-#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -12,7 +10,7 @@ std::string asStandardErrorText(std::string_view text) {
   return std::string(text);
 }
 
-void writeToStandardError(std::string_view text) {
+void writeStandardErrorText(std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t written =
@@ -24,13 +22,8 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-std::string shownFileName(std::string_view name) {
-  std::string text;
-  std::size_t badAt = 0;
-  utf8Decoder().toUtf8(name, text, badAt);
-  // A name of right-to-left letters or with a direction control can neither
-  // move nor reverse the message's words beside it.
-  return directionIsolated(withControlsNamed(text));
+void writeToStandardError(std::string_view text) {
+  writeStandardErrorText(text);
 }
 
 }  // namespace voruvezirud

@@ -1,5 +1,8 @@
 #include "platform/messages.h"
 
+#include "platform/direction.h"
+#include "platform/text.h"
+
 namespace voruvezirud {
 
 std::string messageLine(std::string_view program, std::string_view subject,
@@ -40,5 +43,15 @@ int MessageBuffer::sync() {
 }
 
 MessageStream::MessageStream() : std::ostream(nullptr) { rdbuf(&buffer_); }
+
+// Both systems' names are UTF-8 here: Windows' come from its UTF-16.
+std::string shownFileName(std::string_view name) {
+  std::string text;
+  std::size_t badAt = 0;
+  utf8Decoder().toUtf8(name, text, badAt);
+  // A name of right-to-left letters or with a direction control can neither
+  // move nor reverse the message's words beside it.
+  return directionIsolated(withControlsNamed(text));
+}
 
 }  // namespace voruvezirud
