@@ -294,16 +294,17 @@ if [ -n "$tls_base" ]; then
     grep -q '^tls tunnelled 1 token$' "$log"
 fi
 
-# Refused before anything is sent, status 2.
+# Refused before anything is sent: a URL that cannot be used, status 64;
+# a token or CA file that cannot be, status 2.
 try injected-token 2 20 'VORUVEZIRUD_FHIR_TOKEN: holds a character that no bearer token has' \
   -- VORUVEZIRUD_FHIR_TOKEN="$token"$'\r\nX-Injected: yes' "${exporter[@]}" --send "$base/injected/fhir"
-try userinfo-http 2 20 '--send: a user name or password in the URL is never sent' \
+try userinfo-http 64 20 '--send: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" --send "http://user:pw@${base#http://}/userinfo/fhir"
-try url-space 2 20 '--send: the URL holds a space or a control character' \
+try url-space 64 20 '--send: the URL holds a space or a control character' \
   -- "${exporter[@]}" --send "$base/a b/fhir"
-try url-port 2 20 '--send: not a URL: ' \
+try url-port 64 20 '--send: not a URL: ' \
   -- "${exporter[@]}" --send "http://127.0.0.1:99999/fhir"
-try url-no-host 2 20 '--send: (not a URL: |the URL names no host)' \
+try url-no-host 64 20 '--send: (not a URL: |the URL names no host)' \
   -- "${exporter[@]}" --send "http://"
 try ca-missing 2 20 '--ca-file: .*missing.pem: No such file or directory' \
   -- "${exporter[@]}" --ca-file "$work/missing.pem" --send "$base/ca/fhir"
@@ -375,9 +376,9 @@ check "echo: no message repeats what the server echoed" \
 check "echo: nor the client secret or the issued token" bash -c "! grep -qE 'client-secret|granted-' '$work'/echo-*.err"
 # A user name or password in a URL is refused in every scheme, and never
 # written or shown.
-try userinfo-https 2 20 '--send: a user name or password in the URL is never sent' \
+try userinfo-https 64 20 '--send: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" --state "$work/userinfo.state" --send "https://user:pa55word@localhost:1/fhir"
-try userinfo-token-url 2 20 '--token-url: a user name or password in the URL is never sent' \
+try userinfo-token-url 64 20 '--token-url: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" "${secret[@]}" --token-url "https://user:pa55word@localhost:1/token" \
   --send "https://localhost:1/fhir"
 check "userinfo: the password is never shown" bash -c "! grep -q pa55word '$work'/userinfo-*.err"
@@ -388,9 +389,9 @@ check "userinfo: no state was written" [ ! -e "$work/userinfo.state" ]
 isolated=()
 if [ "$line_end" = LF ] && unshare -n true 2>/dev/null; then isolated=(unshare -n); fi
 for host in 127.0.0.1.1 127.0.0.1. 127.1.2.3.4.5; do
-  try "loopback-name-$host" 2 20 '--send: credentials and tokens go only over https://' \
+  try "loopback-name-$host" 64 20 '--send: credentials and tokens go only over https://' \
     -- "${isolated[@]}" "${exporter[@]}" --send "http://$host:9/fhir"
-  try "loopback-name-token-url-$host" 2 20 '--token-url: credentials and tokens go only over https://' \
+  try "loopback-name-token-url-$host" 64 20 '--token-url: credentials and tokens go only over https://' \
     -- "${isolated[@]}" "${exporter[@]}" "${secret[@]}" --token-url "http://$host:9/token" \
     --send "https://localhost:1/fhir"
 done

@@ -119,10 +119,11 @@ bool isCaFile(const std::string& path, std::string* err) {
 }
 
 // The credentials that the options name, from their one maker; nullptr when
-// they cannot be used (said on standard error).
+// they cannot be used (said on standard error, with the exit status in
+// `status`).
 std::unique_ptr<Credentials> credentialsFor(const Options& options,
-                                            HttpClient& http,
-                                            std::ostream& err) {
+                                            HttpClient& http, std::ostream& err,
+                                            int* status) {
   CredentialSettings settings;
   settings.send = options.send;
   settings.tokenFile = options.tokenFile;
@@ -133,9 +134,13 @@ std::unique_ptr<Credentials> credentialsFor(const Options& options,
   settings.scope = options.scope;
   settings.tokenUrl = options.tokenUrl;
   std::string subject, reason;
+  bool byOptions = false;
   std::unique_ptr<Credentials> credentials =
-      makeCredentials(settings, http, err, &subject, &reason);
-  if (!credentials) fail(err, subject, reason);
+      makeCredentials(settings, http, err, &subject, &reason, &byOptions);
+  if (!credentials) {
+    *status =
+        byOptions ? misuse(err, subject, reason) : fail(err, subject, reason);
+  }
   return credentials;
 }
 
@@ -175,8 +180,9 @@ const char* stateIsAlso(const Options& options, const InputFile& input) {
 int checkState(const Options& options, const InputFile& input,
                std::ostream& err) {
   if (options.state.empty()) return -1;
+  // The state is of a file's bytes, which standard input does not keep.
   if (options.file == "-") {
-    return fail(err, "--state", "needs a report file, not standard input");
+    return misuse(err, "--state", "needs a report file, not standard input");
   }
   const std::string shownState = shownFileName(options.state);
   if (const char* special = specialFileKind(options.state)) {
@@ -201,7 +207,7 @@ int checkSend(const Options& options, const InputFile& input,
   // A user name or password in the URL would go to the server as Basic
   // credentials, and into the state and messages.
   if (std::string wrong = urlProblem(options.send, false); !wrong.empty()) {
-    return fail(err, "--send", wrong);
+    return misuse(err, "--send", wrong);
   }
   std::string wrong;
   if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
@@ -313,9 +319,10 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, &reason);
   if (!client) return fail(err, "--send", reason);
+  int status = 2;
   const std::unique_ptr<Credentials> credentials =
-      credentialsFor(options, *client, err);
-  if (!credentials) return 2;
+      credentialsFor(options, *client, err, &status);
+  if (!credentials) return status;
   // Held until the state is written: a second send with the same state
   // would send the same reports again.
   std::unique_ptr<LockFile> lock;
@@ -335,7 +342,8 @@ int sendBundles(const Options& options, const FormatEntry& entry,
 }
 
 // The HTML page's date from --page-date, the environment or the clock;
-// false for a date that is not one (said on standard error).
+// false for a date that is not one (said on standard error), a usage error
+// whether the option or the variable that stands for it gave it.
 bool pageSettings(const Options& options, PageSettings& settings,
                   std::ostream& err) {
   settings.overdueDays = options.overdueDays;
@@ -381,7 +389,9 @@ int writeExport(const Options& options, const FormatEntry& entry,
   std::ostream toStandardOutput(&standardOutput);
   FormatSettings settings;
   settings.out = file ? &file->stream() : &toStandardOutput;
-  if (entry.datesPage && !pageSettings(options, settings.page, err)) return 2;
+  if (entry.datesPage && !pageSettings(options, settings.page, err)) {
+    return kUsageStatus;
+  }
   const std::unique_ptr<ExportFormat> format = entry.make(settings);
   ExportSink sink(fileName, shownName, *format, err);
   if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
@@ -444,7 +454,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   if (!decoder) {
     err << messageLine(kExporterProgram, "", shownFileName(reason))
         << std::flush;
-    return 2;
+    return kUsageStatus;
   }
   const std::string fileName =
       options.file == "-" ? "standard input" : options.file;
@@ -457,7 +467,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
                                  : Destination::kStream;
   const FormatEntry* entry = findFormat(options.format, destination);
   if (entry == nullptr) {
-    return fail(err, "--format " + options.format, "cannot be written there");
+    return misuse(err, "--format " + options.format, "cannot be written there");
   }
   // Each destination's run, in Destination's order: the format is the
   // registry's.
