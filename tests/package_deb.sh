@@ -4,8 +4,9 @@
 # its two programs run (an interview, then its export) and man reads both
 # manual pages without a warning. Its postinst, run into that folder as
 # DPKG_ROOT, makes the nightly send's account and folders, in which an
-# interviewer's report is the send's to read and no one else's. `cmake
-# --install` under another prefix puts the same files in the same places.
+# interviewer's report is the send's to read and no one else's, and the
+# shared report file cannot be taken from the others. `cmake --install`
+# under another prefix puts the same files in the same places.
 #   package_deb.sh BUILD_DIR VERSION
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -16,6 +17,13 @@ for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc systemd-analyze \
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 new_workdir
+# The report files that systemd-tmpfiles made append-only would outlast the
+# test's folder.
+lift_attributes() {
+  chattr -R -a "$work/root/var/lib/voruvezirud" 2>/dev/null
+  stop_servers
+}
+trap lift_attributes EXIT
 
 # The files that the install and the package hold, below their prefix.
 expected_files=(
@@ -133,35 +141,118 @@ while read -r mode owner path; do
   [ "$owner" = root ] && owner=0:0
   check "the postinst makes $path, $mode $owner (got $(stat -c '%a %u:%g' "$work/root$path" 2>&1))" \
     test "$(stat -c '%a %u:%g' "$work/root$path" 2>/dev/null)" = "$mode $owner"
-done <<'EOF'
+done <<'MODES'
 710 voruvezirud /var/lib/voruvezirud
-2770 voruvezirud /var/lib/voruvezirud/reports
+3770 voruvezirud /var/lib/voruvezirud/reports
 660 voruvezirud /var/lib/voruvezirud/reports/etohdsmv.txt
 700 root /etc/voruvezirud
-EOF
+MODES
+home=$work/root/var/lib/voruvezirud
+reports=$home/reports
+shared=$reports/etohdsmv.txt
+# Whether the file is append-only. Where the file system has no such
+# attribute, what needs it is left out, and the test says so.
+append_only() { lsattr -d "$1" 2>/dev/null | grep -q '^[^ ]*a'; }
+: >"$work/attribute-probe"
+if chattr +a "$work/attribute-probe" 2>/dev/null; then
+  chattr -a "$work/attribute-probe"
+  attributes=yes
+  check "the postinst makes the shared report file append-only" append_only "$shared"
+else
+  attributes=no
+  echo "the report file's append-only attribute is not tried: this file system has none"
+fi
 
-# Two interviewers of the group add their reports to the shared file, the
-# send's account reads them all and writes in its own folder, and someone
-# outside the group cannot read them. Other users need root to be had.
+# Runs an interview of the client $2 $3 as the interviewer $1 of the group in
+# the shared folder, with the questionnaire's standard error in
+# $work/interviewer.err; the status is the questionnaire's.
+interview_as() {
+  printf '%s\n' 13/12/2026 "$2" "$3" 02/05/1980 y n y n n y n n n y n |
+    (cd "$reports" && setpriv --reuid="$1" --regid=5000 --groups="$gid" \
+      "$bin/voruvezirud" >/dev/null 2>"$work/interviewer.err")
+}
+# Prints the number of reports that the send's account reads in the shared
+# file; what the exporter said goes to $work/export.err, its status to
+# $work/export.status.
+reports_read() {
+  setpriv --reuid="$uid" --regid="$gid" --clear-groups "$bin/voruvezirud-export" \
+    --format csv "$shared" 2>"$work/export.err" >"$work/export.csv"
+  echo $? >"$work/export.status"
+  grep -c ',13/12/2026,' "$work/export.csv"
+}
+
+# Interviewers of the group add their reports to the shared file, the send's
+# account reads them all and writes in its own folder, and someone outside
+# the group cannot read them. No interviewer can take the file from the
+# others: rename it, remove it or empty it. Other users need root to be had.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chmod 755 "$work" "$work/root"
-  reports=$work/root/var/lib/voruvezirud/reports
   for who in "5001 Anna Berg" "5002 Li Wang"; do
     set -- $who
-    printf '%s\n' 13/12/2026 "$2" "$3" 02/05/1980 y n y n n y n n n y n |
-      (cd "$reports" && setpriv --reuid="$1" --regid=5000 --groups="$gid" \
-        "$bin/voruvezirud" >/dev/null 2>"$work/interviewer.err")
+    interview_as "$1" "$2" "$3"
     check "interviewer $1 of the group saves a report in the shared file" test $? -eq 0 ||
       cat "$work/interviewer.err"
   done
-  table=$(setpriv --reuid="$uid" --regid="$gid" --clear-groups \
-    "$bin/voruvezirud-export" --format csv --output "$work/root/var/lib/voruvezirud/reports.csv" \
-    "$reports/etohdsmv.txt" 2>&1)
+  setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+    "$bin/voruvezirud-export" --format csv --output "$home/reports.csv" \
+    "$shared" >"$work/export.err" 2>&1
   check "the send's account reads both reports and writes in its folder" \
-    test "$(grep -c ',13/12/2026,' "$work/root/var/lib/voruvezirud/reports.csv" 2>/dev/null)" -eq 2 ||
-    echo "$table"
-  setpriv --reuid=5003 --regid=5003 --clear-groups cat "$reports/etohdsmv.txt" >/dev/null 2>&1
+    test "$(grep -c ',13/12/2026,' "$home/reports.csv" 2>/dev/null)" -eq 2 ||
+    cat "$work/export.err"
+  rm -f "$home/reports.csv"
+  setpriv --reuid=5003 --regid=5003 --clear-groups cat "$shared" >/dev/null 2>&1
   check "someone outside the group cannot read the reports" test $? -ne 0
+
+  before=$(cksum <"$shared")
+  attempts=("mv etohdsmv.txt mine.txt" "rm -f etohdsmv.txt")
+  [ "$attributes" = yes ] && attempts+=(": >etohdsmv.txt")
+  for attempt in "${attempts[@]}"; do
+    (cd "$reports" && setpriv --reuid=5001 --regid=5000 --groups="$gid" sh -c "$attempt") 2>/dev/null
+    check "an interviewer cannot take the shared file from the others: $attempt" \
+      test $? -ne 0 -a "$(cksum <"$shared")" = "$before" -a ! -e "$reports/mine.txt"
+  done
+  interview_as 5002 Ida Holm
+  check "the next interview, by another interviewer, saves into the shared file" \
+    test $? -eq 0 -a "$(reports_read)" -eq 3
+
+  # A save that fails (here at a size limit) in the append-only file cannot
+  # be cut back: the questionnaire says that the file now ends with part of
+  # its report, which the send's account reads as damaged.
+  if [ "$attributes" = yes ]; then
+    blocks=$(($(stat -c %s "$shared") / 1024 + 1))
+    printf '%s\n' 13/12/2026 Eva Lind 02/05/1980 y n y n n y n n n y n |
+      (cd "$reports" && ulimit -f "$blocks" &&
+        setpriv --reuid=5001 --regid=5000 --groups="$gid" "$bin/voruvezirud" \
+          >/dev/null 2>"$work/interviewer.err")
+    status=$?
+    check "a save that the append-only file cannot cut back fails (status $status)" test "$status" -eq 1
+    check "the questionnaire says that the file ends with part of its report" \
+      grep -qx 'voruvezirud: etohdsmv.txt now ends with an incomplete copy of this report: Operation not permitted' \
+      "$work/interviewer.err" || head -n 2 "$work/interviewer.err"
+    count=$(reports_read)
+    check "the send's account reads the three reports and names the fragment (status $(cat "$work/export.status"))" \
+      test "$count" -eq 3 -a "$(cat "$work/export.status")" -eq 1 -a -s "$work/export.err" ||
+      cat "$work/export.err"
+  fi
+
+  # The guide's rotation: root lifts the attribute and moves the file away;
+  # an interview meanwhile makes a new one in the setgid folder, the folder's
+  # group's too, so that the others save to it as well; systemd-tmpfiles
+  # makes it the package's again.
+  if [ "$attributes" = yes ]; then chattr -a "$shared"; fi
+  mv "$shared" "$work/etohdsmv-2026-12.txt"
+  interview_as 5002 Li Wang
+  check "an interview after the rotation makes the file for the folder's group (got $(stat -c '%a %g' "$shared" 2>&1))" \
+    test $? -eq 0 -a "$(stat -c '%a %g' "$shared")" = "660 $gid"
+  interview_as 5001 Anna Berg
+  check "another interviewer saves into the new file" test $? -eq 0 || cat "$work/interviewer.err"
+  systemd-tmpfiles --root="$work/root" --create voruvezirud.conf >"$work/tmpfiles.log" 2>&1
+  check "systemd-tmpfiles makes the new file the package's again (got $(stat -c '%a %u:%g' "$shared"))" \
+    test $? -eq 0 -a "$(stat -c '%a %u:%g' "$shared")" = "660 $uid:$gid" || cat "$work/tmpfiles.log"
+  if [ "$attributes" = yes ]; then
+    check "systemd-tmpfiles makes the new file append-only" append_only "$shared"
+  fi
+  check "the new file holds the two reports" test "$(reports_read)" -eq 2
 else
   echo "the interviewers' and the send's access to the folders is not tried: it needs root and setpriv"
 fi
