@@ -5,15 +5,19 @@
 # manual pages without a warning. Its postinst, run into that folder as
 # DPKG_ROOT, makes the nightly send's account and folders, in which an
 # interviewer's report is the send's to read and no one else's, and the
-# shared report file cannot be taken from the others. `cmake --install`
-# under another prefix puts the same files in the same places.
+# shared report file cannot be taken from the others. The nightly send is set
+# up as docs/fhir.md says and its unit's command runs as the unit would run
+# it, with and without a clinic's CA, within what the unit allows; the units
+# pass systemd-analyze. `cmake --install` under another prefix puts the same
+# files in the same places.
 #   package_deb.sh BUILD_DIR VERSION
 source "$(dirname "$0")/lib.sh"
 build=$1
 version=$2
 
+here=$(cd "$(dirname "$0")" && pwd)
 for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc systemd-analyze \
-  systemd-sysusers systemd-tmpfiles; do
+  systemd-sysusers systemd-tmpfiles systemctl; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 new_workdir
@@ -25,7 +29,8 @@ lift_attributes() {
 }
 trap lift_attributes EXIT
 
-# The files that the install and the package hold, below their prefix.
+# The files that the install and the package hold, below their prefix (the
+# package's settings in /etc, the rest under /usr).
 expected_files=(
   bin/voruvezirud
   bin/voruvezirud-export
@@ -38,20 +43,30 @@ expected_files=(
   share/doc/voruvezirud/docs/exporting.md
   share/doc/voruvezirud/docs/fhir.md
   share/doc/voruvezirud/docs/sample-page.png
-  share/doc/voruvezirud/examples/voruvezirud-send.service
-  share/doc/voruvezirud/examples/voruvezirud-send.timer
+  lib/systemd/system/voruvezirud-send.service
+  lib/systemd/system/voruvezirud-send.timer
+  lib/voruvezirud/send-nightly
   lib/sysusers.d/voruvezirud.conf
   lib/tmpfiles.d/voruvezirud.conf
+  etc/voruvezirud/send.conf
 )
-# Each expected file is there, and nothing else: no developers' guide, no
-# design notes, no screenshots.
+# Each expected file is there, below $1 and the prefix $2 (etc/ below $1
+# alone when $2 is usr/), and nothing else: no developers' guide, no design
+# notes, no screenshots.
 has_files() {
-  local root=$1 file ok=0
+  local root=$1 prefix=$2 file ok=0 wanted=()
   for file in "${expected_files[@]}"; do
+    if [ "$prefix" = usr/ ] && [ "${file#etc/}" != "$file" ]; then
+      wanted+=("$file")
+    else
+      wanted+=("$prefix$file")
+    fi
+  done
+  for file in "${wanted[@]}"; do
     [ -f "$root/$file" ] || { echo "missing: $root/$file"; ok=1; }
   done
   while IFS= read -r file; do
-    printf '%s\n' "${expected_files[@]}" | grep -qxF "$file" ||
+    printf '%s\n' "${wanted[@]}" | grep -qxF "$file" ||
       { echo "not expected: $root/$file"; ok=1; }
   done < <(cd "$root" && find . -type f | sed 's|^\./||')
   return "$ok"
@@ -59,7 +74,7 @@ has_files() {
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
   { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
-check "cmake --install puts every file under its prefix" has_files "$work/prefix"
+check "cmake --install puts every file under its prefix" has_files "$work/prefix" ""
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack") \
   >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
@@ -72,6 +87,8 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 check "Depends names the C library" grep -q 'libc6 (>=' <<<"$depends"
 check "Depends names libcrypto's package" grep -q 'libssl' <<<"$depends"
+check "the package's settings are a conffile" \
+  test "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = /etc/voruvezirud/send.conf
 
 # lintian prints every tag; any error fails.
 lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1
@@ -85,7 +102,7 @@ for tag in hardening-no-bindnow hardening-no-fortify-functions; do
 done
 
 dpkg-deb -x "$deb" "$work/root"
-check "the package puts every file under /usr" has_files "$work/root/usr"
+check "the package puts every file under /usr, its settings in /etc" has_files "$work/root" usr/
 bin=$work/root/usr/bin
 
 # An interview with the unpacked questionnaire, then its export.
@@ -126,7 +143,6 @@ done
 # account and its group, and the folders with their owners and modes. It
 # starts nothing, so it needs no running systemd.
 dpkg-deb -e "$deb" "$work/control"
-mkdir "$work/root/etc"
 DPKG_ROOT=$work/root sh "$work/control/postinst" configure >"$work/postinst.log" 2>&1
 check "the postinst runs (status $?)" test $? -eq 0 || cat "$work/postinst.log"
 account=$(grep '^voruvezirud:' "$work/root/etc/passwd")
@@ -257,17 +273,17 @@ else
   echo "the interviewers' and the send's access to the folders is not tried: it needs root and setpriv"
 fi
 
-# The nightly send's example units verify, with the unpacked exporter in
-# ExecStart and its manual page for Documentation=; systemd-analyze says
-# what it ignores on standard error but still exits 0, so any word fails.
+# The nightly send's units verify, with the unpacked script in ExecStart and
+# the exporter's manual page for Documentation=; systemd-analyze says what it
+# ignores on standard error but still exits 0, so any word fails.
 units=$work/units
 mkdir "$units"
-examples=$work/root/usr/share/doc/voruvezirud/examples
-sed "s|/usr/bin/voruvezirud-export|$bin/voruvezirud-export|" \
-  "$examples/voruvezirud-send.service" >"$units/voruvezirud-send.service"
-cp "$examples/voruvezirud-send.timer" "$units/"
-check "the service runs the installed exporter" \
-  grep -q '^ExecStart=/usr/bin/voruvezirud-export ' "$examples/voruvezirud-send.service"
+installed=$work/root/usr/lib/systemd/system
+check "the service runs the package's script" \
+  grep -qx 'ExecStart=/usr/lib/voruvezirud/send-nightly' "$installed/voruvezirud-send.service"
+sed "s|^ExecStart=/usr/|ExecStart=$work/root/usr/|" \
+  "$installed/voruvezirud-send.service" >"$units/voruvezirud-send.service"
+cp "$installed/voruvezirud-send.timer" "$units/"
 (cd "$units" && MANPATH=$work/root/usr/share/man SYSTEMD_LOG_LEVEL=notice \
   systemd-analyze verify ./voruvezirud-send.service ./voruvezirud-send.timer) \
   >"$work/verify.log" 2>&1
@@ -275,4 +291,140 @@ verify_status=$?
 check "systemd-analyze verify passes the units (status $verify_status)" test "$verify_status" -eq 0
 check "systemd-analyze verify has nothing to say of them" test ! -s "$work/verify.log" ||
   cat "$work/verify.log"
+# The service's exposure, as systemd-analyze rates it from the unit alone.
+exposure=$(systemd-analyze security --offline=yes "$installed/voruvezirud-send.service" 2>&1 |
+  sed -n 's/^→ Overall exposure level for voruvezirud-send.service: \([0-9.]*\) .*/\1/p')
+echo "the service's exposure: $exposure"
+check "systemd-analyze security rates the service 3.0 or below (got ${exposure:-nothing})" \
+  awk -v e="$exposure" 'BEGIN { exit !(e != "" && e + 0 <= 3.0) }'
+# The package leaves the timer disabled; the administrator enables it.
+wants=$work/root/etc/systemd/system/timers.target.wants/voruvezirud-send.timer
+check "the package leaves the timer disabled" test ! -e "$wants" -a ! -L "$wants"
+systemctl --root="$work/root" enable voruvezirud-send.timer >"$work/enable.log" 2>&1
+check "systemctl enable finds the installed timer" \
+  test "$(readlink "$wants")" = /usr/lib/systemd/system/voruvezirud-send.timer ||
+  cat "$work/enable.log"
+
+# Prints what, in the strace log $1 of a send, the unit $2 would refuse: a
+# system call outside its filter, a socket outside its address families,
+# memory both writable and executable, a file written outside the send's
+# own folder, /proc beyond the process's own. The filter is the unit's
+# SystemCallFilter= lines, an allow list and then what each later line adds
+# or takes away, with systemd-analyze's groups.
+refused_by_unit() {
+  python3 -c '
+import re, sys
+trace = open(sys.argv[1]).read()
+home = sys.argv[2]
+groups, current = {}, None
+for line in sys.stdin:
+    word = line.strip()
+    if not word or word.startswith("#"):
+        continue
+    if line[0].isspace():
+        current.append(word)
+    else:
+        current = groups.setdefault(word, [])
+def calls(group):
+    found = set()
+    for member in groups.get(group, []):
+        found |= calls(member) if member.startswith("@") else {member}
+    return found
+def named(words):
+    found = set()
+    for word in words.split():
+        found |= calls(word) if word.startswith("@") else {word}
+    return found
+filters = re.findall(r"^SystemCallFilter=(.*)$", open(sys.argv[3]).read(), re.M)
+allowed = named(filters[0])
+for line in filters[1:]:
+    if line.startswith("~"):
+        allowed -= named(line[1:])
+    else:
+        allowed |= named(line)
+used = set(re.findall(r"^\d+ +([a-z0-9_]+)\(", trace, re.M))
+for call in sorted(used - allowed):
+    print("system call outside the filter:", call)
+families = re.findall(r"^RestrictAddressFamilies=(.*)$", open(sys.argv[3]).read(), re.M)
+for family in re.findall(r"\bsocket\((AF_[A-Z0-9]+)", trace):
+    if family not in " ".join(families).split():
+        print("socket of", family)
+for line in re.findall(r"^.*\b(?:mmap|mprotect|pkey_mprotect)\(.*$", trace, re.M):
+    if "PROT_WRITE" in line and "PROT_EXEC" in line:
+        print("writable and executable memory:", line)
+for path, flags in re.findall(r"open(?:at)?\((?:AT_FDCWD, )?\"([^\"]*)\", ([A-Z_|]+)", trace):
+    ours = path.startswith(home + "/") and not path.startswith(home + "/reports/")
+    if re.search("O_WRONLY|O_RDWR|O_CREAT", flags) and path != "/dev/null" and not ours:
+        print("written outside the send\x27s folder:", path)
+    if path.startswith("/proc/") and not re.match(r"/proc/(self|thread-self|\d+)/", path):
+        print("/proc beyond the process\x27s own:", path)
+' "$1" "$home" "$2" < <(systemd-analyze syscall-filter 2>/dev/null)
+}
+
+# The nightly send, set up as docs/fhir.md says (the key, the settings),
+# then its unit's command run as its account, in its folder and with its
+# umask, its settings in the environment and its credentials laid out as
+# systemd lays them out: a folder of the account's own in
+# $CREDENTIALS_DIRECTORY with a copy of the key, and one of the clinic's CA
+# or, where there is none, "none" (the unit's SetCredential=). Without a CA
+# it sends to a server on this computer over HTTP, with one over HTTPS to a
+# server whose certificate that CA issued. Under strace, to show that the
+# send needs nothing that the unit refuses.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  command -v strace >/dev/null || { echo "FAIL: strace is not installed"; exit 1; }
+  need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
+  etc=$work/root/etc/voruvezirud
+  (umask 077 && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 \
+    -out "$etc/fhir-key.pem") >"$work/key.log" 2>&1 ||
+    { cat "$work/key.log"; echo "FAIL: the key"; exit 1; }
+  node "$here/fhir/client_assertion.mjs" jwks night-1="$etc/fhir-key.pem" >"$work/jwks.json"
+  make_test_tls
+  start_test_server "$work/plain.out" "$work/plain.err" node "$here/fhir/server.mjs" \
+    --client-id voruvezirud-night --jwks "$work/jwks.json"
+  plain=$base
+  start_test_server "$work/tls.out" "$work/tls.err" node "$here/fhir/server.mjs" \
+    --client-id voruvezirud-night --jwks "$work/jwks.json" \
+    --tls-key "$work/server.key" --tls-cert "$work/server.pem"
+  tls=$base
+  # The unit's script, with the unpacked exporter and folders in place of
+  # the installed ones.
+  sed -e "s|/usr/bin/voruvezirud-export|$bin/voruvezirud-export|" \
+    -e "s|/var/lib/voruvezirud|$home|g" "$work/root/usr/lib/voruvezirud/send-nightly" \
+    >"$work/send-nightly"
+  chmod 755 "$work/send-nightly"
+  while IFS='|' read -r label url ca; do
+    # The administrator's settings, as an editor would leave them.
+    sed -i -e "s|^VORUVEZIRUD_SEND_URL=.*|VORUVEZIRUD_SEND_URL=$url|" "$etc/send.conf"
+    if [ -n "$ca" ]; then cp "$work/$ca" "$etc/clinic-ca.pem"; fi
+    credentials=$(mktemp -d "$work/credentials.XXXXXX")
+    cp "$etc/fhir-key.pem" "$credentials/fhir-key.pem"
+    if [ -f "$etc/clinic-ca.pem" ]; then
+      cp "$etc/clinic-ca.pem" "$credentials/clinic-ca.pem"
+    else
+      printf none >"$credentials/clinic-ca.pem"
+    fi
+    chown -R "$uid:$gid" "$credentials"
+    chmod 400 "$credentials"/*
+    chmod 500 "$credentials"
+    mapfile -t settings < <(grep -E '^[A-Z_]+=' "$etc/send.conf")
+    trace=$(mktemp -d "$work/trace.XXXXXX")
+    chown "$uid" "$trace"
+    (cd "$home" && umask 077 && env -i PATH=/usr/bin:/bin CREDENTIALS_DIRECTORY="$credentials" \
+      "${settings[@]}" setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+      strace -f -o "$trace/log" "$work/send-nightly") >/dev/null 2>"$work/send.err"
+    status=$?
+    echo "the send $label: status $status"
+    check "the send $label: status 0 (got $status)" test "$status" -eq 0 || cat "$work/send.err"
+    check "the send $label: the server took the file's two reports" \
+      grep -q ': sent 1 Bundle of 2 reports: ' "$work/send.err"
+    check "the send $label: the state is in the account's folder" \
+      test -s "$home/etohdsmv.send-state"
+    refused_by_unit "$trace/log" "$installed/voruvezirud-send.service" >"$work/refused.txt"
+    check "the send $label needs nothing that the unit refuses" test ! -s "$work/refused.txt" ||
+      cat "$work/refused.txt"
+  done <<SENDS
+without a clinic's CA|$plain|
+with a clinic's CA|$tls|ca.pem
+SENDS
+fi
 finish
