@@ -113,13 +113,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries that the programs link, as dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The postinst makes the account and the folders at once, with
-# systemd-sysusers (of systemd, or standing alone) and systemd-tmpfiles; it
-# starts nothing.
+# systemd-sysusers and systemd-tmpfiles, of systemd or standing alone (a
+# system without systemd has both only from these packages); it starts
+# nothing. chattr and lsattr (e2fsprogs) lift the report file's append-only
+# attribute, for a rotation as the guide says and for a purge.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "systemd | systemd-standalone-sysusers | systemd-sysusers")
+    "systemd | systemd-standalone-sysusers, systemd | systemd-standalone-tmpfiles, e2fsprogs")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles
-    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst)
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

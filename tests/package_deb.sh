@@ -8,8 +8,9 @@
 # shared report file cannot be taken from the others. The nightly send is set
 # up as docs/fhir.md says and its unit's command runs as the unit would run
 # it, with and without a clinic's CA, within what the unit allows; the units
-# pass systemd-analyze. `cmake --install` under another prefix puts the same
-# files in the same places.
+# pass systemd-analyze. The postrm's purge keeps the clinic's files and says
+# so. `cmake --install` under another prefix puts the same files in the same
+# places.
 #   package_deb.sh BUILD_DIR VERSION
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -24,7 +25,7 @@ new_workdir
 # The report files that systemd-tmpfiles made append-only would outlast the
 # test's folder.
 lift_attributes() {
-  chattr -R -a "$work/root/var/lib/voruvezirud" 2>/dev/null
+  chattr -R -a "$work/root/var/lib/voruvezirud" "$work/fresh/var/lib/voruvezirud" 2>/dev/null
   stop_servers
 }
 trap lift_attributes EXIT
@@ -82,11 +83,16 @@ deb=$work/cpack/voruvezirud_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls "$work/cpack"; echo "FAIL: no package $deb"; exit 1; }
 
 # Depends must come from dpkg-shlibdeps: the C library, and libcrypto's
-# package for the exporter.
+# package for the exporter; and must hold both programs that the postinst
+# runs, from systemd or the packages of each alone, never from elsewhere.
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 check "Depends names the C library" grep -q 'libc6 (>=' <<<"$depends"
 check "Depends names libcrypto's package" grep -q 'libssl' <<<"$depends"
+for tool in sysusers tmpfiles; do
+  check "Depends holds systemd-$tool" \
+    grep -qE "(^|, )systemd \| systemd-standalone-$tool(,|$)" <<<"$depends"
+done
 check "the package's settings are a conffile" \
   test "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = /etc/voruvezirud/send.conf
 
@@ -427,4 +433,43 @@ without a clinic's CA|$plain|
 with a clinic's CA|$tls|ca.pem
 SENDS
 fi
+
+# The postrm's purge, run as dpkg runs it (once it has removed the
+# conffile): where the send has run, it keeps the reports, the state, the
+# key and the account, and says so, and removes the timer's enabling and its
+# stamp; in a fresh install, it removes the empty report file and the
+# package's folders as well.
+mkdir -p "$work/root/var/lib/systemd/timers"
+: >"$work/root/var/lib/systemd/timers/stamp-voruvezirud-send.timer"
+fresh=$work/fresh
+dpkg-deb -x "$deb" "$fresh"
+DPKG_ROOT=$fresh sh "$work/control/postinst" configure >"$work/postinst.log" 2>&1 ||
+  { cat "$work/postinst.log"; echo "FAIL: the postinst in a fresh root"; exit 1; }
+kept_everything="/var/lib/voruvezirud/reports|/etc/voruvezirud|the account and group voruvezirud"
+[ -e "$home/etohdsmv.send-state" ] &&
+  kept_everything="/var/lib/voruvezirud/reports|/var/lib/voruvezirud/etohdsmv.send-state|/etc/voruvezirud|the account and group voruvezirud"
+while IFS='|' read -r label root kept; do
+  rm "$root/etc/voruvezirud/send.conf"
+  DPKG_ROOT=$root sh "$work/control/postrm" purge >"$work/postrm.out" 2>"$work/postrm.err"
+  check "the purge $label runs (status $?)" test $? -eq 0 || cat "$work/postrm.err"
+  said=$(sed -n 's/^voruvezirud: purge keeps \([^:]*\): .*/\1/p' "$work/postrm.err" | paste -sd '|')
+  check "the purge $label says that it keeps ${kept//|/, }" test "$said" = "$kept" ||
+    cat "$work/postrm.err"
+  for path in /var/lib/voruvezirud/reports /var/lib/voruvezirud/etohdsmv.send-state /etc/voruvezirud; do
+    if grep -qF "|$path|" <<<"|$kept|"; then
+      check "the purge $label keeps $path" test -e "$root$path"
+    else
+      check "the purge $label leaves no $path" test ! -e "$root$path"
+    fi
+  done
+  for path in /etc/systemd/system/timers.target.wants/voruvezirud-send.timer \
+    /var/lib/systemd/timers/stamp-voruvezirud-send.timer; do
+    check "the purge $label removes $path" test ! -e "$root$path" -a ! -L "$root$path"
+  done
+done <<PURGES
+where the send has run|$work/root|$kept_everything
+of a fresh install|$fresh|the account and group voruvezirud
+PURGES
+check "the purge of a fresh install leaves nothing of the package's folders" \
+  test ! -e "$fresh/var/lib/voruvezirud" -a ! -e "$fresh/etc/voruvezirud"
 finish
