@@ -18,7 +18,7 @@ version=$2
 
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in cpack lintian dpkg-deb dpkg-shlibdeps man scdoc systemd-analyze \
-  systemd-sysusers systemd-tmpfiles systemctl; do
+  systemd-sysusers systemd-tmpfiles systemctl chattr lsattr; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 new_workdir
@@ -377,7 +377,9 @@ for path, flags in re.findall(r"open(?:at)?\((?:AT_FDCWD, )?\"([^\"]*)\", ([A-Z_
 # server whose certificate that CA issued. Under strace, to show that the
 # send needs nothing that the unit refuses.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  command -v strace >/dev/null || { echo "FAIL: strace is not installed"; exit 1; }
+  for tool in openssl strace; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+  done
   need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
   etc=$work/root/etc/voruvezirud
   (umask 077 && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 \
