@@ -12,7 +12,7 @@
 # so. `cmake --install` under another prefix puts the same files in the same
 # places.
 #   package_deb.sh BUILD_DIR VERSION
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib.sh" || exit 1
 build=$1
 version=$2
 
@@ -245,7 +245,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     printf '%s\n' 13/12/2026 Eva Lind 02/05/1980 y n y n n y n n n y n |
       (cd "$reports" && ulimit -f "$blocks" &&
         setpriv --reuid=5001 --regid=5000 --groups="$gid" "$bin/voruvezirud" \
-          >/dev/null 2>"$work/interviewer.err")
+          >/dev/null) 2>"$work/interviewer.err"
     status=$?
     check "a save that the append-only file cannot cut back fails (status $status)" test "$status" -eq 1
     check "the questionnaire says that the file ends with part of its report" \
