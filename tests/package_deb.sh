@@ -445,8 +445,16 @@ mkdir -p "$work/root/var/lib/systemd/timers"
 : >"$work/root/var/lib/systemd/timers/stamp-voruvezirud-send.timer"
 fresh=$work/fresh
 dpkg-deb -x "$deb" "$fresh"
+# Where an earlier version's example unit was copied into /etc, the
+# postinst says that it hides the package's.
+mkdir -p "$fresh/etc/systemd/system"
+cp "$fresh/usr/lib/systemd/system/voruvezirud-send.service" "$fresh/etc/systemd/system/"
 DPKG_ROOT=$fresh sh "$work/control/postinst" configure >"$work/postinst.log" 2>&1 ||
   { cat "$work/postinst.log"; echo "FAIL: the postinst in a fresh root"; exit 1; }
+check "the postinst says that a copy of the service in /etc hides the package's" \
+  grep -q "^voruvezirud: /etc/systemd/system/voruvezirud-send.service hides the package's " \
+  "$work/postinst.log" || cat "$work/postinst.log"
+rm "$fresh/etc/systemd/system/voruvezirud-send.service"
 kept_everything="/var/lib/voruvezirud/reports|/etc/voruvezirud|the account and group voruvezirud"
 [ -e "$home/etohdsmv.send-state" ] &&
   kept_everything="/var/lib/voruvezirud/reports|/var/lib/voruvezirud/etohdsmv.send-state|/etc/voruvezirud|the account and group voruvezirud"
