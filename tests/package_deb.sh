@@ -400,7 +400,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     -e "s|/var/lib/voruvezirud|$home|g" "$work/root/usr/lib/voruvezirud/send-nightly" \
     >"$work/send-nightly"
   chmod 755 "$work/send-nightly"
-  while IFS='|' read -r label url ca; do
+  while IFS='|' read -r label url ca log; do
     # The administrator's settings, as an editor would leave them.
     sed -i -e "s|^VORUVEZIRUD_SEND_URL=.*|VORUVEZIRUD_SEND_URL=$url|" "$etc/send.conf"
     if [ -n "$ca" ]; then cp "$work/$ca" "$etc/clinic-ca.pem"; fi
@@ -424,15 +424,16 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     echo "the send $label: status $status"
     check "the send $label: status 0 (got $status)" test "$status" -eq 0 || cat "$work/send.err"
     check "the send $label: the server took the file's two reports" \
-      grep -q ': sent 1 Bundle of 2 reports: ' "$work/send.err"
+      grep -qx 'transaction 1: [0-9]* entries, 2 reports' <(grep '^transaction ' "$work/$log") ||
+      cat "$work/$log"
     check "the send $label: the state is in the account's folder" \
       test -s "$home/etohdsmv.send-state"
     refused_by_unit "$trace/log" "$installed/voruvezirud-send.service" >"$work/refused.txt"
     check "the send $label needs nothing that the unit refuses" test ! -s "$work/refused.txt" ||
       cat "$work/refused.txt"
   done <<SENDS
-without a clinic's CA|$plain|
-with a clinic's CA|$tls|ca.pem
+without a clinic's CA|$plain||plain.err
+with a clinic's CA|$tls|ca.pem|tls.err
 SENDS
 fi
 
