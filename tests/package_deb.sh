@@ -184,6 +184,16 @@ else
   attributes=no
   echo "the report file's append-only attribute is not tried: this file system has none"
 fi
+# An upgrade from a version whose report folder was 2770 and whose file
+# could be emptied runs the postinst again, which mends both.
+chmod 2770 "$reports"
+if [ "$attributes" = yes ]; then chattr -a "$shared"; fi
+DPKG_ROOT=$work/root sh "$work/control/postinst" configure 1.0.0 >"$work/postinst.log" 2>&1
+check "the postinst of an upgrade makes the report folder sticky again (got $(stat -c %a "$reports"))" \
+  test $? -eq 0 -a "$(stat -c %a "$reports")" = 3770 || cat "$work/postinst.log"
+if [ "$attributes" = yes ]; then
+  check "the postinst of an upgrade makes the report file append-only again" append_only "$shared"
+fi
 
 # Runs an interview of the client $2 $3 as the interviewer $1 of the group in
 # the shared folder, with the questionnaire's standard error in
