@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,23 @@ TEST_F(AppendFileTest, PiecesLandInOrderWithEveryLineEnd) {
   ASSERT_TRUE(outcome.saved) << outcome.reason;
   EXPECT_EQ(contents(path_),
             "one" + kLineEnd + "two" + kLineEnd + kLineEnd + "three");
+}
+
+// In a folder named in Polish and Greek letters, which Windows' ANSI code
+// page of Western Europe lacks: a new file, then one that is there (its lock
+// and its identity by name).
+TEST_F(AppendFileTest, SavesInAFolderNamedInAnyLetters) {
+  namespace fs = std::filesystem;
+  const fs::path folder = folder_.path() / fs::u8path("Berichte łódź Ω");
+  ASSERT_TRUE(fs::create_directory(folder));
+  const fs::path file = folder / "etohdsmv.txt";
+  for (int saves = 1; saves <= 2; ++saves) {
+    const SaveOutcome outcome = appendWhole(file.u8string(), {"a report\n"});
+    ASSERT_TRUE(outcome.saved) << outcome.reason;
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(saved, "a report" + kLineEnd + "a report" + kLineEnd);
 }
 
 #ifndef _WIN32

@@ -5,10 +5,12 @@
 
 #include "export/export_run.h"
 #include "platform/console.h"
+#include "platform/entry.h"
 #include "platform/messages.h"
 #include "platform/signals.h"
 
-int main(int argc, char** argv) {
+// Called by the platform's entry, with the arguments in UTF-8.
+int voruvezirud::programMain(int argc, char** argv) {
   const bool closed = voruvezirud::standardOutputClosed();
   // The help's lines end in LF, as everywhere; text mode would add a CR.
   voruvezirud::useBinaryStandardOutput();

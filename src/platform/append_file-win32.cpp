@@ -3,6 +3,7 @@
 #include "platform/append_file-platform.h"
 #include "platform/file_lock.h"
 #include "platform/text.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -79,7 +80,7 @@ bool openFailurePasses(SystemErrorCode error) {
 // the file while a save waits for it.
 bool openForAppend(const std::string& path, bool& created, FileHandle& file,
                    SystemErrorCode& error) {
-  file = CreateFileA(path.c_str(), GENERIC_WRITE,
+  file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   error = GetLastError();
@@ -98,8 +99,8 @@ namespace {
 // reports go with the file when the last of them closes it.
 void removeIfUnused(const std::string& path, const FileIdentity& created) {
   HANDLE file =
-      CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(widePath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   FileIdentity named;
   LARGE_INTEGER size{};

@@ -1,6 +1,7 @@
 // The file lock on Windows: LockFileEx's byte-range locks, which bar even
 // reading the bytes that another program holds exclusively.
 #include "platform/file_lock.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -53,7 +54,7 @@ bool identityOf(FileHandle file, FileIdentity& identity) {
 
 bool identityAt(const std::string& path, FileIdentity& identity) {
   HANDLE named =
-      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+      CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;

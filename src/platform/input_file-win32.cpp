@@ -5,6 +5,7 @@
 #include "platform/file_lock.h"
 #include "platform/input_file.h"
 #include "platform/system_error.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -16,7 +17,7 @@ bool InputFile::openHere(const std::string& path, bool& lockable,
     return true;
   }
   // Writers may go on appending, renaming or removing it meanwhile.
-  handle_ = CreateFileA(path.c_str(), GENERIC_READ,
+  handle_ = CreateFileW(widePath(path).c_str(), GENERIC_READ,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "platform/messages.h"
-#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -11,7 +10,7 @@ std::string asStandardErrorText(std::string_view text) {
   return std::string(text);
 }
 
-void writeToStandardError(std::string_view text) {
+void writeStandardErrorText(std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t written =
@@ -23,13 +22,8 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-std::string shownFileName(std::string_view name) {
-  std::string text;
-  std::size_t badAt = 0;
-  utf8Decoder().toUtf8(name, text, badAt);
-  std::string shown = withControlsNamed(text);
-  // A name's direction override ends with the name.
-  return shown + directionClosers(shown);
+void writeToStandardError(std::string_view text) {
+  writeStandardErrorText(text);
 }
 
 }  // namespace voruvezirud

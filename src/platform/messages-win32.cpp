@@ -1,8 +1,36 @@
+// Standard error on Windows: CR LF line ends, and a console written in
+// UTF-16, which shows every character whatever the console's code page.
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
+namespace {
+
+// A console takes UTF-16 whole; a message of UTF-8 (every message but the
+// questionnaire's copy of a report it could not save, whose typed words are
+// in the console's code page) goes to it that way. Anything else goes as
+// bytes, as it always did. False when the handle is no console.
+bool writeToConsole(HANDLE err, std::string_view text) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(err, &mode) || !isValidUtf8(text)) return false;
+  const std::wstring wide = wideFromUtf8(text);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(err, wide.data() + done,
+                       static_cast<DWORD>(wide.size() - done), &written,
+                       nullptr) ||
+        written == 0) {
+      break;
+    }
+    done += written;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string asStandardErrorText(std::string_view text) {
   std::string lines;
@@ -11,16 +39,15 @@ std::string asStandardErrorText(std::string_view text) {
   return lines;
 }
 
-void writeToStandardError(std::string_view text) {
-  const std::string lines = asStandardErrorText(text);
+void writeStandardErrorText(std::string_view text) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+  if (writeToConsole(err, text)) return;
   std::size_t done = 0;
-  while (done < lines.size()) {
+  while (done < text.size()) {
     DWORD written = 0;
-    if (!WriteFile(err, lines.data() + done,
-                   static_cast<DWORD>(lines.size() - done), &written,
-                   nullptr) ||
+    if (!WriteFile(err, text.data() + done,
+                   static_cast<DWORD>(text.size() - done), &written, nullptr) ||
         written == 0) {
       return;
     }
@@ -28,15 +55,8 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
-// The name is in the ANSI code page, where a byte from 0x80 up is a letter,
-// not a control.
-std::string shownFileName(std::string_view name) {
-  std::string shown;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 0x20 || byte == 0x7F ? namedByte(byte) : std::string(1, c);
-  }
-  return shown;
+void writeToStandardError(std::string_view text) {
+  writeStandardErrorText(asStandardErrorText(text));
 }
 
 }  // namespace voruvezirud

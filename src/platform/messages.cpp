@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include "platform/text.h"
+
 namespace voruvezirud {
 
 std::string messageLine(std::string_view program, std::string_view subject,
@@ -40,5 +42,15 @@ int MessageBuffer::sync() {
 }
 
 MessageStream::MessageStream() : std::ostream(nullptr) { rdbuf(&buffer_); }
+
+// Both systems' names are UTF-8 here: Windows' come from its UTF-16.
+std::string shownFileName(std::string_view name) {
+  std::string text;
+  std::size_t badAt = 0;
+  utf8Decoder().toUtf8(name, text, badAt);
+  std::string shown = withControlsNamed(text);
+  // A name's direction override ends with the name.
+  return shown + directionClosers(shown);
+}
 
 }  // namespace voruvezirud

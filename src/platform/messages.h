@@ -34,6 +34,13 @@ std::string asStandardErrorText(std::string_view text);
 // appending its lines, then never mix parts of their lines.
 void writeToStandardError(std::string_view text);
 
+// The same write for text already made by asStandardErrorText. On a Windows
+// console, text of UTF-8 goes as UTF-16, which shows whatever the console's
+// code page; to a file or a pipe, and text that is not UTF-8 (the typed
+// words of a report the questionnaire could not save, in the console's code
+// page), go as their bytes.
+void writeStandardErrorText(std::string_view text);
+
 // Holds what is written until a flush, then writes it with
 // writeToStandardError; a line written and then flushed goes out whole.
 class MessageBuffer : public std::streambuf {

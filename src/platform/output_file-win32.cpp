@@ -3,6 +3,7 @@
 #include "platform/output_file-platform.h"
 #include "platform/output_file.h"
 #include "platform/system_error.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -45,7 +46,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
                                                std::string* err) {
   // A device or a pipe at the name (NUL, CON) is written in place.
   HANDLE named =
-      CreateFileA(path.c_str(), GENERIC_WRITE,
+      CreateFileW(widePath(path).c_str(), GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named != INVALID_HANDLE_VALUE) {
@@ -59,7 +60,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path,
     std::string newPath = newNameBeside(path, attempt);
     // Its removal is shared, so that an end request can remove it while it
     // is open.
-    HANDLE file = CreateFileA(newPath.c_str(), GENERIC_WRITE,
+    HANDLE file = CreateFileW(widePath(newPath).c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -101,7 +102,7 @@ bool flushFolderFiles(const std::string&, std::string*) { return true; }
 // MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 bool renameOver(const std::string& from, const std::string& to,
                 std::string* err) {
-  if (MoveFileExA(from.c_str(), to.c_str(),
+  if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
@@ -109,7 +110,9 @@ bool renameOver(const std::string& from, const std::string& to,
   return false;
 }
 
-void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void removeFile(const std::string& path) {
+  DeleteFileW(widePath(path).c_str());
+}
 
 void syncFolder(const std::string&) {}
 

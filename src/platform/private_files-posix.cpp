@@ -1,4 +1,5 @@
 // Private files on POSIX: their modes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,42 @@ bool makePrivateFolder(const std::string& path, std::string* err) {
   errno = 0;
   if (::mkdir(path.c_str(), 0700) == 0) return true;
   *err = errnoText(errno != 0 ? errno : EIO);
+  return false;
+}
+
+bool nothingAt(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) != 0 &&
+         (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool findInFolder(const std::string& folder,
+                  bool (*wanted)(const std::string& name), std::string* found,
+                  std::string* err) {
+  found->clear();
+  errno = 0;
+  DIR* const names = ::opendir(folder.c_str());
+  if (names == nullptr) {
+    *err = errnoText(errno != 0 ? errno : EIO);
+    return false;
+  }
+  int error = 0;
+  for (;;) {
+    // readdir tells its end and its failure apart by errno alone.
+    errno = 0;
+    const dirent* entry = ::readdir(names);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (wanted(entry->d_name)) {
+      *found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(names);
+  if (error == 0) return true;
+  *err = errnoText(error);
   return false;
 }
 

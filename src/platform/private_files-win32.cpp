@@ -1,21 +1,79 @@
 // Private files on Windows, where a new file or folder takes its parent
 // folder's permissions.
-#include <direct.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/private_files.h"
 #include "platform/system_error.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
+namespace {
+
+// A failed file call in the C library's words where it has them, as the
+// programs' other file messages on both systems.
+std::string fileErrorText(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return errnoText(ENOENT);
+    case ERROR_ACCESS_DENIED:
+      return errnoText(EACCES);
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return errnoText(EEXIST);
+    default:
+      return systemErrorText(error);
+  }
+}
+
+}  // namespace
 
 bool makePrivateFolder(const std::string& path, std::string* err) {
-  errno = 0;
-  if (::_mkdir(path.c_str()) == 0) return true;
-  *err = errnoText(errno != 0 ? errno : EIO);
+  if (CreateDirectoryW(widePath(path).c_str(), nullptr)) return true;
+  *err = fileErrorText(GetLastError());
   return false;
+}
+
+bool nothingAt(const std::string& path) {
+  if (GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool findInFolder(const std::string& folder,
+                  bool (*wanted)(const std::string& name), std::string* found,
+                  std::string* err) {
+  found->clear();
+  const char last = folder.empty() ? '\\' : folder.back();
+  const std::string pattern =
+      folder + (last == '/' || last == '\\' || last == ':' ? "*" : "\\*");
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW(widePath(pattern).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A folder with no names at all (a drive's root) finds none.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    *err = fileErrorText(GetLastError());
+    return false;
+  }
+  bool read = true;
+  do {
+    const std::string name = utf8FromWide(entry.cFileName);
+    if (wanted(name)) {
+      *found = name;
+      break;
+    }
+    if (!FindNextFileW(search, &entry)) {
+      read = GetLastError() == ERROR_NO_MORE_FILES;
+      if (!read) *err = fileErrorText(GetLastError());
+      break;
+    }
+  } while (true);
+  FindClose(search);
+  return read;
 }
 
 bool othersMayRead(const std::string& /*path*/, unsigned* /*mode*/) {
@@ -28,23 +86,19 @@ const char* specialFileKind(const std::string& /*path*/) { return nullptr; }
 
 bool readRegularFile(const std::string& path, std::size_t maxBytes,
                      std::string* bytes, std::string* err) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring name = widePath(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     *err = errnoText(EISDIR);
     return false;
   }
   const HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ,
+      CreateFileW(name.c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    // In the C library's words, as the programs' other file messages.
-    const DWORD error = GetLastError();
-    *err = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-               ? errnoText(ENOENT)
-           : error == ERROR_ACCESS_DENIED ? errnoText(EACCES)
-                                          : systemErrorText(error);
+    *err = fileErrorText(GetLastError());
     return false;
   }
   // A pipe or a device ("CON", "\\.\pipe\...") in a file's place.

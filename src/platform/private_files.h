@@ -1,7 +1,7 @@
-// Files kept to their owner: a folder made for the owner alone, whether
-// others may read a file that should be private, and the reading of a small
-// file of settings or secrets (a token, a key, a state) that must be a
-// regular file.
+// Files kept to their owner: a folder made for the owner alone and the
+// names in it, whether others may read a file that should be private, and
+// the reading of a small file of settings or secrets (a token, a key, a
+// state) that must be a regular file.
 #ifndef VORUVEZIRUD_PLATFORM_PRIVATE_FILES_H_
 #define VORUVEZIRUD_PLATFORM_PRIVATE_FILES_H_
 
@@ -13,6 +13,18 @@ namespace voruvezirud {
 // Makes the folder, on POSIX open to its owner alone (mode 0700), on Windows
 // with its parent folder's permissions; false with the C library's reason.
 bool makePrivateFolder(const std::string& path, std::string* err);
+
+// Whether the system says that nothing is at the path (no such file, or no
+// such folder on the way): a first send's state, a folder still to be made.
+// Any other failure to look is not "nothing": the open that follows says it.
+bool nothingAt(const std::string& path);
+
+// The first name in the folder (the system's order; "." and ".." too) for
+// which `wanted` is true, in *found, or "" when none is; false with the
+// system's reason when the folder cannot be read.
+bool findInFolder(const std::string& folder,
+                  bool (*wanted)(const std::string& name), std::string* found,
+                  std::string* err);
 
 // Whether the regular file's mode lets its group or others read it, with the
 // mode's permission bits in *mode. False for anything but a regular file,

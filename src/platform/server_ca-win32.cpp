@@ -21,10 +21,9 @@ constexpr DWORD kMaxFileBytes = 1024 * 1024;
 // The file's bytes, at most kMaxFileBytes; false with the system's reason.
 bool readSmallFile(const std::string& path, std::string* text,
                    std::string* err) {
-  const HANDLE file =
-      CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(
+      widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *err = systemErrorText(GetLastError());
     return false;

@@ -2,8 +2,10 @@
 // takes on a thread of its own.
 #include <atomic>
 
+#include "platform/messages.h"
 #include "platform/signals-platform.h"
 #include "platform/signals.h"
+#include "platform/utf16.h"
 #include "platform/windows_api.h"
 
 namespace voruvezirud {
@@ -26,19 +28,16 @@ BOOL WINAPI endAfterSave(DWORD) {
 }  // namespace
 
 // A file still open here was opened with its removal shared: the name goes
-// at once, the file when the run ends.
+// at once, the file when the run ends. The handler runs on a thread of its
+// own, where converting the name and allocating are safe.
 void removeNamedFiles() {
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   Removal* const table = gRemovals;
   for (std::size_t i = 0; i < gRemovalSlots; ++i) {
     const Removal& removal = table[i];
     if (!removal.used) continue;
-    DeleteFileA(removal.path);
-    DWORD written = 0;
-    if (err != nullptr && err != INVALID_HANDLE_VALUE) {
-      WriteFile(err, removal.notice, static_cast<DWORD>(removal.noticeLength),
-                &written, nullptr);
-    }
+    DeleteFileW(widePath(removal.path).c_str());
+    writeStandardErrorText(
+        std::string_view(removal.notice, removal.noticeLength));
   }
 }
 

@@ -46,15 +46,6 @@ const char* knownError(unsigned long code) {
   }
 }
 
-std::string narrow(const wchar_t* text, DWORD length) {
-  const int size = WideCharToMultiByte(
-      CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(),
-                      size, nullptr, nullptr);
-  return out;
-}
-
 }  // namespace
 
 std::string winHttpError(unsigned long code) {
@@ -65,7 +56,8 @@ std::string winHttpError(unsigned long code) {
       GetModuleHandleW(L"winhttp.dll"), code, 0,
       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message;
-  if (length > 0 && text != nullptr) message = narrow(text, length);
+  if (length > 0 && text != nullptr)
+    message = utf8FromWide(std::wstring_view(text, length));
   if (text != nullptr) LocalFree(text);
   while (!message.empty() &&
          (message.back() == '\n' || message.back() == '\r' ||
@@ -76,16 +68,6 @@ std::string winHttpError(unsigned long code) {
     message = knownError(code);
   if (message.empty()) message = systemErrorText(code);
   return message + " (WinHTTP error " + std::to_string(code) + ")";
-}
-
-std::wstring wideFromUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size);
-  return out;
 }
 
 }  // namespace voruvezirud

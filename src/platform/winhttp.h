@@ -1,5 +1,6 @@
-// What the programs' WinHTTP code shares (Windows only): text as WinHTTP
-// takes it, a handle that closes itself, and WinHTTP's errors in words.
+// What the programs' WinHTTP code shares (Windows only): a handle that
+// closes itself, and WinHTTP's errors in words; text goes to WinHTTP as
+// UTF-16 (utf16.h).
 #ifndef VORUVEZIRUD_PLATFORM_WINHTTP_H_
 #define VORUVEZIRUD_PLATFORM_WINHTTP_H_
 
@@ -9,10 +10,9 @@
 
 #include <string>
 
-namespace voruvezirud {
+#include "platform/utf16.h"
 
-// UTF-8 text as the UTF-16 that WinHTTP takes.
-std::wstring wideFromUtf8(const std::string& text);
+namespace voruvezirud {
 
 // A WinHTTP handle, closed when it goes.
 class WinHttpHandle {

@@ -61,6 +61,9 @@ bool saveReport(const AssessmentRecord& record, std::ostream& err) {
                            " now ends with an incomplete copy of this report",
                        outcome.cutBackReason);
   }
+  // The messages go before the copy, and apart from it: the copy's typed
+  // words are in the console's code page, the messages' words in UTF-8.
+  err.flush();
   for (std::string_view piece : report.views()) err << piece;
   err << "\n";
   err.flush();

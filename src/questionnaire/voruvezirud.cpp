@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/entry.h"
 #include "platform/messages.h"
 #include "platform/signals.h"
 #include "questionnaire/interview.h"
@@ -57,7 +58,8 @@ int answerArguments(int argc, char** argv, std::ostream& out,
 }  // namespace
 }  // namespace voruvezirud
 
-int main(int argc, char** argv) {
+// Called by the platform's entry, with the arguments in UTF-8.
+int voruvezirud::programMain(int argc, char** argv) {
   // Standard error that writes each flushed message in one go.
   voruvezirud::MessageStream err;
   // No failure may end a run with an abort and a core file.

@@ -1,9 +1,6 @@
 #include "export/fhir/bundle_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "platform/messages.h"
@@ -17,11 +14,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   const char last = folder.back();
   return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
-}
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
 }
 
 // Whether the name is one that the curl loop's bundle-*.json takes.
@@ -44,24 +36,15 @@ std::string bundleFileName(std::uint64_t n) {
 }
 
 bool BundleFiles::prepare(std::string* err) {
-  if (!exists(folder_) && !makePrivateFolder(folder_, err)) return false;
+  if (nothingAt(folder_) && !makePrivateFolder(folder_, err)) return false;
   // Any Bundle file at all, not just the first: a loop over bundle-*.json
   // would send the stale ones after the new.
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder_, error), end;
-       !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (isBundleFileName(name)) {
-      *err = "already holds the Bundles of an earlier export (" +
-             shownFileName(name) + " ...): remove them, or name another folder";
-      return false;
-    }
-  }
-  if (error) {
-    *err = error.message();
-    return false;
-  }
-  return true;
+  std::string name;
+  if (!findInFolder(folder_, isBundleFileName, &name, err)) return false;
+  if (name.empty()) return true;
+  *err = "already holds the Bundles of an earlier export (" +
+         shownFileName(name) + " ...): remove them, or name another folder";
+  return false;
 }
 
 // Each file lands whole or not at all, private, through the exporter's one

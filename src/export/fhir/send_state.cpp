@@ -1,8 +1,6 @@
 #include "export/fhir/send_state.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/input_file.h"
@@ -92,10 +90,7 @@ bool parseState(std::string_view text, SendState* state, std::string* err) {
 bool readState(const std::string& path, SendState* state, bool* found,
                std::string* err) {
   // A first send has no state yet; any other failure to open is said.
-  std::error_code error;
-  *found =
-      std::filesystem::status(std::filesystem::u8path(path), error).type() !=
-      std::filesystem::file_type::not_found;
+  *found = !nothingAt(path);
   if (!*found) return true;
   // The reason follows the file's name in a message: "NAME cannot be read:
   // the reason".
