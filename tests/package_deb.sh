@@ -25,7 +25,8 @@ new_workdir
 # The report files that systemd-tmpfiles made append-only would outlast the
 # test's folder.
 lift_attributes() {
-  chattr -R -a "$work/root/var/lib/voruvezirud" "$work/fresh/var/lib/voruvezirud" 2>/dev/null
+  chattr -R -a "$work/root/var/lib/voruvezirud" "$work/fresh/var/lib/voruvezirud" \
+    "$work/fresh-bare/var/lib/voruvezirud" 2>/dev/null
   stop_servers
 }
 trap lift_attributes EXIT
@@ -469,27 +470,53 @@ rm "$fresh/etc/systemd/system/voruvezirud-send.service"
 kept_everything="/var/lib/voruvezirud/reports|/etc/voruvezirud|the account and group voruvezirud"
 [ -e "$home/etohdsmv.send-state" ] &&
   kept_everything="/var/lib/voruvezirud/reports|/var/lib/voruvezirud/etohdsmv.send-state|/etc/voruvezirud|the account and group voruvezirud"
-while IFS='|' read -r label root kept; do
+# A purge that finds e2fsprogs removed already cannot lift the attribute:
+# its PATH holds every program but chattr and lsattr.
+bare=$work/fresh-bare
+dpkg-deb -x "$deb" "$bare"
+DPKG_ROOT=$bare sh "$work/control/postinst" configure >"$work/postinst.log" 2>&1 ||
+  { cat "$work/postinst.log"; echo "FAIL: the postinst in a fresh root"; exit 1; }
+mkdir "$work/bin"
+for dir in /usr/local/bin /usr/bin /bin; do
+  for tool in "$dir"/*; do
+    case ${tool##*/} in chattr | lsattr) continue ;; esac
+    [ -e "$work/bin/${tool##*/}" ] || ln -s "$tool" "$work/bin/${tool##*/}"
+  done
+done
+# Whether the path $1 stays with what the purge says it keeps ($2, a list
+# split by |): it is kept, or lies in a kept folder, or holds a kept file.
+kept_with() {
+  local item items
+  IFS='|' read -ra items <<<"$2"
+  for item in "${items[@]}"; do
+    case $1 in "$item" | "$item"/*) return 0 ;; esac
+    case $item in "$1"/*) return 0 ;; esac
+  done
+  return 1
+}
+while IFS='|' read -r label root path kept; do
   rm "$root/etc/voruvezirud/send.conf"
-  DPKG_ROOT=$root sh "$work/control/postrm" purge >"$work/postrm.out" 2>"$work/postrm.err"
+  DPKG_ROOT=$root PATH=$path sh "$work/control/postrm" purge >"$work/postrm.out" 2>"$work/postrm.err"
   check "the purge $label runs (status $?)" test $? -eq 0 || cat "$work/postrm.err"
   said=$(sed -n 's/^voruvezirud: purge keeps \([^:]*\): .*/\1/p' "$work/postrm.err" | paste -sd '|')
   check "the purge $label says that it keeps ${kept//|/, }" test "$said" = "$kept" ||
     cat "$work/postrm.err"
-  for path in /var/lib/voruvezirud/reports /var/lib/voruvezirud/etohdsmv.send-state /etc/voruvezirud; do
-    if grep -qF "|$path|" <<<"|$kept|"; then
-      check "the purge $label keeps $path" test -e "$root$path"
+  for file in /var/lib/voruvezirud/reports /var/lib/voruvezirud/reports/etohdsmv.txt \
+    /var/lib/voruvezirud/etohdsmv.send-state /etc/voruvezirud; do
+    if kept_with "$file" "$kept"; then
+      check "the purge $label keeps $file" test -e "$root$file"
     else
-      check "the purge $label leaves no $path" test ! -e "$root$path"
+      check "the purge $label leaves no $file" test ! -e "$root$file"
     fi
   done
-  for path in /etc/systemd/system/timers.target.wants/voruvezirud-send.timer \
+  for file in /etc/systemd/system/timers.target.wants/voruvezirud-send.timer \
     /var/lib/systemd/timers/stamp-voruvezirud-send.timer; do
-    check "the purge $label removes $path" test ! -e "$root$path" -a ! -L "$root$path"
+    check "the purge $label removes $file" test ! -e "$root$file" -a ! -L "$root$file"
   done
 done <<PURGES
-where the send has run|$work/root|$kept_everything
-of a fresh install|$fresh|the account and group voruvezirud
+where the send has run|$work/root|$PATH|$kept_everything
+of a fresh install|$fresh|$PATH|the account and group voruvezirud
+of a fresh install without e2fsprogs|$bare|$work/bin|/var/lib/voruvezirud/reports/etohdsmv.txt|the account and group voruvezirud
 PURGES
 check "the purge of a fresh install leaves nothing of the package's folders" \
   test ! -e "$fresh/var/lib/voruvezirud" -a ! -e "$fresh/etc/voruvezirud"
