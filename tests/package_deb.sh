@@ -471,17 +471,14 @@ kept_everything="/var/lib/voruvezirud/reports|/etc/voruvezirud|the account and g
 [ -e "$home/etohdsmv.send-state" ] &&
   kept_everything="/var/lib/voruvezirud/reports|/var/lib/voruvezirud/etohdsmv.send-state|/etc/voruvezirud|the account and group voruvezirud"
 # A purge that finds e2fsprogs removed already cannot lift the attribute:
-# its PATH holds every program but chattr and lsattr.
+# its PATH holds the programs that the postrm runs but chattr and lsattr.
 bare=$work/fresh-bare
 dpkg-deb -x "$deb" "$bare"
 DPKG_ROOT=$bare sh "$work/control/postinst" configure >"$work/postinst.log" 2>&1 ||
   { cat "$work/postinst.log"; echo "FAIL: the postinst in a fresh root"; exit 1; }
 mkdir "$work/bin"
-for dir in /usr/local/bin /usr/bin /bin; do
-  for tool in "$dir"/*; do
-    case ${tool##*/} in chattr | lsattr) continue ;; esac
-    [ -e "$work/bin/${tool##*/}" ] || ln -s "$tool" "$work/bin/${tool##*/}"
-  done
+for tool in sh ls grep rm rmdir getent; do
+  ln -s "$(command -v "$tool")" "$work/bin/$tool"
 done
 # Whether the path $1 stays with what the purge says it keeps ($2, a list
 # split by |): it is kept, or lies in a kept folder, or holds a kept file.
