@@ -115,6 +115,19 @@ try escapes 3 20 'HTTP 400: bad\\x1B\[1A\\x1B\[2K\\x0Dvoruvezirud-export: sent 9
 try long-words 3 20 'HTTP 400: w{400,500} \[\.\.\. 2097152 bytes in all\]$' \
   -- "${exporter[@]}" --send "$base/long-words/fhir"
 check "long-words: standard error stays short" [ "$(wc -c <"$work/long-words.err")" -lt 4000 ]
+# Headers of 300 KB in one line, or 400 KB in many: said as such, and not
+# tried again. Wine's WinHTTP cuts a header line that long short, and
+# reads on, where Windows' refuses the reply: under Wine the rest of it is
+# judged.
+for huge in huge-header many-headers; do
+  said='Bundle 1 was not sent: the server answered with headers larger than 64 KiB, which are not read$'
+  if [ "$line_end" = CRLF ] && [ "$huge" = huge-header ]; then
+    said='Bundle 1 was not sent: the server answered HTTP 200 but not with a transaction-response$'
+  fi
+  try "$huge" 3 20 "$said" \
+    -- "${exporter[@]}" --send "$base/$huge/fhir"
+  check "$huge: not tried again" bash -c "! grep -q 'trying again' '$work/$huge.err'"
+done
 # 300 MB, with and without Content-Length: not read past 4 MiB.
 for huge in huge huge-unsized; do
   try "$huge" 3 60 'the server answered HTTP 200 with a reply larger than 4 MiB, which is not read' \
@@ -144,16 +157,36 @@ side cut-once 0 30 'Bundle 1: no reply: .*; trying again in 1 s \(retry 1 of 5\)
 # Retry-After as an HTTP date three seconds ahead.
 side retry-date 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-4] s \(retry 1 of 5\)' \
   -- "${exporter[@]}" --send "$base/retry-date/fhir"
+# A reply lost after the server carried the Bundle out: the retry finds
+# every entry, which this send made.
+side lost-reply 0 30 'sent 1 Bundle of 4 reports: 0 entries created, 13 found after a lost reply, 0 the server already had, 1 retry$' \
+  -- "${exporter[@]}" --send "$base/lost-reply/fhir"
+# A slow discovery document and token endpoint are told of as they are
+# waited on.
+printf 'client-secret\n' >"$work/secret" && chmod 600 "$work/secret"
+side discover-wait 0 30 "^voruvezirud-export: Bundle 1: waiting for the server's .well-known/smart-configuration, 10 s so far$" \
+  -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" --send "$base/discover-wait/fhir"
+side token-wait 0 30 "^voruvezirud-export: Bundle 1: waiting for the token endpoint's reply, 10 s so far$" \
+  -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" \
+  --token-url "$base/token-wait/token" --send "$base/token-wait/fhir"
+# Retry-After in HTTP's obsolete date forms and with many digits: each
+# pause is the one it asks for, not the growing one (1, 2 and 4 s).
+side retry-forms 0 30 'Bundle 1: the server answered HTTP 503: busy; trying again in 3 s \(retry 2 of 5\)' \
+  -- "${exporter[@]}" --send "$base/retry-forms/fhir"
 # Busy for ever within a deadline that the pauses would pass.
 side busy 3 30 'Bundle 1 was not sent: the server answered HTTP 503: busy; not tried again, as the 5 seconds that one Bundle may take are up' \
   -- "${exporter[@]}" --deadline 5 --send "$base/busy/fhir"
 judge_all
+check "retry-forms: an RFC 850 date is waited for" \
+  grep -qE 'Bundle 1: the server answered HTTP 503: busy; trying again in [2-4] s \(retry 1 of 5\)' "$work/retry-forms.err.lf"
+check "retry-forms: an asctime date is waited for" \
+  grep -qE 'Bundle 1: the server answered HTTP 503: busy; trying again in [1-3] s \(retry 3 of 5\)' "$work/retry-forms.err.lf"
 check "silent: the wait is told after 10 s" \
   grep -q "^voruvezirud-export: Bundle 1: waiting for the server's reply, 10 s so far$" "$work/silent.err.lf"
 
 # A stop after two Bundles: the refused Bundle's report and the one after
 # it named, and the account of all four.
-try refused-after-2 3 20 'sent 2 Bundles of 2 reports: 8 entries created, 0 the server already had, 0 retries; 2 reports not sent, of the file.s 4$' \
+try refused-after-2 3 20 'sent 2 Bundles of 2 reports: 8 entries created, 0 the server already had, 0 retries; 2 reports not sent, of the file.s 4, as the server refused Bundle 3 \(HTTP 401\)$' \
   -- "${exporter[@]}" --bundle-entries 4 --send "$base/refuse-after-2/fhir"
 check "refused-after-2: Bundle 3 and its report are named" \
   grep -q 'Bundle 3 was not sent: the server answered HTTP 401: token expired' "$work/refused-after-2.err.lf"
@@ -175,14 +208,39 @@ check "many reports: exit status 3 (got $status)" [ "$status" -eq 3 ]
 check "many reports: those after the stop counted, the first and last named" \
   grep -qE ': line [0-9]+, byte [0-9]+: report 4 and 21 more up to report 25 \(line [0-9]+, byte [0-9]+\) were not sent, as the sending stopped at Bundle 3$' "$work/many.err.lf"
 check "many reports: a screenful at most" [ "$(wc -l <"$work/many.err.lf")" -le 24 ]
-check "many reports: the account" grep -q "; 23 reports not sent, of the file's 25$" "$work/many.err.lf"
+check "many reports: the account" grep -q "; 23 reports not sent, of the file's 25, as the server refused Bundle 3 (HTTP 401)$" "$work/many.err.lf"
 (cd "$work/many" && "${exporter[@]}" --send "$base/escapes-many/fhir" etohdsmv.txt) >/dev/null 2>"$work/many.err"
 tr -d '\r' <"$work/many.err" >"$work/many.err.lf"
 check "many reports in one Bundle: counted, the first and last named" \
   grep -qE ': line 1, byte 0: report 1 and 24 more up to report 25 \(line [0-9]+, byte [0-9]+\) are in Bundle 1, which was not sent$' "$work/many.err.lf"
-# A server that cannot be reached is named in the system's words.
+# A server that cannot be reached is named in the system's words, and the
+# closing line, the journal's last, says so.
 try unreachable 3 20 "Bundle 1 was not sent: no reply: .*[Cc]ould(n't| not) connect to (the )?server" \
   -- "${exporter[@]}" --send "http://127.0.0.1:1/fhir"
+check "unreachable: the closing line says why" \
+  grep -q "; 4 reports not sent, of the file's 4, as the server could not be reached$" "$work/unreachable.err.lf"
+# Its discovery document, likewise: a server that is down may give it once
+# it is up, so no other URL is asked for.
+printf 'client-secret\n' >"$work/secret" && chmod 600 "$work/secret"
+try unreachable-discovery 3 20 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration: no reply: .*[Cc]ould(n't| not) connect to (the )?server" \
+  -- "${exporter[@]}" --client-id c --client-secret-file "$work/secret" --send "http://127.0.0.1:1/fhir"
+check "unreachable-discovery: no other URL is asked for" \
+  bash -c "! grep -q 'give --token-url' '$work/unreachable-discovery.err'"
+check "unreachable-discovery: the closing line says why" \
+  grep -q "; 4 reports not sent, of the file's 4, as no access token could be had$" "$work/unreachable-discovery.err.lf"
+# With --state, the account counts the whole file and those sent before.
+mkdir "$work/counted" && cp "$work/run/etohdsmv.txt" "$work/counted/"
+(cd "$work/counted" && env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --state state \
+  --send "$base/refuse-after-1/fhir" etohdsmv.txt) >/dev/null 2>&1
+for i in 1 2; do
+  printf '13/12/2026\nCarl%s\nBerg\n02/05/1980\ny\nn\ny\nn\ny\nn\ny\nn\ny\nn\ny\n\n' "$i" |
+    (cd "$work/counted" && "${questionnaire[@]}" >/dev/null 2>&1)
+done
+(cd "$work/counted" && env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --state state \
+  --send "$base/refuse-after-1/fhir" etohdsmv.txt) >/dev/null 2>"$work/counted.err"
+tr -d '\r' <"$work/counted.err" >"$work/counted.err.lf"
+check "counted: the account of a send after --state's part" \
+  grep -q "; 2 reports not sent, of the file's 6 (4 sent before), as the server refused Bundle 1 (HTTP 401)$" "$work/counted.err.lf"
 
 if [ "$line_end" = LF ]; then
   # SIGINT while the second Bundle waits: a closing line, and the run ends
@@ -295,6 +353,26 @@ side token-silent 3 15 'Bundle 1 was not sent: no access token: the token endpoi
 side discover-silent 3 15 "Bundle 1 was not sent: no access token: the server's .well-known/smart-configuration gave no reply within the 3 seconds" \
   -- "${exporter[@]}" "${secret[@]}" --deadline 3 --send "$base/discover-silent/fhir"
 judge_all
+# A server that repeats a credential in its words, as itself, in base64 or
+# percent-encoded: the bearer token, an issued token, the client secret's
+# Basic header and the id and secret in it, a client assertion. Each is
+# struck before the words are shown.
+: >"$log"
+bearer='HTTP 401: invalid token: Bearer \[redacted\] \(base64 QmVhcmVyI[A-Za-z0-9+/]*\[redacted\][A-Za-z0-9+/=]*, sent as Bearer%20\[redacted\]\)'
+try echo-bundle-given 3 20 "$bearer" \
+  -- "${exporter[@]}" --send "$base/echo-bundle-given/fhir"
+try echo-bundle-issued 3 20 "$bearer" \
+  -- "${exporter[@]}" "${secret[@]}" --send "$base/echo-bundle-issued/fhir"
+try echo-token-basic 3 20 'no access token: the token endpoint refused: HTTP 400: invalid_client: unknown \[redacted\] \(base64 \[redacted\]=?, sent as \[redacted\]\) is c:\[redacted\] \(base64 \[redacted\]=?, sent as c%3A\[redacted\]\)$' \
+  -- "${exporter[@]}" "${secret[@]}" --token-url "$base/echo-token/token" --send "$base/echo-token/fhir"
+try echo-token-assertion 3 20 'no access token: the token endpoint refused: HTTP 400: invalid_client: unknown \[redacted\]\.\.\.$' \
+  -- "${exporter[@]}" "${key[@]}" --send "$base/echo-token/fhir"
+check "echo: the server repeated each kind of credential" \
+  [ "$(grep -c '^echoed ' "$log")" -ge 10 ]
+grep '^echoed ' "$log" | cut -d ' ' -f 2- | sort -u >"$work/echoed"
+check "echo: no message repeats what the server echoed" \
+  bash -c "! grep -qFf '$work/echoed' '$work'/echo-*.err"
+check "echo: nor the client secret or the issued token" bash -c "! grep -qE 'client-secret|granted-' '$work'/echo-*.err"
 # A user name or password in a URL is refused in every scheme, and never
 # written or shown.
 try userinfo-https 2 20 '--send: a user name or password in the URL is never sent' \

@@ -9,6 +9,9 @@
 namespace voruvezirud {
 namespace {
 
+// No credentials to strike.
+const Redaction none;
+
 // A transaction-response whose entries have these statuses.
 std::string transactionResponse(const std::vector<std::string>& statuses,
                                 const std::string& failedText = "") {
@@ -109,7 +112,7 @@ TEST(FhirSend, OnlyATransactionResponseOfSuccessesCountsAsSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.reply.status) + " " + c.reply.body);
-    const ReplyVerdict verdict = judgeReply(c.reply, c.entries);
+    const ReplyVerdict verdict = judgeReply(c.reply, c.entries, none);
     EXPECT_EQ(verdict.sent, c.sent) << verdict.problem;
     if (c.sent) {
       EXPECT_EQ(verdict.created, c.created);
@@ -127,7 +130,7 @@ TEST(FhirSend, WhatThisSendMadeBeforeIsNotWhatTheServerAlreadyHad) {
   const ReplyVerdict verdict = judgeReply(
       replyOf(200, transactionResponse({"200 OK", "200 OK", "200 OK",
                                         "201 Created", "201 Created"})),
-      5, {true, true, false, false, false});
+      5, none, {true, true, false, false, false});
   EXPECT_TRUE(verdict.sent) << verdict.problem;
   EXPECT_EQ(verdict.created, 2u);
   EXPECT_EQ(verdict.existing, 1u);
@@ -137,7 +140,7 @@ TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
   const std::string outcome =
       R"({"resourceType":"OperationOutcome","issue":[{"diagnostics":)"
       R"("a\u001b[1A\u001b[2K\r\u001b]0;title\u0007\u009b b"}]})";
-  EXPECT_EQ(judgeReply(replyOf(400, outcome), 1).problem,
+  EXPECT_EQ(judgeReply(replyOf(400, outcome), 1, none).problem,
             "the server answered HTTP 400: "
             "a\\x1B[1A\\x1B[2K\\x0D\\x1B]0;title\\x07\\x9B b");
   // A mebibyte of words is cut to the first few hundred bytes, not cut
@@ -148,18 +151,48 @@ TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
       judgeReply(replyOf(422, R"({"resourceType":"OperationOutcome","issue":[)"
                               R"({"details":{"text":")" +
                                   many + R"("}}]})"),
-                 1);
+                 1, none);
   EXPECT_EQ(verdict.problem, "the server answered HTTP 422: " + words +
                                  " [... " + std::to_string(many.size()) +
                                  " bytes in all]");
   HttpReply huge = replyOf(200, "");
   huge.tooLarge = true;
-  EXPECT_EQ(judgeReply(huge, 1).problem,
+  EXPECT_EQ(judgeReply(huge, 1, none).problem,
             "the server answered HTTP 200 with a reply larger than 4 MiB, "
             "which is not read");
   HttpReply lost;
   lost.error = "reset\r\x1B[2K";
-  EXPECT_EQ(judgeReply(lost, 1).problem, "no reply: reset\\x0D\\x1B[2K");
+  EXPECT_EQ(judgeReply(lost, 1, none).problem, "no reply: reset\\x0D\\x1B[2K");
+}
+
+TEST(FhirSend, TheServersWordsNeverRepeatACredential) {
+  Redaction secrets;
+  secrets.add("tok/en-42");
+  // Written with JSON's escapes, across the shown length, in a failed
+  // entry's outcome and in the client library's reason.
+  const std::string words = std::string(kHeldTextBytes - 12, 'w') +
+                            "Bearer tok\\/en-42" + std::string(2000, 'x');
+  const std::string outcome =
+      R"({"resourceType":"OperationOutcome","issue":[{"diagnostics":")" +
+      words + R"("}]})";
+  EXPECT_EQ(
+      judgeReply(replyOf(401, outcome), 1, secrets).problem,
+      "the server answered HTTP 401: " + std::string(kHeldTextBytes - 12, 'w') +
+          "Bearer [redacted] [... " +
+          std::to_string(kHeldTextBytes - 12 + 7 + 10 + 2000) +
+          " bytes in all] (the bearer token comes from "
+          "VORUVEZIRUD_FHIR_TOKEN or --token-file)");
+  EXPECT_EQ(judgeReply(replyOf(200, transactionResponse(
+                                        {"201 Created", "400 Bad Request"},
+                                        "no access for tok%2Fen-42")),
+                       2, secrets)
+                .problem,
+            "the server answered HTTP 200, but its entry 2 failed (400 Bad "
+            "Request): no access for [redacted]");
+  HttpReply lost;
+  lost.error = "header Authorization: Bearer tok/en-42 too long";
+  EXPECT_EQ(judgeReply(lost, 1, secrets).problem,
+            "no reply: header Authorization: Bearer [redacted] too long");
 }
 
 TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
@@ -185,6 +218,22 @@ TEST(FhirSend, BusyServersAndLostConnectionsAreRetriedWithinTheBound) {
       {503, false, "Sat, 21 Nov 2026 07:28:00 GMT", 1, 60},
       {503, false, "Wed, 21 Oct 2026 07:28:00 CET", 2, 2},
       {503, false, "Wed, 21 Xyz 2026 07:28:00 GMT", 3, 4},
+      // The obsolete forms, which a recipient must still read: RFC 850's,
+      // its two-digit year the latest not more than 50 years ahead, and
+      // asctime's, its day padded with a space.
+      {503, false, "Wednesday, 21-Oct-26 07:28:05 GMT", 3, 5},
+      {503, false, "Monday, 21-Oct-76 07:28:00 GMT", 3, 60},
+      {503, false, "Thursday, 21-Oct-77 07:28:00 GMT", 3, 0},
+      {503, false, "Wed, 21-Oct-26 07:28:05 GMT", 3, 4},
+      {503, false, "Wed Oct 21 07:28:09 2026", 3, 9},
+      {503, false, "Sun Nov  1 07:28:00 2026", 3, 60},
+      {503, false, "Thu Oct  1 07:28:00 2026", 3, 0},
+      {503, false, "Thu Oct 1 07:28:00 2026", 3, 4},
+      // Seconds of any number of digits, capped.
+      {503, false, "000000000000000000000000000007", 1, 7},
+      {503, false, "1000000", 1, 60},
+      {503, false, "99999999999999999999999999999999", 1, 60},
+      {503, false, "5s", 3, 4},
       {0, true, "", 1, 1},
       {0, false, "", 1, -1},
       {500, false, "1", 1, -1},

@@ -20,7 +20,16 @@ namespace {
 class ScriptedServer : public HttpClient {
  public:
   HttpReply send(const HttpRequest& request, std::chrono::milliseconds,
-                 const Waiting&) override {
+                 const Waiting& waiting) override {
+    // A slow discovery document and token endpoint: 10 s of waiting each.
+    if (slowAuth && request.url != kBaseUrl && waiting) waiting(10);
+    if (request.url ==
+        std::string(kBaseUrl) + "/.well-known/smart-configuration") {
+      HttpReply reply;
+      reply.status = 200;
+      reply.body = std::string(R"({"token_endpoint":")") + kTokenUrl + "\"}";
+      return reply;
+    }
     if (request.url == kTokenUrl) {
       HttpReply reply;
       reply.status = 200;
@@ -35,16 +44,20 @@ class ScriptedServer : public HttpClient {
     return reply;
   }
   static constexpr char kTokenUrl[] = "https://ehr.example/token";
+  static constexpr char kBaseUrl[] = "https://ehr.example/r4";
+  bool slowAuth = false;
   std::vector<HttpReply> replies;
   std::vector<std::string> posted;
   std::int64_t now = 1000;
   int issued = 0;
 
-  // The token endpoint's client, as the exporter makes it for a secret.
-  std::unique_ptr<Credentials> credentials() {
+  // The token endpoint's client, as the exporter makes it for a secret;
+  // with the endpoint found from the base URL where discover is set.
+  std::unique_ptr<Credentials> credentials(bool discover = false) {
     EndpointClient client;
     client.clientId = "c";
-    client.tokenUrl = kTokenUrl;
+    client.baseUrl = kBaseUrl;
+    if (!discover) client.tokenUrl = kTokenUrl;
     const WallClock clock = [this] { return now; };
     return cached(clientSecret(client, "s", *this, clock), clock);
   }
@@ -118,6 +131,64 @@ TEST(FhirSendTokens, A401ToATokenAskedForJustThenStopsTheSending) {
             std::string::npos)
       << err.str();
   EXPECT_EQ(err.str().find("t2"), std::string::npos) << err.str();
+}
+
+// What a Bundle's retry after a lost reply finds may be what the lost try
+// made: counted apart, not as what the server already had.
+TEST(FhirSendTokens, WhatARetryFindsAfterALostReplyIsCountedApart) {
+  ScriptedServer server;
+  const std::unique_ptr<Credentials> tokens = givenToken("t");
+  std::ostringstream err;
+  FhirSender sender(server, *tokens, ScriptedServer::kBaseUrl, err, false,
+                    "etohdsmv.txt", [](int) {});
+  HttpReply lost;
+  lost.error = "Connection reset by peer";
+  lost.dropped = true;
+  const std::string twoFound =
+      R"({"resourceType":"Bundle","type":"transaction-response",)"
+      R"("entry":[{"response":{"status":"200 OK"}},)"
+      R"({"response":{"status":"201 Created"}}]})";
+  server.replies = {lost, answered(200, twoFound), answered(503, "{}"),
+                    answered(200, twoFound)};
+  Bundle bundle = oneEntry(1);
+  bundle.entries = 2;
+  EXPECT_TRUE(sender.take(bundle));
+  bundle.number = 2;
+  EXPECT_TRUE(sender.take(bundle));
+  sender.summarise(2, 0, 0);
+  EXPECT_NE(err.str().find("voruvezirud-export: sent Bundle 1 (1 report, 1 "
+                           "entry created, 1 found after a lost reply, 0 "
+                           "already there); 1 report so far\n"),
+            std::string::npos)
+      << err.str();
+  // A busy server's 503 was no lost reply: what it found, it had.
+  EXPECT_NE(err.str().find("voruvezirud-export: sent Bundle 2 (1 report, 1 "
+                           "entry created, 1 already there); 2 reports so "
+                           "far\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("voruvezirud-export: sent 2 Bundles of 2 reports: "
+                           "2 entries created, 1 found after a lost reply, 1 "
+                           "the server already had, 2 retries\n"),
+            std::string::npos)
+      << err.str();
+}
+
+TEST(FhirSendTokens, WaitsForTheDiscoveryDocumentAndTheTokenAreTold) {
+  ScriptedServer server;
+  server.slowAuth = true;
+  const std::unique_ptr<Credentials> tokens = server.credentials(true);
+  std::ostringstream err;
+  FhirSender sender(server, *tokens, ScriptedServer::kBaseUrl, err, false,
+                    "etohdsmv.txt", [](int) {});
+  server.replies = {answered(200, kOneCreated)};
+  EXPECT_TRUE(sender.take(oneEntry(1)));
+  EXPECT_EQ(err.str().find("voruvezirud-export: Bundle 1: waiting for the "
+                           "server's .well-known/smart-configuration, 10 s so "
+                           "far\nvoruvezirud-export: Bundle 1: waiting for the "
+                           "token endpoint's reply, 10 s so far\n"),
+            0u)
+      << err.str();
 }
 
 }  // namespace

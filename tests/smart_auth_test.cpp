@@ -13,6 +13,9 @@
 namespace voruvezirud {
 namespace {
 
+// No credentials to strike.
+const Redaction none;
+
 HttpReply replied(long status, const std::string& body) {
   HttpReply reply;
   reply.status = status;
@@ -64,7 +67,8 @@ TEST(SmartAuth, TokenRepliesAreTakenOnlyWhenWholeAndBearer) {
   for (const TokenReplyCase& c : cases) {
     TokenGrant grant;
     std::string err;
-    EXPECT_EQ(readTokenReply(replied(c.status, c.body), &grant, &err), c.taken)
+    EXPECT_EQ(readTokenReply(replied(c.status, c.body), none, &grant, &err),
+              c.taken)
         << c.body;
     if (c.taken) {
       EXPECT_EQ(grant.token, "abc");
@@ -79,11 +83,11 @@ TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
   std::string url, err;
   EXPECT_TRUE(tokenEndpointOf(
       replied(200, R"({"token_endpoint":"https://ehr.example/oauth2/token"})"),
-      &url, &err));
+      none, &url, &err));
   EXPECT_EQ(url, "https://ehr.example/oauth2/token");
   EXPECT_FALSE(tokenEndpointOf(
-      replied(200, R"({"token_endpoint":"http://ehr.example/token"})"), &url,
-      &err));
+      replied(200, R"({"token_endpoint":"http://ehr.example/token"})"), none,
+      &url, &err));
   EXPECT_NE(err.find("neither https:// nor"), std::string::npos) << err;
   // The scheme in capitals is still plain HTTP, and a name that starts
   // like a loopback address is still a name.
@@ -93,7 +97,7 @@ TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
         "http://127.1.2.3.4.5:9/token", "http://127.0.0.256/token"}) {
     EXPECT_FALSE(tokenEndpointOf(
         replied(200, std::string(R"({"token_endpoint":")") + named + "\"}"),
-        &url, &err))
+        none, &url, &err))
         << named;
     EXPECT_NE(err.find("neither https:// nor"), std::string::npos) << err;
   }
@@ -102,20 +106,30 @@ TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
         "http://LOCALHOST:9/token", "HTTPS://ehr.example/t"}) {
     EXPECT_TRUE(tokenEndpointOf(
         replied(200, std::string(R"({"token_endpoint":")") + named + "\"}"),
-        &url, &err))
+        none, &url, &err))
         << named << ": " << err;
   }
   // A user name or password is never sent, and never shown.
   EXPECT_FALSE(tokenEndpointOf(
       replied(200, R"({"token_endpoint":"https://u:s3cret@ehr.example/t"})"),
-      &url, &err));
+      none, &url, &err));
   EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
-  EXPECT_FALSE(
-      tokenEndpointOf(replied(200, R"({"token_endpoint":[]})"), &url, &err));
-  EXPECT_FALSE(tokenEndpointOf(replied(404, "{}"), &url, &err));
+  EXPECT_FALSE(tokenEndpointOf(replied(200, R"({"token_endpoint":[]})"), none,
+                               &url, &err));
+  EXPECT_FALSE(tokenEndpointOf(replied(404, "{}"), none, &url, &err));
   EXPECT_EQ(err,
             "the server's .well-known/smart-configuration: HTTP 404 (give "
             "--token-url)");
+  // A server that is down or failing has the document once it is up: no
+  // hint to give another URL.
+  HttpReply down;
+  down.error = "Couldn't connect to server";
+  EXPECT_FALSE(tokenEndpointOf(down, none, &url, &err));
+  EXPECT_EQ(err,
+            "the server's .well-known/smart-configuration: no reply: "
+            "Couldn't connect to server");
+  EXPECT_FALSE(tokenEndpointOf(replied(503, "{}"), none, &url, &err));
+  EXPECT_EQ(err, "the server's .well-known/smart-configuration: HTTP 503");
 }
 
 // A secret-based client against a scripted endpoint whose tokens live 100

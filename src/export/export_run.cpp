@@ -189,7 +189,7 @@ int sendReports(const Options& options, const FormatEntry& entry,
       readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
   // The reports before a --state's start were sent before.
-  sender.summarise(sink.summary().reports - part.skipped(), counts.afterStop);
+  sender.summarise(sink.summary().reports, part.skipped(), counts.afterStop);
   if (!options.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
                        "asked for " + std::to_string(credentials.requests()) +

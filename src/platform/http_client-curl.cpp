@@ -14,10 +14,11 @@ bool curlReady() {
   return ready;
 }
 
-// Where one exchange's reply goes, and its bound.
+// Where one exchange's reply goes, its bound, and the headers' bytes so far.
 struct Received {
   HttpReply* reply;
   std::size_t limit;
+  std::size_t headerBytes = 0;
 };
 
 // Keeps the reply up to its bound; past it the transfer stops.
@@ -33,9 +34,16 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count,
   return size * count;
 }
 
-// Keeps the Retry-After header, whatever its case.
+// Keeps the Retry-After header, whatever its case; past the headers' bound
+// the transfer stops.
 std::size_t readHeader(char* data, std::size_t size, std::size_t count,
                        void* to) {
+  auto* received = static_cast<Received*>(to);
+  received->headerBytes += size * count;
+  if (received->headerBytes > kMaxHeaderBytes) {
+    received->reply->headersTooLarge = true;
+    return 0;
+  }
   const std::string line(data, size * count);
   constexpr char kName[] = "retry-after:";
   if (line.size() > sizeof kName - 1 &&
@@ -46,7 +54,7 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count,
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
                               value.back() == ' '))
       value.pop_back();
-    static_cast<Received*>(to)->reply->retryAfter = value;
+    received->reply->retryAfter = value;
   }
   return size * count;
 }
@@ -177,6 +185,16 @@ class CurlClient : public HttpClient {
       return reply;
     }
     const CURLcode code = curl_easy_perform(curl_);
+    // A header line longer than libcurl's own bound (100 KB) never reaches
+    // readHeader: libcurl ends the transfer as out of memory, before any of
+    // the body.
+    if (reply.headersTooLarge ||
+        (code == CURLE_OUT_OF_MEMORY && reply.body.empty())) {
+      HttpReply lost;
+      lost.headersTooLarge = true;
+      lost.error = kHeadersTooLargeText;
+      return lost;
+    }
     if (reply.tooLarge) {
       reply.body.clear();
       curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -239,6 +239,10 @@ class WinHttpClient : public HttpClient {
       WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
                        sizeof feature);
     }
+    // The headers' bound, as libcurl's client keeps it.
+    DWORD headerBound = static_cast<DWORD>(kMaxHeaderBytes);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
+                     &headerBound, sizeof headerBound);
     // A redirect would carry the token elsewhere: it is an answer of its own.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
@@ -277,14 +281,13 @@ class WinHttpClient : public HttpClient {
             WINHTTP_NO_HEADER_INDEX)) {
       return failed(reply);
     }
-    wchar_t retry[64];
-    DWORD retrySize = sizeof retry;
-    if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RETRY_AFTER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, retry, &retrySize,
-                            WINHTTP_NO_HEADER_INDEX)) {
-      reply.retryAfter =
-          narrowAscii(std::wstring(retry, retrySize / sizeof(wchar_t)));
+    // Wine's WinHTTP keeps no bound on the headers: the bound is checked
+    // here too.
+    if (headerBytes(request.get()) > kMaxHeaderBytes) {
+      SetLastError(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
+      return failed(reply);
     }
+    reply.retryAfter = retryAfter(request.get());
     reply.status = static_cast<long>(status);
     const long long length = contentLength(request.get());
     if (length > static_cast<long long>(made.maxReplyBytes)) {
@@ -345,6 +348,40 @@ class WinHttpClient : public HttpClient {
     }
   }
 
+  // The reply's headers' length as received, in characters.
+  static std::size_t headerBytes(HINTERNET request) {
+    DWORD size = 0;
+    if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                            WINHTTP_HEADER_NAME_BY_INDEX,
+                            WINHTTP_NO_OUTPUT_BUFFER, &size,
+                            WINHTTP_NO_HEADER_INDEX) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      return 0;
+    }
+    return size / sizeof(wchar_t);
+  }
+
+  // The Retry-After header's value, of any length up to the headers' own
+  // bound (its seconds may have any number of digits), or none.
+  static std::string retryAfter(HINTERNET request) {
+    std::wstring value(64, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+      DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+      if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RETRY_AFTER,
+                              WINHTTP_HEADER_NAME_BY_INDEX, &value[0], &size,
+                              WINHTTP_NO_HEADER_INDEX)) {
+        value.resize(size / sizeof(wchar_t));
+        return narrowAscii(value);
+      }
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+          size > kMaxHeaderBytes * sizeof(wchar_t)) {
+        return std::string();
+      }
+      value.assign(size / sizeof(wchar_t) + 1, L'\0');
+    }
+    return std::string();
+  }
+
   // The Content-Length header's value, or -1 when there is none.
   static long long contentLength(HINTERNET request) {
     wchar_t text[32];
@@ -382,6 +419,12 @@ class WinHttpClient : public HttpClient {
   static HttpReply& failed(HttpReply& reply) {
     const DWORD code = GetLastError();
     reply.status = 0;
+    if (code == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW) {
+      reply.headersTooLarge = true;
+      reply.error = kHeadersTooLargeText;
+      reply.dropped = reply.timedOut = false;
+      return reply;
+    }
     reply.error = winHttpError(code);
     reply.dropped = isDropped(code);
     reply.timedOut = code == ERROR_WINHTTP_TIMEOUT || code == 10060;

@@ -33,6 +33,14 @@ struct HttpSettings {
 // broken server's reply from filling memory.
 constexpr std::size_t kMaxReplyBytes = std::size_t{4} << 20;
 
+// The most bytes of a reply's headers that are read, as WinHTTP's own
+// default bound: a server's headers take a few hundred bytes.
+constexpr std::size_t kMaxHeaderBytes = std::size_t{64} << 10;
+// What a message says of a reply whose headers were larger, after "answered
+// with".
+inline constexpr char kHeadersTooLargeText[] =
+    "headers larger than 64 KiB, which are not read";
+
 struct HttpRequest {
   std::string url;
   // A body makes it a POST of that content type; none, a GET.
@@ -57,6 +65,9 @@ struct HttpReply {
   std::string error;
   // The reply was larger than the request's bound, and was not read further.
   bool tooLarge = false;
+  // The reply's headers were larger than kMaxHeaderBytes, and were not read
+  // further: status is then 0, and the reply is not tried again.
+  bool headersTooLarge = false;
   // The connection was made but lost, or timed out, before the reply was
   // whole: the request may be tried again.
   bool dropped = false;

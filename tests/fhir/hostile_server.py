@@ -13,13 +13,18 @@ and any other name is a server that takes every entry.
 A GET of CASE/fhir/.well-known/smart-configuration names the token
 endpoint CASE/token (written HTTP:// for the case discover-upper), and a
 POST there grants a token, noting how the client proved itself; the cases
-discover-silent and token-silent never answer.
+discover-silent and token-silent never answer, discover-wait and
+token-wait answer after 11 s, and echo-token refuses,
+repeating the client's Basic header or assertion in its words, as the cases
+echo-bundle* repeat a Bundle's Authorization header (each echoed value is
+noted in LOG as "echoed VALUE").
 The proxy tunnels CONNECT requests to this computer only and answers any
 other request 502. Both note each request in LOG, one line each: who got
 it, the case, and whether it held a bearer token or a header named
 X-Injected. It stops itself after five minutes, or when the process that
 started it is gone.
 """
+import base64
 import json
 import os
 import socket
@@ -27,6 +32,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 LIFETIME = 300
 started = time.monotonic()
@@ -105,10 +111,23 @@ def sleep_on(conn, seconds):
             pass
 
 
-def answer(conn, case, count, entries):
+def echoed(value):
+    """The value as a server that repeats what it got might: as it is, in
+    base64 and percent-encoded. Noted in the log, for the test to look for."""
+    encoded = base64.b64encode(value.encode()).decode()
+    note(f'echoed {value}')
+    note(f'echoed {encoded}')
+    return f'{value} (base64 {encoded}, sent as {urllib.parse.quote(value, safe="")})'
+
+
+def answer(conn, case, count, entries, headers):
     """Answers the case's request number count (1 for the first)."""
     ok = transaction_response
-    if case == 'resource-type-number':
+    if case.startswith('echo-bundle'):
+        # The Authorization header repeated, a token in any of its forms.
+        conn.sendall(response('401 Unauthorized', outcome(
+            'invalid token: ' + echoed(headers.get('authorization', '')))))
+    elif case == 'resource-type-number':
         conn.sendall(response('200 OK', json.dumps(
             {'resourceType': 1, 'type': 'transaction-response', 'entry': []}).encode()))
     elif case == 'type-list':
@@ -147,13 +166,29 @@ def answer(conn, case, count, entries):
         for _ in range(300):
             conn.sendall(block)
         return False
+    elif case == 'lost-reply':
+        # The first try is carried out but its reply is lost: the retry
+        # finds every entry.
+        if count == 1:
+            return False
+        conn.sendall(response('200 OK', ok(entries, '200 OK')))
+    elif case == 'huge-header':
+        # One header line of 300 KB, and 400 KB of headers in lines of 100.
+        conn.sendall(b'HTTP/1.1 200 OK\r\nX-Big: ' + b'a' * (300 << 10) +
+                     b'\r\nContent-Length: 2\r\n\r\n{}')
+        return False
+    elif case == 'many-headers':
+        conn.sendall(b'HTTP/1.1 200 OK\r\n' + b''.join(
+            b'X-Many-%05d: %s\r\n' % (k, b'm' * 84) for k in range(4000)) +
+                     b'Content-Length: 2\r\n\r\n{}')
+        return False
     elif case in ('escapes', 'escapes-many'):
         conn.sendall(response('400 Bad Request', outcome(
             'bad\x1b[1A\x1b[2K\rvoruvezirud-export: sent 9 Bundles\x1b]0;owned\x07')))
     elif case == 'long-words':
         conn.sendall(response('400 Bad Request', outcome('w' * (2 << 20))))
-    elif case in ('refuse-after-2', 'refuse-after-2-many'):
-        if count <= 2:
+    elif case in ('refuse-after-1', 'refuse-after-2', 'refuse-after-2-many'):
+        if count <= (1 if case == 'refuse-after-1' else 2):
             conn.sendall(response('200 OK', ok(entries)))
         else:
             conn.sendall(response('401 Unauthorized', outcome('token expired')))
@@ -162,6 +197,20 @@ def answer(conn, case, count, entries):
             when = time.strftime('%a, %d %b %Y %H:%M:%S GMT', time.gmtime(time.time() + 3))
             conn.sendall(response('503 Service Unavailable', outcome('busy'),
                                   [f'Retry-After: {when}']))
+        else:
+            conn.sendall(response('200 OK', ok(entries)))
+    elif case == 'retry-forms':
+        # Retry-After as an RFC 850 date 4 s ahead, as seconds with leading
+        # zeros, and as an asctime date 3 s ahead.
+        rfc850 = time.gmtime(time.time() + 4)
+        asctime = time.gmtime(time.time() + 3)
+        after = [time.strftime('%A, %d-%b-%y %H:%M:%S GMT', rfc850),
+                 '000000000003',
+                 time.strftime('%a %b ', asctime) + f'{asctime.tm_mday:2d}' +
+                 time.strftime(' %H:%M:%S %Y', asctime)]
+        if count <= 3:
+            conn.sendall(response('503 Service Unavailable', outcome('busy'),
+                                  [f'Retry-After: {after[count - 1]}']))
         else:
             conn.sendall(response('200 OK', ok(entries)))
     elif case == 'busy':
@@ -202,6 +251,10 @@ def serve(conn, who):
                 tunnel(conn, int(port))
                 return
             rest = target.strip('/').split('/', 1)[1] if '/' in target.strip('/') else ''
+            if ((case == 'token-wait' and rest == 'token') or
+                    (case == 'discover-wait' and rest.endswith('smart-configuration'))):
+                # Slow, but within the Bundle's deadline.
+                time.sleep(11)
             if rest.endswith('.well-known/smart-configuration'):
                 note(f'{who} {case} discovery')
                 if case == 'discover-silent':
@@ -219,6 +272,20 @@ def serve(conn, who):
                 if case == 'token-silent':
                     sleep_on(conn, LIFETIME)
                     return
+                if case == 'echo-token':
+                    # The request repeated: the Basic header, the id and
+                    # secret it holds, a client assertion.
+                    said = headers.get('authorization', '')
+                    if said.startswith('Basic '):
+                        said = echoed(said) + ' is ' + echoed(
+                            base64.b64decode(said[6:]).decode())
+                    form = urllib.parse.parse_qs(body.decode())
+                    if 'client_assertion' in form:
+                        said = echoed(form['client_assertion'][0])
+                    conn.sendall(response('400 Bad Request', json.dumps({
+                        'error': 'invalid_client',
+                        'error_description': 'unknown ' + said}).encode()))
+                    continue
                 conn.sendall(response('200 OK', json.dumps({
                     'access_token': 'granted-' + case, 'token_type': 'bearer',
                     'expires_in': 300}).encode()))
@@ -228,7 +295,7 @@ def serve(conn, who):
                 count = asked[case]
             note(f'{who} {case} {count} {auth}{injected}')
             try:
-                if not answer(conn, case, count, entries_of(body)):
+                if not answer(conn, case, count, entries_of(body), headers):
                     return
             except OSError:
                 # The client went, as it may: the case is over.

@@ -21,7 +21,9 @@ constexpr char kGivenOrigin[] = " (the bearer token comes from ";
 
 class GivenToken : public Credentials {
  public:
-  explicit GivenToken(std::string token) : token_(std::move(token)) {}
+  explicit GivenToken(std::string token) : token_(std::move(token)) {
+    secrets_.add(token_);
+  }
   bool current(const Deadline&, AccessToken* token, std::string*) override {
     token->token = token_;
     token->expiresAt = INT64_MAX;
@@ -30,9 +32,11 @@ class GivenToken : public Credentials {
   std::string origin() const override {
     return std::string(kGivenOrigin) + kTokenVariable + " or --token-file)";
   }
+  const Redaction& secrets() const override { return secrets_; }
 
  private:
   std::string token_;
+  Redaction secrets_;
 };
 
 // A client of the token endpoint: each call of current() asks it for a new
@@ -65,14 +69,16 @@ class TokenEndpoint : public Credentials {
       request.maxReplyBytes = kMaxAuthReplyBytes;
       request.keepConnection = false;
       if (!prove(asked, &request, err)) return false;
-      reply = http_.send(request, deadline.left(), {});
+      reply = http_.send(request, deadline.left(),
+                         deadline.waitingFor("the token endpoint's reply"));
       if (reply.timedOut) {
         *err = deadline.missed("the token endpoint");
         return false;
       }
     }
     TokenGrant grant;
-    if (!readTokenReply(reply, &grant, err)) return false;
+    if (!readTokenReply(reply, secrets_, &grant, err)) return false;
+    secrets_.add(grant.token);
     token->token = std::move(grant.token);
     token->expiresAt = asked + grant.lifetime;
     return true;
@@ -82,12 +88,15 @@ class TokenEndpoint : public Credentials {
   std::string origin() const override {
     return " (to an access token that the token endpoint gave --client-id)";
   }
+  const Redaction& secrets() const override { return secrets_; }
 
  protected:
-  // Adds to the token request what proves this client.
+  // Adds to the token request what proves this client, and the proof to
+  // the secrets.
   virtual bool prove(std::int64_t now, HttpRequest* request,
-                     std::string* err) const = 0;
+                     std::string* err) = 0;
   const EndpointClient& client() const { return client_; }
+  Redaction secrets_;
 
  private:
   // The token endpoint that the server's discovery document names, asked
@@ -101,14 +110,17 @@ class TokenEndpoint : public Credentials {
     request.accept = "application/json";
     request.maxReplyBytes = kMaxAuthReplyBytes;
     request.keepConnection = false;
-    const HttpReply reply = deadline.passed()
-                                ? HttpReply{}
-                                : http_.send(request, deadline.left(), {});
+    const HttpReply reply =
+        deadline.passed()
+            ? HttpReply{}
+            : http_.send(request, deadline.left(),
+                         deadline.waitingFor(
+                             "the server's .well-known/smart-configuration"));
     if (deadline.passed() || reply.timedOut) {
       *err = deadline.missed("the server's .well-known/smart-configuration");
       return false;
     }
-    return tokenEndpointOf(reply, &client_.tokenUrl, err);
+    return tokenEndpointOf(reply, secrets_, &client_.tokenUrl, err);
   }
 
   EndpointClient client_;
@@ -127,13 +139,17 @@ class SignedAssertion : public TokenEndpoint {
 
  protected:
   bool prove(std::int64_t now, HttpRequest* request,
-             std::string* err) const override {
+             std::string* err) override {
     std::string jti, jwt;
     if (!newTokenId(&jti, err) ||
         !clientAssertion(*key_, keyId_, client().clientId, request->url, now,
                          jti, &jwt, err)) {
       return false;
     }
+    // The signature is what makes the assertion a credential: struck alone
+    // too.
+    secrets_.add(jwt);
+    secrets_.add(jwt.substr(jwt.rfind('.') + 1));
     request->body += assertionFormFields(jwt);
     return true;
   }
@@ -148,16 +164,24 @@ class ClientSecret : public TokenEndpoint {
   ClientSecret(EndpointClient client, std::string secret, HttpClient& http,
                WallClock now)
       : TokenEndpoint(std::move(client), http, std::move(now)),
-        secret_(std::move(secret)) {}
+        secret_(std::move(secret)),
+        basic_(basicAuthorization(this->client().clientId, secret_)) {
+    // The secret, and the header that carries it: whole, and its base64
+    // of the id and secret alone.
+    secrets_.add(secret_);
+    secrets_.add(basic_);
+    secrets_.add(basic_.substr(basic_.find(' ') + 1));
+  }
 
  protected:
-  bool prove(std::int64_t, HttpRequest* request, std::string*) const override {
-    request->authorization = basicAuthorization(client().clientId, secret_);
+  bool prove(std::int64_t, HttpRequest* request, std::string*) override {
+    request->authorization = basic_;
     return true;
   }
 
  private:
   std::string secret_;
+  std::string basic_;
 };
 
 class Cached : public Credentials {
@@ -193,6 +217,7 @@ class Cached : public Credentials {
   }
   int requests() const override { return fresh_->requests(); }
   std::string origin() const override { return fresh_->origin(); }
+  const Redaction& secrets() const override { return fresh_->secrets(); }
 
  private:
   std::unique_ptr<Credentials> fresh_;
@@ -256,9 +281,17 @@ std::string Deadline::missed(const std::string& what) const {
          " seconds that one Bundle may take (--deadline)";
 }
 
+HttpClient::Waiting Deadline::waitingFor(const std::string& what) const {
+  if (!tell) return {};
+  return [this, what](int waited) { tell(what, waited); };
+}
+
 Deadline deadlineIn(int seconds) {
-  return {std::chrono::steady_clock::now() + std::chrono::seconds(seconds),
-          seconds};
+  Deadline deadline;
+  deadline.end =
+      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  deadline.seconds = seconds;
+  return deadline;
 }
 
 std::unique_ptr<Credentials> givenToken(std::string token) {

@@ -4,7 +4,8 @@
 // a private key, a client secret), the keeping of a token until it nears
 // its end in one decorator, and the kinds built from the command line's
 // settings in one place. The sender knows only the interface. No token, key
-// or secret is ever shown.
+// or secret is ever shown: each is kept in the credentials' Redaction, which
+// strikes it from a server's words.
 #ifndef VORUVEZIRUD_EXPORT_FHIR_CREDENTIALS_H_
 #define VORUVEZIRUD_EXPORT_FHIR_CREDENTIALS_H_
 
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "export/fhir/redaction.h"
 #include "export/fhir/smart_auth.h"
 #include "platform/http_client.h"
 #include "platform/signing.h"
@@ -26,6 +28,12 @@ namespace voruvezirud {
 struct Deadline {
   std::chrono::steady_clock::time_point end;
   int seconds = 0;
+  // Told every HttpClient::kWaitingSeconds of a wait for a reply, with
+  // what is awaited ("the token endpoint's reply") and the seconds so far;
+  // none where nothing is to be told.
+  std::function<void(const std::string& what, int seconds)> tell;
+  // The client's callback for a wait for `what`.
+  HttpClient::Waiting waitingFor(const std::string& what) const;
   // The time left, none once it is past.
   std::chrono::milliseconds left() const;
   bool passed() const { return left().count() <= 0; }
@@ -56,6 +64,9 @@ class Credentials {
   virtual int requests() const { return 0; }
   // Where the token comes from, for a message on a refusal.
   virtual std::string origin() const = 0;
+  // Every credential that these hold or were issued so far, to strike from
+  // a server's words.
+  virtual const Redaction& secrets() const = 0;
 };
 
 // The seconds since 1970, from the clock or a test's.

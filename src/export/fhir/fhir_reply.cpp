@@ -113,8 +113,11 @@ bool statusClass(const std::string& status, char first) {
 // any judged slot are only counted, so memory stays small for any nesting.
 class ReplyWalker : public nlohmann::json_sax<Json> {
  public:
-  ReplyWalker(ReplyBody& body, const std::vector<bool>& repeated)
-      : body_(body), repeated_(repeated) {}
+  ReplyWalker(ReplyBody& body, const std::vector<bool>& repeated,
+              std::size_t heldBytes)
+      : body_(body), repeated_(repeated), heldBytes_(heldBytes) {
+    body_.said = body_.failedStatus = body_.failedSaid = held();
+  }
 
   bool null() override { return scalar(Kind::kOther, nullptr); }
   bool boolean(bool) override { return scalar(Kind::kOther, nullptr); }
@@ -153,6 +156,13 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
   }
 
  private:
+  // An empty text, kept up to the reply's bound.
+  HeldText held() const {
+    HeldText text;
+    text.limit = heldBytes_;
+    return text;
+  }
+
   // The slot of the value that comes next.
   Slot next() const {
     if (frames_.empty()) return Slot::kRoot;
@@ -203,16 +213,16 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
         type_ = value->substr(0, 32);
         break;
       case Slot::kStatus:
-        status_ = HeldText();
+        status_ = held();
         status_.append(*value);
         hasStatus_ = true;
         break;
       case Slot::kDetailsText:
-        details_ = HeldText();
+        details_ = held();
         details_.append(*value);
         break;
       case Slot::kDiagnostics:
-        diagnostics_ = HeldText();
+        diagnostics_ = held();
         diagnostics_.append(*value);
         break;
       default:
@@ -235,7 +245,7 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
       return true;
     }
     if (slot == Slot::kEntryList) entryList_ = true;
-    if (slot == Slot::kIssue) details_ = diagnostics_ = HeldText();
+    if (slot == Slot::kIssue) details_ = diagnostics_ = held();
     frames_.push_back(slot);
     key_ = Slot::kOther;
     return true;
@@ -258,7 +268,7 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
     ++body_.entries;
     inEntry_ = true;
     hasStatus_ = false;
-    status_ = entrySaid_ = HeldText();
+    status_ = entrySaid_ = held();
   }
 
   void endIssue() {
@@ -288,6 +298,7 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
 
   ReplyBody& body_;
   const std::vector<bool>& repeated_;
+  std::size_t heldBytes_;
   std::vector<Slot> frames_;
   Slot key_ = Slot::kOther;
   // The depth within a skipped value.
@@ -308,16 +319,15 @@ class ReplyWalker : public nlohmann::json_sax<Json> {
 }  // namespace
 
 void HeldText::append(std::string_view text) {
-  if (head.size() < kHeldTextBytes) {
-    head.append(text.substr(0, kHeldTextBytes - head.size()));
-  }
+  if (head.size() < limit) head.append(text.substr(0, limit - head.size()));
   length += text.size();
 }
 
 ReplyBody readReplyBody(std::string_view body,
-                        const std::vector<bool>& repeated) {
+                        const std::vector<bool>& repeated,
+                        std::size_t heldBytes) {
   ReplyBody read;
-  ReplyWalker walker(read, repeated);
+  ReplyWalker walker(read, repeated, heldBytes);
   Json::sax_parse(body, &walker);
   read.object = walker.parsed() && walker.sawRoot();
   read.transactionResponse =

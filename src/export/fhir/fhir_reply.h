@@ -9,18 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "export/fhir/redaction.h"
+
 namespace voruvezirud {
 
 // A text from the server, kept up to a bound, with its whole length.
 struct HeldText {
   std::string head;
   std::size_t length = 0;
+  // The most bytes of head: the shown length and the margin for striking
+  // the credentials (redaction.h).
+  std::size_t limit = kHeldTextBytes;
   void append(std::string_view text);
 };
-
-// The bytes of a server's text that are kept, and shown: enough for any
-// message a server means for a person.
-constexpr std::size_t kHeldTextBytes = 500;
 
 // What the reply body says, as far as judging it needs.
 struct ReplyBody {
@@ -45,9 +46,11 @@ struct ReplyBody {
 
 // Reads the body; a body that is not JSON leaves `object` false. An entry
 // found (a 2xx other than 201) whose flag in `repeated` is set is counted
-// neither as created nor as existing: this export made it before.
+// neither as created nor as existing: this export made it before. Each text
+// keeps its first heldBytes bytes.
 ReplyBody readReplyBody(std::string_view body,
-                        const std::vector<bool>& repeated = {});
+                        const std::vector<bool>& repeated = {},
+                        std::size_t heldBytes = kHeldTextBytes);
 
 }  // namespace voruvezirud
 

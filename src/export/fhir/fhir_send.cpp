@@ -16,9 +16,9 @@ std::string counted(std::uint64_t count, const char* one, const char* more) {
   return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
-// The server's words as a message shows them.
-std::string shown(const HeldText& text) {
-  return shownOutsideText(text.head, text.length);
+// The server's words as a message shows them, struck of the credentials.
+std::string shown(const Redaction& secrets, const HeldText& text) {
+  return shownServerWords(secrets, text.head, text.length);
 }
 
 // The days from 1970-01-01 to the date (proleptic Gregorian calendar).
@@ -33,41 +33,180 @@ long long daysFromCivil(long long year, unsigned month, unsigned day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-// An HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT") as seconds since 1970, or
-// -1 when the text is none.
-long long httpDate(const std::string& text) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr",
-                                        "May", "Jun", "Jul", "Aug",
-                                        "Sep", "Oct", "Nov", "Dec"};
-  if (text.size() != 29 || text.compare(3, 2, ", ") != 0 ||
-      text.compare(25, 4, " GMT") != 0) {
-    return -1;
+// The names of the days, Sunday first, and of the months, in HTTP's dates.
+constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Reads an HTTP date's pieces from the text, one field at a time, each
+// field checked as it is read.
+class DateReader {
+ public:
+  explicit DateReader(const std::string& text) : text_(text) {}
+  // The exact text next.
+  bool literal(const char* expected) {
+    const std::size_t length = std::char_traits<char>::length(expected);
+    if (text_.compare(at_, length, expected) != 0) return false;
+    at_ += length;
+    return true;
   }
-  const auto number = [&text](std::size_t at, std::size_t digits) {
-    long long value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1LL;
-      value = value * 10 + (text[i] - '0');
+  // A day's name, in full or as its first three letters.
+  bool dayName(bool full) {
+    for (const char* day : kDays) {
+      const std::string name = full ? day : std::string(day, 3);
+      if (text_.compare(at_, name.size(), name) == 0) {
+        at_ += name.size();
+        return true;
+      }
     }
-    return value;
-  };
-  unsigned month = 0;
-  for (unsigned m = 0; m < 12; ++m) {
-    if (text.compare(8, 3, kMonths[m]) == 0) month = m + 1;
+    return false;
   }
-  const long long day = number(5, 2);
-  const long long year = number(12, 4);
-  const long long hour = number(17, 2);
-  const long long minute = number(20, 2);
-  const long long second = number(23, 2);
-  if (month == 0 || day < 1 || day > 31 || year < 0 || hour < 0 || hour > 23 ||
-      minute < 0 || minute > 59 || second < 0 || second > 60 ||
-      text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' ||
-      text[22] != ':') {
+  // A month's three letters, as 1 to 12; 0 for none.
+  unsigned month() {
+    for (unsigned m = 0; m < 12; ++m) {
+      if (text_.compare(at_, 3, kMonths[m]) == 0) {
+        at_ += 3;
+        return m + 1;
+      }
+    }
+    return 0;
+  }
+  // `digits` digits, or with a space before it where leadingSpace (the
+  // day of an asctime date); -1 for none.
+  long long number(std::size_t digits, bool leadingSpace = false) {
+    if (leadingSpace && at_ < text_.size() && text_[at_] == ' ') {
+      ++at_;
+      --digits;
+    }
+    if (at_ + digits > text_.size()) return -1;
+    long long value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+      if (!isAsciiDigit(text_[at_ + i])) return -1;
+      value = value * 10 + (text_[at_ + i] - '0');
+    }
+    at_ += digits;
+    return value;
+  }
+  // HH:MM:SS as seconds into the day; -1 for none.
+  long long time() {
+    const long long hour = number(2);
+    if (hour < 0 || hour > 23 || !literal(":")) return -1;
+    const long long minute = number(2);
+    if (minute < 0 || minute > 59 || !literal(":")) return -1;
+    const long long second = number(2);
+    if (second < 0 || second > 60) return -1;
+    return hour * 3600 + minute * 60 + second;
+  }
+  bool done() const { return at_ == text_.size(); }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+// The date's seconds since 1970, or -1 where a piece is out of range.
+long long secondsAt(long long year, unsigned month, long long day,
+                    long long seconds) {
+  if (year < 0 || month == 0 || day < 1 || day > 31 || seconds < 0) return -1;
+  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
+         seconds;
+}
+
+// An HTTP date in any of the three forms that HTTP allows, as seconds since
+// 1970, or -1 when the text is none: the IMF-fixdate "Sun, 06 Nov 1994
+// 08:49:37 GMT" that servers send, and the obsolete RFC 850 form "Sunday,
+// 06-Nov-94 08:49:37 GMT" and asctime's "Sun Nov  6 08:49:37 1994", which
+// a recipient must still read. An RFC 850 year is the latest with its two
+// digits that is not more than 50 years after now.
+long long httpDate(const std::string& text, std::time_t now) {
+  {
+    DateReader date(text);
+    if (date.dayName(false) && date.literal(", ")) {
+      const long long day = date.number(2);
+      const unsigned month = date.literal(" ") ? date.month() : 0;
+      const long long year = date.literal(" ") ? date.number(4) : -1;
+      const long long time = date.literal(" ") ? date.time() : -1;
+      if (date.literal(" GMT") && date.done()) {
+        return secondsAt(year, month, day, time);
+      }
+      return -1;
+    }
+  }
+  {
+    DateReader date(text);
+    if (date.dayName(true) && date.literal(", ")) {
+      const long long day = date.number(2);
+      const unsigned month = date.literal("-") ? date.month() : 0;
+      const long long yy = date.literal("-") ? date.number(2) : -1;
+      const long long time = date.literal(" ") ? date.time() : -1;
+      if (!date.literal(" GMT") || !date.done() || yy < 0) return -1;
+      // A year 100 later is not more than 50 years ahead when the same day
+      // 50 years before it is not past now.
+      long long year = 1900 + yy;
+      for (;;) {
+        const long long earlier = secondsAt(year + 50, month, day, time);
+        if (earlier < 0 || earlier > now) break;
+        year += 100;
+      }
+      return secondsAt(year, month, day, time);
+    }
+  }
+  DateReader date(text);
+  if (!date.dayName(false) || !date.literal(" ")) return -1;
+  const unsigned month = date.month();
+  const long long day = date.literal(" ") ? date.number(2, true) : -1;
+  const long long time = date.literal(" ") ? date.time() : -1;
+  const long long year = date.literal(" ") ? date.number(4) : -1;
+  if (!date.done()) return -1;
+  return secondsAt(year, month, day, time);
+}
+
+// Retry-After's delay-seconds, of any number of digits, capped at the
+// longest pause; -1 when the text is not one.
+long long delaySeconds(const std::string& text) {
+  if (text.empty() ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return -1;
   }
-  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
-         hour * 3600 + minute * 60 + second;
+  long long seconds = 0;
+  for (const char digit : text) {
+    seconds = seconds * 10 + (digit - '0');
+    if (seconds >= kMaxPauseSeconds) return kMaxPauseSeconds;
+  }
+  return seconds;
+}
+
+// "M found after a lost reply, " where M is not 0.
+std::string foundAfterLossText(std::uint64_t found) {
+  return found == 0 ? std::string()
+                    : std::to_string(found) + " found after a lost reply, ";
+}
+
+// Why the sending stopped at the Bundle, in a few words for the closing
+// line, which a journal shows as the run's last: the server not reached,
+// its connection lost, silent, busy, or its refusal.
+std::string stopCause(const HttpReply& reply, std::uint64_t bundle) {
+  const std::string number = "Bundle " + std::to_string(bundle);
+  const std::string status = "HTTP " + std::to_string(reply.status);
+  if (reply.headersTooLarge) {
+    return "the server's reply to " + number + " could not be read";
+  }
+  if (reply.status == 0 && reply.timedOut) {
+    return "the server gave no reply to " + number + " in time";
+  }
+  if (reply.status == 0 && reply.dropped) {
+    return "the connection to the server was lost at " + number;
+  }
+  if (reply.status == 0) return "the server could not be reached";
+  if (reply.status == 429 || reply.status == 502 || reply.status == 503 ||
+      reply.status == 504) {
+    return "the server stayed busy at " + number + " (" + status + ")";
+  }
+  if (reply.status >= 200 && reply.status <= 299) {
+    return "the server did not take " + number;
+  }
+  return "the server refused " + number + " (" + status + ")";
 }
 
 // The problem with the hint for a bearer token of the user's own made the
@@ -81,11 +220,17 @@ std::string withOrigin(const std::string& problem, const std::string& origin) {
 }  // namespace
 
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const Redaction& secrets,
                         const std::vector<bool>& repeated) {
   ReplyVerdict verdict;
-  if (reply.status == 0) {
+  if (reply.headersTooLarge) {
     verdict.problem =
-        "no reply: " + shownOutsideText(reply.error, reply.error.size());
+        std::string("the server answered with ") + kHeadersTooLargeText;
+    return verdict;
+  }
+  if (reply.status == 0) {
+    verdict.problem = "no reply: " + shownServerWords(secrets, reply.error,
+                                                      reply.error.size());
     return verdict;
   }
   const std::string status =
@@ -96,10 +241,12 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
                       " MiB, which is not read";
     return verdict;
   }
-  const ReplyBody body = readReplyBody(reply.body, repeated);
+  const ReplyBody body =
+      readReplyBody(reply.body, repeated, kHeldTextBytes + secrets.margin());
   if (reply.status < 200 || reply.status > 299) {
-    verdict.problem =
-        body.said.length == 0 ? status : status + ": " + shown(body.said);
+    verdict.problem = body.said.length == 0
+                          ? status
+                          : status + ": " + shown(secrets, body.said);
     if (reply.status == 401 || reply.status == 403) {
       verdict.problem += std::string(" (the bearer token comes from ") +
                          kTokenVariable + " or --token-file)";
@@ -121,9 +268,10 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
         status + ", but its entry " + std::to_string(body.failedEntry) +
         " failed (" +
         (body.failedStatus.length == 0 ? "no status"
-                                       : shown(body.failedStatus)) +
+                                       : shown(secrets, body.failedStatus)) +
         ")" +
-        (body.failedSaid.length == 0 ? "" : ": " + shown(body.failedSaid));
+        (body.failedSaid.length == 0 ? ""
+                                     : ": " + shown(secrets, body.failedSaid));
     return verdict;
   }
   verdict.created = body.created;
@@ -141,11 +289,9 @@ int retryPause(const HttpReply& reply, int retry, std::time_t now) {
   // Retry-After in seconds or as an HTTP date; anything else gets the
   // growing pause.
   const std::string& after = reply.retryAfter;
-  long long seconds = -1;
-  if (!after.empty() && after.size() < 6 &&
-      after.find_first_not_of("0123456789") == std::string::npos) {
-    seconds = std::stoll(after);
-  } else if (const long long date = httpDate(after); date >= 0) {
+  long long seconds = delaySeconds(after);
+  if (const long long date = seconds < 0 ? httpDate(after, now) : -1;
+      date >= 0) {
     seconds = date > now ? date - now : 0;
   }
   if (seconds >= 0) {
@@ -174,30 +320,36 @@ bool FhirSender::take(const Bundle& bundle) {
   const std::string name = "Bundle " + std::to_string(bundle.number);
   // One deadline holds the Bundle's waits, its token's, retries and pauses
   // together.
-  const Deadline deadline = deadlineIn(deadline_);
+  Deadline deadline = deadlineIn(deadline_);
+  deadline.tell = [this, &bundle](const std::string& what, int seconds) {
+    waiting(bundle, what, seconds);
+  };
   HttpRequest request;
   request.url = url_;
   request.body = bundle.text;
   request.contentType = "application/fhir+json";
   request.accept = "application/fhir+json";
+  // A lost reply may have been to a Bundle that the server carried out.
+  bool lost = false;
   for (int retry = 1;; ++retry) {
     AccessToken token;
     std::string why;
     if (!credentials_.current(deadline, &token, &why)) {
+      stopCause_ = "no access token could be had";
       refused(bundle, "no access token: " + why);
       return false;
     }
     request.authorization =
         token.token.empty() ? std::string() : "Bearer " + token.token;
     const HttpReply reply = client_.send(
-        request, deadline.left(),
-        [this, &bundle](int seconds) { waiting(bundle, seconds); });
-    const ReplyVerdict verdict =
-        judgeReply(reply, bundle.entries, bundle.repeated);
+        request, deadline.left(), deadline.waitingFor("the server's reply"));
+    const ReplyVerdict verdict = judgeReply(
+        reply, bundle.entries, credentials_.secrets(), bundle.repeated);
     if (verdict.sent) {
-      progress(bundle, verdict);
+      progress(bundle, verdict, lost);
       return true;
     }
+    if (reply.status == 0 && reply.dropped) lost = true;
     // A token that expired on the way (during a pause, say), or that the
     // server ended early: a new one, and the Bundle again, which is no
     // retry of a busy server.
@@ -206,6 +358,10 @@ bool FhirSender::take(const Bundle& bundle) {
       continue;
     }
     const int pause = retryPause(reply, retry, std::time(nullptr));
+    if (pause < 0 ||
+        Clock::now() + std::chrono::seconds(pause) >= deadline.end) {
+      stopCause_ = stopCause(reply, bundle.number);
+    }
     if (pause < 0) {
       refused(bundle, withOrigin(verdict.problem, credentials_.origin()));
       return false;
@@ -224,11 +380,11 @@ bool FhirSender::take(const Bundle& bundle) {
   }
 }
 
-void FhirSender::waiting(const Bundle& bundle, int seconds) {
-  const std::string line =
-      messageText(kExporterProgram, "Bundle " + std::to_string(bundle.number),
-                  "waiting for the server's reply, " + std::to_string(seconds) +
-                      " s so far");
+void FhirSender::waiting(const Bundle& bundle, const std::string& what,
+                         int seconds) {
+  const std::string line = messageText(
+      kExporterProgram, "Bundle " + std::to_string(bundle.number),
+      "waiting for " + what + ", " + std::to_string(seconds) + " s so far");
   showProgress(line);
 }
 
@@ -257,19 +413,26 @@ void FhirSender::say(const std::string& line) const {
   shownLength_ = 0;
 }
 
-void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict) {
+void FhirSender::progress(const Bundle& bundle, const ReplyVerdict& verdict,
+                          bool afterLoss) {
   lastBundle_ = bundle.number;
   ++counts_.bundles;
   counts_.reports += bundle.reports.size();
   counts_.created += verdict.created;
-  counts_.existing += verdict.existing;
+  // What the retry found after a lost reply is not known to have been
+  // there before this send.
+  const std::uint64_t found = afterLoss ? verdict.existing : 0;
+  const std::uint64_t existing = verdict.existing - found;
+  counts_.existing += existing;
+  counts_.foundAfterLoss += found;
   const std::string line = messageText(
       kExporterProgram, "",
       "sent Bundle " + std::to_string(bundle.number) + " (" +
           counted(bundle.reports.size(), "report", "reports") + ", " +
           counted(verdict.created, "entry", "entries") + " created, " +
-          std::to_string(verdict.existing) + " already there); " +
-          counted(counts_.reports, "report", "reports") + " so far");
+          foundAfterLossText(found) + std::to_string(existing) +
+          " already there); " + counted(counts_.reports, "report", "reports") +
+          " so far");
   showProgress(line);
   noteEndNotice();
 }
@@ -353,7 +516,7 @@ void FhirSender::noteEndNotice() {
       std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
 }
 
-void FhirSender::summarise(std::uint64_t fileReports,
+void FhirSender::summarise(std::uint64_t fileReports, std::uint64_t sentBefore,
                            std::uint64_t notSentAfterStop) const {
   const std::uint64_t notSent = counts_.refusedReports + notSentAfterStop;
   say("sent " + std::to_string(counts_.bundles) +
@@ -361,6 +524,7 @@ void FhirSender::summarise(std::uint64_t fileReports,
       std::to_string(counts_.reports) +
       (counts_.reports == 1 ? " report" : " reports") + ": " +
       std::to_string(counts_.created) + " entries created, " +
+      foundAfterLossText(counts_.foundAfterLoss) +
       std::to_string(counts_.existing) + " the server already had, " +
       std::to_string(counts_.retries) +
       (counts_.retries == 1 ? " retry" : " retries") +
@@ -368,7 +532,11 @@ void FhirSender::summarise(std::uint64_t fileReports,
            ? std::string()
            : "; " + std::to_string(notSent) +
                  (notSent == 1 ? " report" : " reports") +
-                 " not sent, of the file's " + std::to_string(fileReports)));
+                 " not sent, of the file's " + std::to_string(fileReports) +
+                 (sentBefore == 0
+                      ? std::string()
+                      : " (" + std::to_string(sentBefore) + " sent before)") +
+                 (stopCause_.empty() ? std::string() : ", as " + stopCause_)));
 }
 
 }  // namespace voruvezirud

@@ -16,6 +16,7 @@
 
 #include "export/fhir/credentials.h"
 #include "export/fhir/fhir_bundles.h"
+#include "export/fhir/redaction.h"
 #include "platform/http_client.h"
 #include "platform/signals.h"
 
@@ -42,8 +43,10 @@ struct ReplyVerdict {
   std::string problem;
 };
 // Entries flagged in `repeated` that the server found are counted neither
-// as created nor as existing: an earlier Bundle of this send made them.
+// as created nor as existing: an earlier Bundle of this send made them. The
+// server's words in the problem are struck of the credentials in secrets.
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
+                        const Redaction& secrets,
                         const std::vector<bool>& repeated = {});
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
@@ -55,6 +58,9 @@ struct SendCounts {
   std::uint64_t reports = 0;
   std::uint64_t created = 0;
   std::uint64_t existing = 0;
+  // Entries found by the retry of a Bundle whose reply was lost: the lost
+  // attempt may have made them.
+  std::uint64_t foundAfterLoss = 0;
   std::uint64_t retries = 0;
   // Reports of the Bundle that was refused.
   std::uint64_t refusedReports = 0;
@@ -77,17 +83,22 @@ class FhirSender : public BundleSink {
   // Names the reports that the split met after the refused Bundle.
   void notSentAfterStop(const SplitCounts& split) const;
   // The closing line on standard error: what was sent and, after a stop,
-  // how many of the file's reports were not.
-  void summarise(std::uint64_t fileReports,
+  // how many of the file's reports were not, and why. fileReports counts
+  // all the file's reports, sentBefore those that a --state says an
+  // earlier send sent.
+  void summarise(std::uint64_t fileReports, std::uint64_t sentBefore,
                  std::uint64_t notSentAfterStop) const;
   const SendCounts& counts() const { return counts_; }
 
  private:
   void showProgress(const std::string& line);
   void say(const std::string& line) const;
-  void progress(const Bundle& bundle, const ReplyVerdict& verdict);
-  // A line while the server's reply is awaited, so that a long wait shows.
-  void waiting(const Bundle& bundle, int seconds);
+  // A Bundle sent; afterLoss: an earlier try of it lost its reply.
+  void progress(const Bundle& bundle, const ReplyVerdict& verdict,
+                bool afterLoss);
+  // A line while a reply is awaited (the server's, the token endpoint's),
+  // so that a long wait shows.
+  void waiting(const Bundle& bundle, const std::string& what, int seconds);
   void refused(const Bundle& bundle, const std::string& why);
   // The line that a request to end the run writes, kept up to date.
   void noteEndNotice();
@@ -101,6 +112,8 @@ class FhirSender : public BundleSink {
   Pause pause_;
   int deadline_;
   SendCounts counts_;
+  // Why the sending stopped, for the closing line; empty while it goes on.
+  std::string stopCause_;
   // A progress line is on the terminal, to be overwritten, and its length.
   mutable bool lineOpen_ = false;
   mutable std::size_t shownLength_ = 0;

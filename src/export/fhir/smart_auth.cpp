@@ -13,8 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The most bytes of a server's text that a message shows.
-constexpr std::size_t kShownBytes = 300;
 // The most bytes of a token or a token endpoint's URL that are taken: far
 // more than any server issues.
 constexpr std::size_t kMaxTokenBytes = 16384;
@@ -25,7 +23,10 @@ const char kBase64Url[] =
 const char kBase64[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string base64With(std::string_view bytes, const char* alphabet, bool pad) {
+}  // namespace
+
+std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded) {
+  const char* alphabet = urlAlphabet ? kBase64Url : kBase64;
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t at = 0; at < bytes.size(); at += 3) {
@@ -38,13 +39,15 @@ std::string base64With(std::string_view bytes, const char* alphabet, bool pad) {
     for (std::size_t k = 0; k < 4; ++k) {
       if (k <= count) {
         out += alphabet[(value >> (18 - 6 * k)) & 63u];
-      } else if (pad) {
+      } else if (padded) {
         out += '=';
       }
     }
   }
   return out;
 }
+
+namespace {
 
 // A form value percent-encoded as application/x-www-form-urlencoded wants,
 // which client_secret_basic also asks of the id and secret.
@@ -76,8 +79,13 @@ bool usableToken(const std::string& token) {
 }
 
 // "HTTP 400" or why no reply came, for the messages.
-std::string replyStatus(const HttpReply& reply) {
-  if (reply.status == 0) return "no reply: " + shownServerText(reply.error);
+std::string replyStatus(const HttpReply& reply, const Redaction& secrets) {
+  if (reply.headersTooLarge) {
+    return std::string("answered with ") + kHeadersTooLargeText;
+  }
+  if (reply.status == 0) {
+    return "no reply: " + shownServerText(secrets, reply.error);
+  }
   return "HTTP " + std::to_string(reply.status);
 }
 
@@ -92,24 +100,7 @@ bool lowerEquals(const std::string& text, const char* lower) {
 }  // namespace
 
 std::string base64Url(std::string_view bytes) {
-  return base64With(bytes, kBase64Url, false);
-}
-
-std::string shownServerText(std::string_view text) {
-  std::string shown;
-  std::size_t at = 0;
-  while (at < text.size() && shown.size() < kShownBytes) {
-    const std::size_t length = utf8SequenceAt(text, at);
-    if (length == 0) {
-      shown += namedByte(static_cast<unsigned char>(text[at]));
-      ++at;
-    } else {
-      shown += withControlsNamed(text.substr(at, length));
-      at += length;
-    }
-  }
-  if (at < text.size()) shown += "...";
-  return shown;
+  return base64Of(bytes, true, false);
 }
 
 bool clientAssertion(const SigningKey& key, const std::string& keyId,
@@ -141,9 +132,8 @@ std::string assertionFormFields(const std::string& jwt) {
 
 std::string basicAuthorization(const std::string& clientId,
                                const std::string& secret) {
-  return "Basic " +
-         base64With(formEncoded(clientId) + ":" + formEncoded(secret), kBase64,
-                    true);
+  return "Basic " + base64Of(formEncoded(clientId) + ":" + formEncoded(secret),
+                             false, true);
 }
 
 bool newTokenId(std::string* jti, std::string* err) {
@@ -157,12 +147,14 @@ bool newTokenId(std::string* jti, std::string* err) {
   return true;
 }
 
-bool tokenEndpointOf(const HttpReply& reply, std::string* url,
-                     std::string* err) {
+bool tokenEndpointOf(const HttpReply& reply, const Redaction& secrets,
+                     std::string* url, std::string* err) {
   if (reply.status != 200) {
-    *err =
-        "the server's .well-known/smart-configuration: " + replyStatus(reply) +
-        " (give --token-url)";
+    // Only a server that answered without the document has none to give:
+    // one that is down, or failing, may give it once it is up.
+    const bool none = reply.status >= 400 && reply.status <= 499;
+    *err = "the server's .well-known/smart-configuration: " +
+           replyStatus(reply, secrets) + (none ? " (give --token-url)" : "");
     return false;
   }
   const Json body = Json::parse(reply.body, nullptr, false);
@@ -189,7 +181,7 @@ bool tokenEndpointOf(const HttpReply& reply, std::string* url,
     *err =
         "the server's .well-known/smart-configuration names the token "
         "endpoint \"" +
-        shownServerText(named) +
+        shownServerText(secrets, named) +
         "\", which is neither https:// nor this computer's own loopback "
         "address";
     return false;
@@ -198,10 +190,16 @@ bool tokenEndpointOf(const HttpReply& reply, std::string* url,
   return true;
 }
 
-bool readTokenReply(const HttpReply& reply, TokenGrant* grant,
-                    std::string* err) {
+bool readTokenReply(const HttpReply& reply, const Redaction& secrets,
+                    TokenGrant* grant, std::string* err) {
+  if (reply.headersTooLarge) {
+    *err =
+        std::string("the token endpoint answered with ") + kHeadersTooLargeText;
+    return false;
+  }
   if (reply.status == 0) {
-    *err = "the token endpoint gave no reply: " + shownServerText(reply.error);
+    *err = "the token endpoint gave no reply: " +
+           shownServerText(secrets, reply.error);
     return false;
   }
   const Json body = Json::parse(reply.body, nullptr, false);
@@ -215,8 +213,8 @@ bool readTokenReply(const HttpReply& reply, TokenGrant* grant,
         said += ": " + body["error_description"].get<std::string>();
       }
     }
-    *err = "the token endpoint refused: " + replyStatus(reply) +
-           (said.empty() ? "" : ": " + shownServerText(said));
+    *err = "the token endpoint refused: " + replyStatus(reply, secrets) +
+           (said.empty() ? "" : ": " + shownServerText(secrets, said));
     return false;
   }
   if (!body.is_object() || !body.contains("access_token") ||

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/fhir/redaction.h"
 #include "platform/http_client.h"
 #include "platform/signing.h"
 
@@ -39,6 +40,9 @@ constexpr std::size_t kMaxAuthReplyBytes = 256 * 1024;
 
 // The bytes in base64url without padding, as a JWT holds them.
 std::string base64Url(std::string_view bytes);
+// The bytes in base64, in the URL's alphabet or the standard one, with or
+// without its padding.
+std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded);
 
 // The JWT that proves the client to the token endpoint: header alg (the
 // key's) and kid, claims iss = sub = clientId, aud = tokenUrl, exp = now +
@@ -61,24 +65,20 @@ std::string basicAuthorization(const std::string& clientId,
 bool newTokenId(std::string* jti, std::string* err);
 
 // The token endpoint that a .well-known/smart-configuration document names;
-// false with the reason (escaped, cut short) when it names none that may be
-// used.
-bool tokenEndpointOf(const HttpReply& reply, std::string* url,
-                     std::string* err);
+// false with the reason (struck of the credentials, escaped, cut short) when
+// it names none that may be used.
+bool tokenEndpointOf(const HttpReply& reply, const Redaction& secrets,
+                     std::string* url, std::string* err);
 
 // What a token endpoint's reply gives: the token and the seconds it lives.
 struct TokenGrant {
   std::string token;
   std::int64_t lifetime = 0;
 };
-// The grant in the reply; false with the endpoint's own error, escaped and
-// cut short, when it refused.
-bool readTokenReply(const HttpReply& reply, TokenGrant* grant,
-                    std::string* err);
-
-// Text from a server for a message: invalid UTF-8 bytes and control
-// characters shown as \xHH, cut after about 300 bytes with "...".
-std::string shownServerText(std::string_view text);
+// The grant in the reply; false with the endpoint's own error, struck of
+// the credentials, escaped and cut short, when it refused.
+bool readTokenReply(const HttpReply& reply, const Redaction& secrets,
+                    TokenGrant* grant, std::string* err);
 
 // The most bytes of a client secret.
 constexpr std::size_t kMaxSecretBytes = 4096;
