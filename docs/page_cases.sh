@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the HTML page in docs/page-cases/: the caseload of
-# a small clinic in its groups (clients worse, not improving, overdue,
-# typed twice, with an implausible date, cut short, on track, in
+# a small clinic in its groups (clients relapsed, worse, new, not improving,
+# overdue, typed twice, with an implausible date, cut short, improving, in
 # remission), a history of 40 weekly assessments, two
 # assessments five years apart, and a printed sheet of the long history. The
 # questionnaire writes the reports, the exporter makes the page with the
@@ -45,6 +45,20 @@ interview 10/12/2025 Eero Salo 12/12/1972 0
 interview 15/03/2026 Eero Salo 12/12/1972 0
 printf '%s\n' 14/03/2026 Selin Öztürk 03/03/1985 y y n |
   (cd "$work" && "$build/voruvezirud" >/dev/null 2>&1) || true
+# A relapse after early remission; withdrawal new at the last assessment;
+# one person typed with and without an apostrophe; a severe score typed
+# with the year 2062.
+interview 01/06/2025 Pekka Nieminen 08/08/1969 6
+interview 01/07/2025 Pekka Nieminen 08/08/1969 0
+interview 01/11/2025 Pekka Nieminen 08/08/1969 0
+interview 10/03/2026 Pekka Nieminen 08/08/1969 6
+interview 01/01/2026 Lena Vogt 17/05/1983 2
+printf '%s\n' 01/03/2026 Lena Vogt 17/05/1983 y y n n n n n n n n y |
+  (cd "$work" && "$build/voruvezirud" >/dev/null)
+interview 10/03/2026 Sean "O'Connor" 01/02/1970 2
+interview 01/10/2025 Sean OConnor 01/02/1970 8
+interview 02/03/2026 Mette Dahl 21/06/1979 2
+interview 10/03/2062 Mette Dahl 21/06/1979 8
 # Forty weekly assessments, 22 of them severe, the last 18 none or mild.
 week=0
 for yes in 8 7 9 6 7 8 10 6 7 9 8 6 7 11 6 8 7 9 6 7 8 6 1 0 2 1 0 3 1 0 2 1 0 1 0 2 1 0 1 0; do

@@ -105,6 +105,10 @@ interviews = [
     ("15/02/2026", "ANNA", "BERG", "02/05/1980", answers(8)),
     ("01/03/2026", "An\u00adna", "Berg", "02/05/1980", answers(9)),
     ("19/03/2026", "Zoe\u0308", "Ødegård", "29/02/1984", answers(5)),
+    # The same person without diacritics and with the day and month of the
+    # birth date swapped: possible duplicates too.
+    ("12/03/2026", "Zoë", "Müller", "03/04/1970", answers(3)),
+    ("12/02/2026", "Zoe", "Muller", "04/03/1970", answers(5)),
     # A byte that is not UTF-8 (written as the byte itself), boxed, beside
     # the same four characters typed.
     ("17/03/2026", "Jo\udcffe", "Roth", "07/07/1977", answers(2)),
@@ -119,35 +123,93 @@ interviews = [
                                0, 2, 1, 0, 1, 0])
 ]
 CRAVING = [N, N, N, Y] + [N] * 7
+WITHDRAWAL = [Y, Y] + [N] * 8 + [Y]
 # Clients whose reading any clinician agrees on, on the page's date
 # 20/03/2026 with 90 days to overdue: their assessments, and the caseload's
-# group, flags, severity (with what the course shows of remission), days
-# since the last complete assessment and the next due date, as written by
-# hand.
+# group, flags, severity (with what the course shows of remission and its
+# codes), days since the last complete assessment, next due date, episode
+# (start, baseline and weeks) and last contact, as written by hand.
 CASES = [
     ("Wes", "Worse", [("01/12/2025", answers(6)), ("01/03/2026", answers(11))],
-     "Worse", "worse, not improving", "severe", "19", "30/05/2026"),
+     "Safety alert", "withdrawal new, hazardous use new, worse, not improving", "severe",
+     "19", "30/05/2026", "01/12/2025, baseline 6, 15 weeks", ""),
     ("Nia", "Stuck", [("15/03/2025", answers(8)), ("15/09/2025", answers(8)),
                       ("10/03/2026", answers(8))],
-     "Not improving", "not improving", "severe", "10", "08/06/2026"),
+     "Not improving", "not improving", "severe", "10", "08/06/2026",
+     "15/03/2025, baseline 8, 52 weeks", ""),
     ("Ole", "Unseen", [("09/10/2025", answers(10))],
-     "Overdue", "overdue", "severe", "162", "07/01/2026"),
+     "Overdue", "overdue", "severe", "162", "07/01/2026", "09/10/2025, baseline 10, 23 weeks", ""),
     ("Hal", "Hidden", [("16/11/2025", answers(9)), ("14/03/2026", [Y, Y, N])],
-     "Overdue", "overdue, incomplete", "severe", "124", "14/02/2026"),
+     "Overdue", "overdue, incomplete", "severe", "124", "14/02/2026",
+     "16/11/2025, baseline 9, 17 weeks", "14/03/2026 (incomplete)"),
     ("Eli", "Early", [("01/06/2025", answers(5)), ("10/12/2025", CRAVING),
                       ("15/03/2026", answers(0))],
      "In remission", "", "none; moderate, in early remission: 303.90 / F10.21", "5",
-     "13/06/2026"),
+     "13/06/2026", "01/06/2025, baseline 5, 41 weeks", ""),
     ("Sue", "Sustained", [("01/01/2025", answers(3)), ("01/03/2025", answers(0)),
                           ("01/03/2026", answers(0))],
      "In remission", "", "none; mild, in sustained remission: 305.00 / F10.11", "19",
-     "30/05/2026"),
+     "30/05/2026", "01/01/2025, baseline 3, 63 weeks", ""),
     ("Ned", "Nil", [("01/10/2025", answers(0)), ("01/03/2026", answers(0))],
-     "On track", "", "none", "19", "30/05/2026"),
+     "No disorder", "", "none", "19", "30/05/2026", "01/10/2025, baseline 0, 24 weeks", ""),
     ("Bea", "Edge", [("01/02/2026", answers(5)), ("01/03/2026", answers(6))],
-     "On track", "", "severe", "19", "30/05/2026"),
+     "New", "new", "severe", "19", "30/05/2026", "01/02/2026, baseline 5, 6 weeks", ""),
     ("Tia", "Twice", [("01/06/2025", answers(6)), ("18/12/2025", answers(6))],
-     "Not improving", "not improving, overdue", "severe", "92", "18/03/2026"),
+     "Overdue", "overdue", "severe", "92", "18/03/2026", "01/06/2025, baseline 6, 41 weeks", ""),
+    # A severe 8 typed with a year of 2062 stays on the row beside the mild 2.
+    ("Ivy", "Typo", [("02/03/2026", answers(2)), ("10/03/2062", answers(8))],
+     "Check the record", "new, implausible date", "mild", "18", "31/05/2026",
+     "02/03/2026, baseline 2, 2 weeks", ""),
+    # One person typed with and without an apostrophe: possible duplicates,
+    # both records to check, side by side.
+    ("Sean", "O'Connor", [("10/03/2026", answers(2))],
+     "Check the record", "new, possible duplicate", "mild", "10", "08/06/2026",
+     "10/03/2026, baseline 2, 1 week", ""),
+    ("Sean", "OConnor", [("01/10/2025", answers(8))],
+     "Check the record", "overdue, possible duplicate", "severe", "170", "30/12/2025",
+     "01/10/2025, baseline 8, 24 weeks", ""),
+    # Seven months at none or craving, then 7: a relapse, a new episode.
+    ("Rex", "Relapse", [("01/06/2025", answers(6)), ("01/07/2025", answers(0)),
+                        ("01/09/2025", CRAVING), ("01/11/2025", answers(0)),
+                        ("01/01/2026", answers(0)), ("01/02/2026", answers(0)),
+                        ("10/03/2026", answers(7))],
+     "Relapse", "relapse after early remission, worse, new", "severe", "10", "08/06/2026",
+     "10/03/2026, baseline 7, 1 week", ""),
+    # 8, 5, 3, then none for seven months: the code of the severe episode.
+    ("Rae", "Remits", [("01/04/2025", answers(8)), ("01/05/2025", answers(5)),
+                       ("01/06/2025", answers(3)), ("01/07/2025", answers(0)),
+                       ("01/10/2025", answers(0)), ("01/02/2026", answers(0))],
+     "In remission", "", "none; severe, in early remission: 303.90 / F10.21", "47",
+     "02/05/2026", "01/04/2025, baseline 8, 50 weeks", ""),
+    ("Wil", "Withdraws", [("01/01/2026", answers(2)), ("01/03/2026", WITHDRAWAL)],
+     "Safety alert", "withdrawal new, not improving", "mild", "19", "30/05/2026",
+     "01/01/2026, baseline 2, 11 weeks", ""),
+    ("Lou", "Lost", [("01/06/2024", answers(6)), ("11/08/2024", answers(6))],
+     "Lost to follow-up", "lost to follow-up", "severe", "586", "09/11/2024",
+     "01/06/2024, baseline 6, 93 weeks", ""),
+    ("Dee", "Due", [("25/12/2025", answers(3))],
+     "New", "new, due this week", "mild", "85", "25/03/2026",
+     "25/12/2025, baseline 3, 12 weeks", ""),
+    # 5, then 5 and 7 typed on one day: no trend, the record to check.
+    ("Sam", "Sameday", [("01/02/2026", answers(5)), ("01/03/2026", answers(5)),
+                        ("01/03/2026", answers(7))],
+     "Check the record", "new, two interviews on one day", "severe", "19", "30/05/2026",
+     "01/02/2026, baseline 5, 6 weeks", ""),
+    # 6, 6, 5 over ten weeks: a band edge alone is no improvement.
+    ("Stu", "Steady", [("05/01/2026", answers(6)), ("09/02/2026", answers(6)),
+                       ("16/03/2026", answers(5))],
+     "Not improving", "not improving", "moderate", "4", "14/06/2026",
+     "05/01/2026, baseline 6, 10 weeks", ""),
+    # 8, 8, 8 over five weeks: a young episode whose plan is due.
+    ("Nat", "Newly", [("09/02/2026", answers(8)), ("23/02/2026", answers(8)),
+                      ("16/03/2026", answers(8))],
+     "New", "new", "severe", "4", "14/06/2026", "09/02/2026, baseline 8, 5 weeks", ""),
+    # 6, 7, 8, 9, 9: worse against the baseline, not only the last step.
+    ("Ris", "Rising", [("05/01/2026", answers(6)), ("19/01/2026", answers(7)),
+                       ("02/02/2026", answers(8)), ("16/02/2026", answers(9)),
+                       ("02/03/2026", answers(9))],
+     "Worse", "worse, not improving", "severe", "18", "31/05/2026",
+     "05/01/2026, baseline 6, 10 weeks", ""),
 ]
 # A first name of one letter and 120 combining accents, between two
 # clients whose rows it must not draw over.
@@ -287,18 +349,31 @@ for number, (date, first, last, born, typed) in enumerate(interviews, 1):
     if len(typed) < 11:
         incomplete.append({"number": str(shown_number), "identity": (first, last, born or "")})
     day, birth = valid(date), valid(born)
-    doubts = []
+    # The assessment's own date, which leaves it out of the course, and the
+    # birth date's doubts, which only flag the client.
+    doubts, birth_doubts = [], []
+    if not day:
+        doubts.append(f"its assessment date {as_read(date)} is not a calendar date DD/MM/YYYY")
     if day and day > PAGE_DATE:
         doubts.append(f"its assessment date {date} is after the page's date 20/03/2026")
-    if day and birth and birth > day:
-        doubts.append(f"its birth date {born} is after its assessment date {date}")
-    if day and birth and birth <= day and (day.year - birth.year - ((day.month, day.day) < (birth.month, birth.day))) > 120:
-        doubts.append(f"its birth date {born} makes the client over 120 years old on {date}")
-    warnings += [f"report {shown_number}: {d}" for d in doubts]
+    # An age only at a plausible assessment date.
+    day_ok = day if day and day <= PAGE_DATE else None
+    age = day_ok and birth and day_ok.year - birth.year - ((day_ok.month, day_ok.day) < (birth.month, birth.day))
+    if born and not birth:
+        birth_doubts.append(f"its birth date {as_read(born)} is not a calendar date DD/MM/YYYY")
+    elif day_ok and birth and birth > day_ok:
+        birth_doubts.append(f"its birth date {born} is after its assessment date {date}")
+    elif day_ok and birth and age > 120:
+        birth_doubts.append(f"its birth date {born} makes the client over 120 years old on {date}")
+    elif day_ok and birth and age < 10:
+        birth_doubts.append(f"its birth date {born} makes the client under 10 years old on {date}")
+    warnings += [f"report {shown_number}: {d}" for d in doubts + birth_doubts]
     clients.setdefault((first, last, born), []).append(
-        {"day": day, "number": shown_number, "stated": stated, "verdict": verdict,
+        {"day": day, "date": date, "number": shown_number, "stated": stated, "verdict": verdict,
          # A byte that is not UTF-8 makes the report inconsistent too.
-         "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed), "doubts": doubts,
+         "inconsistent": stated != yes or as_read(first) != first, "answered": len(typed),
+         "doubts": doubts + birth_doubts,
+         "implausible": bool(doubts), "doubtful_birth": bool(birth_doubts),
          "answers": " ".join((typed + ["-"] * 11)[:11])})
 
 def letters(word):
@@ -340,24 +415,46 @@ for line in open("/usr/share/unicode/DerivedCoreProperties.txt", encoding="utf-8
 def matched(word):
     kept = "".join(c for c in word if ord(c) not in ignorable)
     return unicodedata.normalize("NFD", unicodedata.normalize("NFD", kept).casefold())
-keys = {}
-for identity in clients:
-    keys.setdefault(tuple(map(matched, identity)), []).append(identity)
+def folded(word):
+    """A name as one person's names match: its base letters and digits, case,
+    diacritics, punctuation and spaces aside; a byte that is not UTF-8 stays
+    itself; a name of no letters keys as it is matched whole."""
+    base = unicodedata.normalize("NFD", matched(word).replace("ø", "o"))
+    key = "".join(c for c in base if c.isalnum() or 0xDC80 <= ord(c) <= 0xDCFF)
+    return key or "\0" + matched(word)
+def name_key(identity):
+    return (folded(identity[1]), folded(identity[0]))
+def swapped(born):
+    return born[3:5] + "/" + born[0:2] + born[5:] if len(born) == 10 and born[2] == born[5] == "/" else None
 
-FLAGS = ["worse", "not improving", "overdue", "possible duplicate", "implausible date",
-         "same name, other birth date", "incomplete"]
-GROUPS = ["Worse", "Not improving", "Overdue", "Check the record", "Latest interview incomplete",
-          "On track", "In remission"]
-# Clients of the same names, whatever their birth dates.
+FLAGS = ["withdrawal new", "hazardous use new", "relapse", "worse", "new", "not improving",
+         "lost to follow-up", "overdue", "due this week", "possible duplicate",
+         "implausible date", "doubtful birth date", "same name, other birth date",
+         "two interviews on one day", "incomplete"]
+GROUPS = ["Relapse", "Safety alert", "Worse", "New", "Not improving", "Lost to follow-up",
+          "Overdue", "Check the record", "Latest interview incomplete", "Improving",
+          "No change yet", "No disorder", "In remission"]
+# Clients of the same names, whatever their birth dates; among them, the
+# possible duplicates: the same birth date, or one with the day and month
+# swapped.
 names = {}
 for identity in clients:
-    names.setdefault(tuple(map(matched, identity[:2])), []).append(identity)
+    names.setdefault(name_key(identity), []).append(identity)
+dup_of = {identity: {identity} for identity in clients}
+for same_names in names.values():
+    for x in same_names:
+        for y in same_names:
+            if matched(x[2]) == matched(y[2]) or (swapped(x[2]) and matched(swapped(x[2])) == matched(y[2])):
+                joined = dup_of[x] | dup_of[y]
+                for z in joined:
+                    dup_of[z] = joined
+dup_sets = {frozenset(v) for v in dup_of.values() if len(v) > 1}
 def link(identity):
     """A link's text for a client: with the birth date when another client
     has the same names."""
     first, last, born = identity
     text = f"{shown(last)}, {shown(first)}"
-    if len(names[tuple(map(matched, identity[:2]))]) > 1:
+    if len(names[name_key(identity)]) > 1:
         text += f", born {shown(born)}" if born else ", birth date not given"
     return text
 def months_after(day, months):
@@ -387,79 +484,160 @@ for rank, identity in enumerate(sorted(clients, key=order)):
     # Dated ones by date, same-day ones in the file's order; then the rest.
     rows = sorted((r for r in seen if r["day"]), key=lambda r: (r["day"], r["number"])) + \
         [r for r in seen if not r["day"]]
-    # Plausible dates only: calendar dates, up to the page's date, that
-    # agree with the birth date.
-    current = [r for r in rows if r["day"] and not r["doubts"]]
+    # Plausible assessment dates only: calendar dates up to the page's
+    # date. A doubtful birth date leaves every score in.
+    current = [r for r in rows if not r["implausible"]]
     # The course: complete assessments of plausible dates.
     scored = [r for r in current if r["answered"] == 11]
     left_out = [r for r in current if r["answered"] < 11]
-    implausible = [r for r in rows if r["doubts"] or not r["day"]]
+    implausible = [r for r in rows if r["implausible"]]
     latest = current[-1] if current else rows[-1]
     shown_row = scored[-1] if scored else latest
-    # Remission: after full criteria (2 or more) at an earlier complete
-    # assessment, every later one with no criterion but craving (the
-    # fourth), over 3 months (early) or 12 (sustained).
-    remission = None
-    run = len(scored)
-    while run > 0 and all(a != "y" or k == 3 for k, a in enumerate(scored[run - 1]["answers"].split())):
-        run -= 1
-    full = [r for r in scored[:run] if r["answers"].split().count("y") >= 2]
-    if run < len(scored) and full:
-        start, end = scored[run]["day"], scored[-1]["day"]
-        end_key = (end.year, end.month, end.day)
-        if end_key >= months_after(start, 12):
-            remission = "sustained"
-        elif end_key >= months_after(start, 3):
-            remission = "early"
+    yes = lambda r: [k for k, a in enumerate(r["answers"].split()) if a == "y"]
+    # Days of two complete scores that differ: no trend from them.
+    conflicts = sorted({r["day"] for r in scored
+                        if len({s["stated"] for s in scored if s["day"] == r["day"]}) > 1})
+    # Episodes: one begins at the first complete assessment and again when
+    # full criteria (2 or more) follow a remission reached since the last
+    # full criteria. Remission: after full criteria in the episode, every
+    # later complete one with no criterion but craving (the fourth), over 3
+    # months (early) or 12 (sustained).
+    episode, relapse_after, remission, reached = 0, None, None, None
+    run, full = None, None
+    for k, r in enumerate(scored):
+        remission = None
+        if all(c == 3 for c in yes(r)):
+            run = k if run is None else run
+            if full is not None:
+                start, end = scored[run]["day"], r["day"]
+                end_key = (end.year, end.month, end.day)
+                remission = ("sustained" if end_key >= months_after(start, 12) else
+                             "early" if end_key >= months_after(start, 3) else None)
+                reached = remission or reached
+            continue
+        run = None
+        if len(yes(r)) >= 2:
+            if reached:
+                episode, relapse_after = k, reached
+            reached, full = None, k
     flags = set()
-    if len(scored) >= 2:
-        a, p, b = scored[0], scored[-2], scored[-1]
-        if b["stated"] - p["stated"] >= 2:
-            flags.add("worse")
-        improved = a["stated"] - b["stated"] >= 2 or band_of(b["stated"]) < band_of(a["stated"])
-        if (b["stated"] >= 2 and not improved and (b["day"] - a["day"]).days >= 56
-                and remission is None):
+    if scored:
+        last_scored = scored[-1]
+        due = last_scored["day"] + datetime.timedelta(days=OVERDUE_DAYS)
+        overdue = PAGE_DATE > due
+        if not overdue and (due - PAGE_DATE).days <= 7:
+            flags.add("due this week")
+        # Lost to follow-up or overdue, never both.
+        if current and (PAGE_DATE - current[-1]["day"]).days > 2 * OVERDUE_DAYS:
+            flags.add("lost to follow-up")
+        elif overdue:
+            flags.add("overdue")
+        if len(scored) >= 2:
+            fresh = set(yes(last_scored)) - set(yes(scored[-2]))
+            if 10 in fresh:
+                flags.add("withdrawal new")
+            if 7 in fresh:
+                flags.add("hazardous use new")
+        single = episode == len(scored) - 1
+        young = (PAGE_DATE - scored[episode]["day"]).days < 56
+        if relapse_after and (single or young):
+            flags.add("relapse")
+        trend = [r for r in scored[episode:] if r["day"] not in conflicts]
+        base = trend[0] if trend else None
+        t = trend[-1] if trend else None
+        earlier = [r for r in scored if t and r["day"] < t["day"] and r["day"] not in conflicts]
+        prev = earlier[-1] if earlier else None
+        worse = bool(t) and (t["stated"] - base["stated"] >= 2
+                             or (prev is not None and t["stated"] - prev["stated"] >= 2))
+        fell = bool(t) and base["stated"] - t["stated"] >= 2
+        improving = fell and remission is None
+        if (t and t["stated"] >= 2 and not fell and not overdue and remission is None
+                and (t["day"] - base["day"]).days >= 56):
             flags.add("not improving")
-    if scored and (PAGE_DATE - scored[-1]["day"]).days > OVERDUE_DAYS:
-        flags.add("overdue")
-    if len(keys[tuple(map(matched, identity))]) > 1:
+        if worse:
+            flags.add("worse")
+        if last_scored["stated"] >= 2 and not overdue and (single or (young and not worse)):
+            flags.add("new")
+        no_disorder = all(r["stated"] < 2 for r in scored[episode:])
+    else:
+        improving = no_disorder = False
+        t = base = prev = None
+    if len(dup_of[identity]) > 1:
         flags.add("possible duplicate")
     if implausible:
         flags.add("implausible date")
-    namesakes = [o for o in names[tuple(map(matched, identity[:2]))]
-                 if tuple(map(matched, o)) != tuple(map(matched, identity))]
+    namesakes = [o for o in names[name_key(identity)] if o not in dup_of[identity]]
     if namesakes:
         flags.add("same name, other birth date")
+    if conflicts:
+        flags.add("two interviews on one day")
     if current and latest["answered"] < 11:
         flags.add("incomplete")
-    flag_list = [f for f in FLAGS if f in flags]
-    group = next((g for g, rule in enumerate([
-        {"worse"}, {"not improving"}, {"overdue"},
-        {"possible duplicate", "implausible date", "same name, other birth date"},
-        {"incomplete"}]) if rule & flags), 6 if remission else 5)
+    if any(r["doubtful_birth"] for r in rows):
+        flags.add("doubtful birth date")
+    flag_list = [f + (f" after {relapse_after} remission" if f == "relapse" else "")
+                 for f in FLAGS if f in flags]
+    # The first group whose rule holds; a record that may mislead before
+    # every group that reads the course, after the three urgent ones.
+    misleading = {"possible duplicate", "implausible date", "two interviews on one day"}
+    rules = [("Relapse", {"relapse"}), ("Safety alert", {"withdrawal new", "hazardous use new"}),
+             ("Worse", {"worse"}), ("Check the record", misleading), ("New", {"new"}),
+             ("Not improving", {"not improving"}), ("Lost to follow-up", {"lost to follow-up"}),
+             ("Overdue", {"overdue"}),
+             ("Check the record", {"same name, other birth date", "doubtful birth date"}),
+             ("Latest interview incomplete", {"incomplete"})]
+    group_name = next((g for g, rule in rules if rule & flags),
+                      "In remission" if remission else "Improving" if improving
+                      else "No disorder" if no_disorder else "No change yet")
+    group = GROUPS.index(group_name)
     severity_cell = shown_row["verdict"] or "no valid verdict"
     if remission:
-        before = severity(full[-1]["answers"].split().count("y"))
+        before = severity(max(len(yes(r)) for r in scored[episode:run]))
         severity_cell += (f"; {before}, in {remission} remission: "
-                          + ("305.00 / F10.11" if before == "mild" else "303.90 / F10.21"))
-    latest_cells = ([f"{shown_row['stated']}", severity_cell]
+                          + ("305.00 / F10.11" if before == "mild" else "303.90 / F10.21")
+                          + (f" as of {scored[-1]['day']:%d/%m/%Y}"
+                             if flags & {"overdue", "lost to follow-up"} else ""))
+    latest_cells = (["", ""] if shown_row["implausible"] else
+                    [f"{shown_row['stated']}", severity_cell]
                     if shown_row["answered"] == 11 else
                     [f"{shown_row['stated']} (partial count)",
                      f"incomplete: {shown_row['answered']} of 11 answered"])
+    # Each assessment of an implausible date on the row, score and date as
+    # typed; and a record to check ranks by its highest score of all.
+    also = "".join(f". Also {r['stated']}"
+                   + (f", {r['verdict'] or 'no valid verdict'}" if r["answered"] == 11
+                      else " (partial count)")
+                   + f", typed {r['day'].strftime('%d/%m/%Y') if r['day'] else shown(r['date'])}: implausible"
+                   for r in implausible)
+    highest = max((r["stated"] for r in rows if r["answered"] == 11), default=0)
+    rank_score = highest if group_name == "Check the record" else scored[-1]["stated"] if scored else 0
+    shows_changes = t is not None and t is scored[-1]
     expected["clientSeverities"][
         5 if latest["answered"] < 11 else 4 if latest["verdict"] is None
         else [n for _, _, n in BANDS].index(latest["verdict"])] += 1
     expected["caseload"].append({
-        "order": (group, not scored, -scored[-1]["stated"] if scored else 0,
-                  scored[-1]["day"].toordinal() if scored else 0, rank),
-        "group": GROUPS[group],
+        "order": [group, not scored and group_name != "Check the record", -rank_score,
+                  scored[-1]["day"].toordinal() if scored else 0, rank],
+        "identity": identity, "group": group_name,
         "heading": heading, "link": link(identity), "flags": ", ".join(flag_list),
-        "latest": f"{shown_row['day']:%d/%m/%Y}" if shown_row["day"] else None,
-        "cells": latest_cells,
+        "latest": f"{shown_row['day']:%d/%m/%Y}" if shown_row["implausible"] is False else None,
+        "cells": latest_cells, "also": also,
+        "others": ("Possibly the same person as "
+                   + "; ".join(link(o) for o in sorted(dup_of[identity], key=order) if o != identity)
+                   if len(dup_of[identity]) > 1 else ""),
         "days": str((PAGE_DATE - scored[-1]["day"]).days) if scored else "",
         "due": f"{scored[-1]['day'] + datetime.timedelta(days=OVERDUE_DAYS):%d/%m/%Y}" if scored else "",
-        "previous": signed(scored[-1]["stated"] - scored[-2]["stated"]) if len(scored) >= 2 else "",
-        "first": signed(scored[-1]["stated"] - scored[0]["stated"]) if len(scored) >= 2 else ""})
+        "previous": signed(t["stated"] - prev["stated"]) if shows_changes and prev else "",
+        "baseline": signed(t["stated"] - base["stated"]) if shows_changes and base is not t else "",
+        "episode": f"{scored[episode]['day']:%d/%m/%Y}" if scored else "",
+        "baselineScore": str((base or scored[episode])["stated"]) if scored else "",
+        "weeks": str((PAGE_DATE - scored[episode]["day"]).days // 7) if scored else "",
+        "conflicts": "".join(f". Scores of {d:%d/%m/%Y}: "
+                             + ", ".join(str(r["stated"]) for r in scored if r["day"] == d)
+                             + " (no trend)" for d in conflicts),
+        "contact": (f"{latest['day']:%d/%m/%Y}" + ("" if latest["answered"] == 11 else " (incomplete)"))
+                   if scored and latest is not scored[-1] else "",
+        "due_this_week": "due this week" in flags})
     client = {"heading": heading,
               "named": [n for n in map(named, last + first) if n]
                        + [f"{n} more combining marks, not shown" for n in marks_runs(last + first)],
@@ -492,7 +670,7 @@ for rank, identity in enumerate(sorted(clients, key=order)):
               # birth dates, in the page's order: each link's text and the
               # heading it leads to.
               "duplicates": [[link(o), f"{shown(o[1])}, {shown(o[0])}"] for o in sorted(
-                  keys[tuple(map(matched, identity))], key=order) if o != identity],
+                  dup_of[identity], key=order) if o != identity],
               "namesakes": [[link(o), f"{shown(o[1])}, {shown(o[0])}"] for o in sorted(namesakes, key=order)],
               "implausible": len(implausible),
               # How it prints: a client of a few rows on one sheet, the long
@@ -542,13 +720,30 @@ for rank, identity in enumerate(sorted(clients, key=order)):
                            f"from {words(p)} on {p['day']:%d/%m/%Y} to {words(b)}.")
         client["change"] = change
     expected["clients"].append(client)
-expected["caseload"].sort(key=lambda c: c["order"])
+# Possible duplicates stand together, in the first group of any of them,
+# ranked as the most pressing of them.
+by_identity = {c["identity"]: c for c in expected["caseload"]}
 for c in expected["caseload"]:
-    del c["order"]
+    c["order"] = c["order"] + [c["order"][4]]
+for group_of in dup_sets:
+    members = [by_identity[i] for i in group_of]
+    joint = [min(m["order"][0] for m in members),
+             all(m["order"][1] for m in members),
+             min(m["order"][2] for m in members),
+             min((m["order"][3] for m in members if not m["order"][1]), default=0),
+             min(m["order"][4] for m in members)]
+    for m in members:
+        m["order"] = joint + [m["order"][5]]
+        m["group"] = GROUPS[joint[0]]
+expected["caseload"].sort(key=lambda c: c["order"])
+expected["dueThisWeek"] = sum(1 for c in expected["caseload"] if c["due_this_week"])
+for c in expected["caseload"]:
+    del c["order"], c["identity"], c["due_this_week"]
 # The hand-written readings, which the rules above must give too.
 expected["cases"] = {f"{last}, {first}": {"group": group, "flags": flags, "severity": sev,
-                                           "days": days, "due": due}
-                     for first, last, _, group, flags, sev, days, due in CASES}
+                                           "days": days, "due": due, "episode": episode,
+                                           "contact": contact}
+                     for first, last, _, group, flags, sev, days, due, episode, contact in CASES}
 with open(f"{work}/expected.json", "w", encoding="utf-8") as f:
     json.dump(expected, f, ensure_ascii=False)
 EOF

@@ -71,6 +71,8 @@ struct Export {
   // Per report that the format could write only in part: its number and
   // what was left out.
   std::vector<std::pair<std::uint64_t, std::string>> partial;
+  // Each warning of a report that the format still wrote whole.
+  std::vector<std::string> warnings;
 };
 
 Export exportOf(const std::vector<ReadReport>& reports) {
@@ -80,6 +82,10 @@ Export exportOf(const std::vector<ReadReport>& reports) {
   format->setPartialHandler(
       [&result](const ReadReport& report, const std::string& what) {
         result.partial.emplace_back(report.number, what);
+      });
+  format->setWarningHandler(
+      [&result](const ReadReport&, const std::string& what) {
+        result.warnings.push_back(what);
       });
   for (const ReadReport& report : reports) format->add(report);
   format->finish(ExportSummary{});
@@ -608,8 +614,8 @@ TEST(FhirFormat, OnlyRealCalendarDatesAreDates) {
   }
 }
 
-// A date that is not one is never guessed: its element is left out and the
-// text is kept as typed beside it.
+// A date that is not one is never guessed: its element is left out, the
+// text is kept as typed beside it, and the left-out value is a warning.
 TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
   struct Case {
     const char* typed;
@@ -623,6 +629,7 @@ TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
     report.record.dateOfBirth = typed;
     report.record.todaysDate = typed;
     const Entries entries = entriesOf(report);
+    const std::vector<std::string> warnings = exportOf({report}).warnings;
     const json& patient = entries.patient.at("resource");
     const json& response = entries.response.at("resource");
     const json& observation = entries.observation.at("resource");
@@ -631,6 +638,7 @@ TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
       EXPECT_EQ(response.at("authored"), c.date);
       EXPECT_EQ(observation.at("effectiveDateTime"), c.date);
       EXPECT_FALSE(patient.contains("_birthDate"));
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
       continue;
     }
     EXPECT_FALSE(patient.contains("birthDate")) << typed;
@@ -639,8 +647,22 @@ TEST(FhirFormat, DatesAreSetOnlyWhenValidAndOtherwiseKeptAsText) {
     if (*typed == '\0') {
       EXPECT_FALSE(patient.contains("_birthDate"));
       EXPECT_FALSE(response.contains("_authored"));
+      // No birth date given is not one left out.
+      EXPECT_EQ(warnings, std::vector<std::string>{
+                              "it has no assessment date: FHIR's authored and "
+                              "effectiveDateTime are left out"});
       continue;
     }
+    const std::string prefix = std::string(" ") + typed +
+                               " is not a calendar date DD/MM/YYYY: FHIR's ";
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "its assessment date" + prefix +
+                      "authored and effectiveDateTime are left out, the typed "
+                      "text kept as their originalText",
+                  "its birth date" + prefix +
+                      "birthDate is left out, the typed text kept as its "
+                      "originalText"}));
     const json text = {
         {"extension", {{{"url", kOriginalText}, {"valueString", typed}}}}};
     EXPECT_EQ(patient.at("_birthDate"), text) << typed;

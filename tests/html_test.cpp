@@ -152,6 +152,46 @@ TEST(HtmlMatch, CaseCompositionAndInvisibleCharactersAside) {
   }
 }
 
+// Names that one person may be typed as match at the collation's base
+// letters: case, diacritics, punctuation and spaces aside. Any other letter,
+// a stray byte too, keeps them apart, and so do names of punctuation alone.
+TEST(HtmlMatch, FoldedNamesMatchAtTheBaseLetters) {
+  const std::pair<const char*, const char*> same[] = {
+      {"M\xc3\xbcller", "Muller"},
+      {"J\xc3\xb8rgen", "Jorgen"},
+      {"O'Connor", "OConnor"},
+      {"O\xe2\x80\x99"
+       "Connor",
+       "OConnor"},  // a typographic apostrophe
+      {"Smith-Jones", "SmithJones"},
+      {"van der Berg", "VANDERBERG"},
+      {"Zo\xc3\xab", "Zoe\xcc\x88"},
+      {"Stra\xc3\x9f"
+       "e",
+       "Strasse"},
+      {"An\xc2\xadna", "Anna"},                                  // soft hyphen
+      {"\xed\x95\x9c", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab"},  // Hangul
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_EQ(foldedName(a), foldedName(b)) << a << " " << b;
+  }
+  const std::pair<const char*, const char*> apart[] = {
+      {"Anna", "Ana"},
+      {"Jon", "John"},
+      {"M\xc3\xbcller", "Mueller"},
+      {"Jo\xff"
+       "e",
+       "Joe"},
+      {"\xff", "\xfe"},
+      {"-", "."},
+  };
+  for (const auto& [a, b] : apart) {
+    EXPECT_NE(foldedName(a), foldedName(b)) << a << " " << b;
+  }
+  EXPECT_EQ(swappedDayAndMonth("03/04/1970"), "04/03/1970");
+  EXPECT_EQ(swappedDayAndMonth("3/4/1970"), "");
+}
+
 // The report of a client with `yes` criteria answered 'y' and the rest of
 // the first `answered` answered 'n' (the others left unanswered, as when the
 // input ends early), that states the score `stated`.
@@ -566,98 +606,251 @@ ReadReport answered(std::uint64_t number, const std::string& date,
 }
 
 // Clients whose reading a clinician agrees on, on the page's date
-// 20/03/2026 with 90 days to overdue: each row's assessments (answers, 'c'
-// for craving alone), its group, flags, what the course shows of remission
-// and its caseload cells from the last complete score to the next due date.
+// 20/03/2026 with 90 days to overdue, each written down by the rules
+// before the page was made: each row's assessments (answers, 'c' for
+// craving alone), its group, flags, and its caseload line from the last
+// complete score (with remission and code) through the changes, the
+// episode and its baseline, the last contact and the next due date.
 struct ClientCase {
   const char* what;
   std::vector<std::pair<const char*, const char*>> course;
   CaseGroup group;
-  std::uint8_t flags;
+  std::uint32_t flags;
   const char* row;
+  const char* born = "02/05/1980";
 };
 
 const ClientCase kClientCases[] = {
-    {"worse within severe: 6 to 11",
-     {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
+    {"worse: 3 to 7",
+     {{"01/12/2025", "3"}, {"01/03/2026", "7"}},
      kGroupWorse,
      kWorse | kNotImproving,
-     "Last complete 01/03/2026: 11, severe. Since previous +5, since first "
-     "+5. 19 days since, next due 30/05/2026. Born"},
-    {"one criterion across a band edge, 5 to 6, is no worse",
+     "<b class=\"flags\">worse, not improving</b>. Last complete 01/03/2026: "
+     "7, severe. Since previous +4, since baseline +4."},
+    {"6 to 11 with withdrawal and hazardous use new: the alerts come first",
+     {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
+     kGroupSafety,
+     kWithdrawalNew | kHazardousNew | kWorse | kNotImproving,
+     "<b class=\"flags\">withdrawal new, hazardous use new, worse, not "
+     "improving</b>. Last complete 01/03/2026: 11, severe. Since previous +5, "
+     "since baseline +5. Episode from 01/12/2025, baseline 6, 15 weeks. 19 "
+     "days since, next due 30/05/2026.</li>"},
+    {"one criterion across a band edge, 5 to 6, is no worse: a young episode",
      {{"01/02/2026", "5"}, {"01/03/2026", "6"}},
-     kGroupOnTrack,
-     0,
-     "Last complete 01/03/2026: 6, severe. Since previous +1, since first "
-     "+1."},
-    {"none to none cannot improve",
+     kGroupNew,
+     kNew,
+     "Last complete 01/03/2026: 6, severe. Since previous +1, since baseline "
+     "+1. Episode from 01/02/2026, baseline 5, 6 weeks."},
+    {"none to none is no disorder",
      {{"01/10/2025", "0"}, {"01/03/2026", "0"}},
-     kGroupOnTrack,
+     kGroupNoDisorder,
      0,
-     "Last complete 01/03/2026: 0, none. Since previous 0, since first 0."},
-    {"two assessments a week apart are too soon to judge",
-     {{"20/02/2026", "7"}, {"27/02/2026", "7"}},
-     kGroupOnTrack,
-     0,
-     ". 21 days since, next due 28/05/2026."},
+     "Last complete 01/03/2026: 0, none. Since previous 0, since baseline 0. "
+     "Episode from 01/10/2025, baseline 0, 24 weeks."},
+    {"a single severe 9 of two weeks ago needs a plan",
+     {{"06/03/2026", "9"}},
+     kGroupNew,
+     kNew,
+     "Last complete 06/03/2026: 9, severe. Episode from 06/03/2026, baseline "
+     "9, 2 weeks. 14 days since, next due 04/06/2026.</li>"},
+    {"8, 8, 8 over five weeks is a new episode, not on track",
+     {{"09/02/2026", "8"}, {"23/02/2026", "8"}, {"16/03/2026", "8"}},
+     kGroupNew,
+     kNew,
+     "Since previous 0, since baseline 0. Episode from 09/02/2026, baseline 8, "
+     "5 weeks."},
     {"severe at 8 for twelve months",
      {{"15/03/2025", "8"}, {"15/09/2025", "8"}, {"10/03/2026", "8"}},
      kGroupNotImproving,
      kNotImproving,
-     "Last complete 10/03/2026: 8, severe. Since previous 0, since first 0. "
-     "10 days since, next due 08/06/2026."},
-    {"9 to 8 within severe over 3 months",
-     {{"01/12/2025", "9"}, {"01/03/2026", "8"}},
+     "Last complete 10/03/2026: 8, severe. Since previous 0, since baseline 0. "
+     "Episode from 15/03/2025, baseline 8, 52 weeks. 10 days since, next due "
+     "08/06/2026."},
+    {"6, 6, 5 over ten weeks: a band edge alone is no improvement",
+     {{"05/01/2026", "6"}, {"09/02/2026", "6"}, {"16/03/2026", "5"}},
      kGroupNotImproving,
      kNotImproving,
      "Since previous \xe2\x88\x92"
-     "1, since first \xe2\x88\x92"
-     "1."},
-    {"down a band by one criterion is improving",
-     {{"01/12/2025", "4"}, {"01/03/2026", "3"}},
-     kGroupOnTrack,
+     "1, since baseline \xe2\x88\x92"
+     "1. Episode from "
+     "05/01/2026, baseline 6, 10 weeks."},
+    {"4, 4, 3 over twelve weeks is not improving",
+     {{"22/12/2025", "4"}, {"02/02/2026", "4"}, {"16/03/2026", "3"}},
+     kGroupNotImproving,
+     kNotImproving,
+     "Last complete 16/03/2026: 3, mild. Since previous \xe2\x88\x92"
+     "1, since "
+     "baseline \xe2\x88\x92"
+     "1. Episode from 22/12/2025, baseline 4, 12 weeks."},
+    {"6, 7, 8, 9, 9 is worse against the baseline",
+     {{"05/01/2026", "6"},
+      {"19/01/2026", "7"},
+      {"02/02/2026", "8"},
+      {"16/02/2026", "9"},
+      {"02/03/2026", "9"}},
+     kGroupWorse,
+     kWorse | kNotImproving,
+     "Since previous 0, since baseline +3. Episode from 05/01/2026, baseline "
+     "6, 10 weeks."},
+    {"5, then 5 and 7 typed on one day, is no trend but a record to check",
+     {{"01/02/2026", "5"}, {"01/03/2026", "5"}, {"01/03/2026", "7"}},
+     kGroupCheckRecord,
+     kNew | kSameDay,
+     "Last complete 01/03/2026: 7, severe. Episode from 01/02/2026, baseline "
+     "5, 6 weeks. Scores of 01/03/2026: 5, 7 (no trend). 19 days since"},
+    {"seven months at none or craving, then 7, is a relapse",
+     {{"01/06/2025", "6"},
+      {"01/07/2025", "0"},
+      {"01/09/2025", "c"},
+      {"01/11/2025", "0"},
+      {"01/01/2026", "0"},
+      {"01/02/2026", "0"},
+      {"10/03/2026", "7"}},
+     kGroupRelapse,
+     kRelapse | kWorse | kNew,
+     "<b class=\"flags\">relapse after early remission, worse, new</b>. Last "
+     "complete 10/03/2026: 7, severe. Since previous +7. Episode from "
+     "10/03/2026, baseline 7, 1 week. 10 days since, next due 08/06/2026."},
+    {"8, 5, 3, then none for seven months: severe, in early remission",
+     {{"01/04/2025", "8"},
+      {"01/05/2025", "5"},
+      {"01/06/2025", "3"},
+      {"01/07/2025", "0"},
+      {"01/10/2025", "0"},
+      {"01/02/2026", "0"}},
+     kGroupRemission,
      0,
-     ": 3, mild. Since"},
+     "Last complete 01/02/2026: 0, none; severe, in early remission: 303.90 / "
+     "F10.21. Since previous 0, since baseline \xe2\x88\x92"
+     "8. Episode from "
+     "01/04/2025, baseline 8, 50 weeks. 47 days since, next due 02/05/2026."},
+    {"withdrawal new since the last assessment is a safety alert",
+     {{"01/01/2026", "yynnnnnnnnn"}, {"01/03/2026", "yynnnnnnnny"}},
+     kGroupSafety,
+     kWithdrawalNew | kNotImproving,
+     "<b class=\"flags\">withdrawal new, not improving</b>. Last complete "
+     "01/03/2026: 3, mild. Since previous +1, since baseline +1."},
+    {"recurrent hazardous use new is a safety alert",
+     {{"01/02/2026", "yynnnnnnnnn"}, {"01/03/2026", "yynnnnnynnn"}},
+     kGroupSafety,
+     kHazardousNew | kNew,
+     "<b class=\"flags\">hazardous use new, new</b>."},
+    {"unseen for 586 days is lost to follow-up, not not improving",
+     {{"01/06/2024", "6"}, {"11/08/2024", "6"}},
+     kGroupLost,
+     kLost,
+     "Episode from 01/06/2024, baseline 6, 93 weeks. 586 days since, next due "
+     "09/11/2024."},
     {"severe at 10 and unseen for 162 days",
      {{"09/10/2025", "10"}},
      kGroupOverdue,
      kOverdue,
-     "Last complete 09/10/2025: 10, severe. 162 days since, next due "
-     "07/01/2026."},
-    {"the latest interview ended early: the severe 9 before it counts",
+     "Last complete 09/10/2025: 10, severe. Episode from 09/10/2025, baseline "
+     "10, 23 weeks. 162 days since, next due 07/01/2026."},
+    {"the latest interview ended early: it is contact, the severe 9 is due",
      {{"16/11/2025", "9"}, {"14/03/2026", "yyn"}},
      kGroupOverdue,
      kOverdue | kIncomplete,
-     "Last complete 16/11/2025: 9, severe. 124 days since, next due "
-     "14/02/2026."},
+     "Last complete 16/11/2025: 9, severe. Episode from 16/11/2025, baseline "
+     "9, 17 weeks. Last contact 14/03/2026 (incomplete). 124 days since, next "
+     "due 14/02/2026."},
+    {"last seen in remission and now overdue: remission as of that date",
+     {{"01/01/2024", "4"}, {"01/02/2024", "0"}, {"01/03/2025", "0"}},
+     kGroupLost,
+     kLost,
+     ": 0, none; moderate, in sustained remission: 303.90 / F10.21 as of "
+     "01/03/2025. Since"},
     {"no criterion but craving for 3 months after moderate: early remission",
      {{"01/06/2025", "5"}, {"10/12/2025", "c"}, {"15/03/2026", "0"}},
      kGroupRemission,
      0,
-     "Last complete 15/03/2026: 0, none; moderate, in early remission: "
-     "303.90 / F10.21. Since previous \xe2\x88\x92"
-     "1, since first \xe2\x88\x92"
-     "5. 5 days since, next due 13/06/2026."},
+     "Last complete 15/03/2026: 0, none; moderate, in early remission: 303.90 "
+     "/ F10.21. Since previous \xe2\x88\x92"
+     "1, since baseline \xe2\x88\x92"
+     "5. "
+     "Episode from 01/06/2025, baseline 5, 41 weeks. 5 days since, next due "
+     "13/06/2026."},
     {"none for 12 months after mild: sustained remission",
      {{"01/01/2025", "3"}, {"01/03/2025", "0"}, {"01/03/2026", "0"}},
      kGroupRemission,
      0,
      ": 0, none; mild, in sustained remission: 305.00 / F10.11. Since"},
-    {"none for 2 months only: no remission yet",
+    {"none for 2 months only: no remission yet, but improving",
      {{"01/01/2026", "6"}, {"05/01/2026", "0"}, {"10/03/2026", "0"}},
-     kGroupOnTrack,
+     kGroupImproving,
      0,
-     ": 0, none. Since"},
+     ": 0, none. Since previous 0, since baseline \xe2\x88\x92"
+     "6."},
+    {"down 3 criteria is improving",
+     {{"01/12/2025", "6"}, {"01/03/2026", "3"}},
+     kGroupImproving,
+     0,
+     ": 3, mild. Since previous \xe2\x88\x92"
+     "3, since baseline \xe2\x88\x92"
+     "3."},
+    {"a rise of one within 8 weeks of a baseline 15 weeks old: no change yet",
+     {{"01/12/2025", "3"}, {"15/01/2026", "4"}},
+     kGroupNoChange,
+     0,
+     ": 4, moderate. Since previous +1, since baseline +1. Episode from "
+     "01/12/2025, baseline 3, 15 weeks."},
+    {"due on the page's date is due this week, not overdue",
+     {{"01/10/2025", "1"}, {"20/12/2025", "0"}},
+     kGroupNoDisorder,
+     kDueThisWeek,
+     ". 90 days since, next due 20/03/2026."},
+    {"due in five days is due this week",
+     {{"25/12/2025", "7"}},
+     kGroupNew,
+     kNew | kDueThisWeek,
+     ". 85 days since, next due 25/03/2026."},
     {"assessed the day before the page's date",
      {{"19/03/2026", "3"}},
-     kGroupOnTrack,
-     0,
+     kGroupNew,
+     kNew,
      ". 1 day since, next due 17/06/2026."},
-    {"an impossible date is left out of the course and flagged",
+    {"an impossible date is left out of the course, its score on the row",
      {{"31/02/2026", "9"}, {"01/03/2026", "3"}},
      kGroupCheckRecord,
-     kImplausibleDate,
-     "Last complete 01/03/2026: 3, mild. 19 days since"},
+     kNew | kImplausibleDate,
+     "Last complete 01/03/2026: 3, mild. Episode from 01/03/2026, baseline 3, "
+     "2 weeks. 19 days since, next due 30/05/2026. Also 9, severe, typed "
+     "<bdi>31/02/2026</bdi>: implausible.</li>"},
+    {"a severe 8 typed in 2062 stays on the row beside the mild 2",
+     {{"02/03/2026", "2"}, {"10/03/2062", "8"}},
+     kGroupCheckRecord,
+     kNew | kImplausibleDate,
+     "Last complete 02/03/2026: 2, mild. Episode from 02/03/2026, baseline 2, "
+     "2 weeks. 18 days since, next due 31/05/2026. Also 8, severe, typed "
+     "10/03/2062: implausible.</li>"},
+    {"a date not typed DD/MM/YYYY is no contact, and the record is checked",
+     {{"01/12/2025", "3"}, {"5/1/2026", "3"}},
+     kGroupCheckRecord,
+     kOverdue | kImplausibleDate,
+     "109 days since, next due 01/03/2026. Also 3, mild, typed "
+     "<bdi>5/1/2026</bdi>: implausible."},
+    {"an only assessment of a client over 120 still counts, and falls due",
+     {{"09/10/2025", "8"}},
+     kGroupOverdue,
+     kOverdue | kDoubtfulBirth,
+     "Last complete 09/10/2025: 8, severe. Episode from 09/10/2025, baseline "
+     "8, 23 weeks. 162 days since, next due 07/01/2026. Born "
+     "<bdi>01/01/1890</bdi>.",
+     "01/01/1890"},
+    {"a client born this year still has its score counted",
+     {{"01/03/2026", "7"}},
+     kGroupNew,
+     kNew | kDoubtfulBirth,
+     "Last complete 01/03/2026: 7, severe. Episode from 01/03/2026, baseline "
+     "7, 2 weeks. 19 days since, next due 30/05/2026. Born "
+     "<bdi>01/01/2026</bdi>.",
+     "01/01/2026"},
+    {"a birth date that is no calendar date is flagged",
+     {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
+     kGroupSafety,
+     kWithdrawalNew | kHazardousNew | kWorse | kNotImproving | kDoubtfulBirth,
+     "Last complete 01/03/2026: 11, severe. Since previous +5",
+     "31/04/1977"},
 };
 
 TEST(HtmlHistory, ClientCasesByClinicalRules) {
@@ -665,7 +858,8 @@ TEST(HtmlHistory, ClientCasesByClinicalRules) {
     History history(pageSettings());
     std::vector<ReadReport> reports;
     for (const auto& [date, typed] : c.course) {
-      reports.push_back(answered(reports.size() + 1, date, typed));
+      reports.push_back(
+          answered(reports.size() + 1, date, typed, "Anna", c.born));
       history.add(reports.back());
     }
     history.finish();
@@ -679,21 +873,85 @@ TEST(HtmlHistory, ClientCasesByClinicalRules) {
   }
 }
 
+// Every implausible date is named as a warning of its report, whether the
+// page leaves the assessment out of the course or only flags the client.
+TEST(HtmlPage, EveryImplausibleDateIsAWarning) {
+  std::ostringstream out;
+  const std::unique_ptr<ExportFormat> format =
+      makeHtmlFormat(out, pageSettings());
+  std::vector<std::string> warnings;
+  format->setWarningHandler(
+      [&warnings](const ReadReport& report, const std::string& what) {
+        warnings.push_back(std::to_string(report.number) + ": " + what);
+      });
+  format->add(answered(1, "31/02/2026", "7"));
+  format->add(answered(2, "10/03/2062", "8"));
+  format->add(answered(3, "01/03/2026", "2", "Li", "31/04/1977"));
+  format->add(answered(4, "01/03/2026", "2", "Bo", "01/06/2020"));
+  format->add(answered(5, "01/03/2026", "2", "Ed", "01/01/1890"));
+  // An age is judged at plausible dates only: a typo of 2099 is one doubt.
+  format->add(answered(6, "05/07/2099", "2", "Kai", "05/05/1960"));
+  format->finish(ExportSummary{});
+  const std::vector<std::string> expected = {
+      "1: its assessment date 31/02/2026 is not a calendar date DD/MM/YYYY",
+      "2: its assessment date 10/03/2062 is after the page's date 20/03/2026",
+      "3: its birth date 31/04/1977 is not a calendar date DD/MM/YYYY",
+      "4: its birth date 01/06/2020 makes the client under 10 years old on "
+      "01/03/2026",
+      "5: its birth date 01/01/1890 makes the client over 120 years old on "
+      "01/03/2026",
+      "6: its assessment date 05/07/2099 is after the page's date 20/03/2026",
+  };
+  EXPECT_EQ(warnings, expected);
+}
+
+// A record to check ranks by the highest score of any of its assessments:
+// the mild 2 with a severe 8 of a mistyped date comes before a moderate 5.
+TEST(HtmlPage, RecordToCheckRanksByItsHighestScore) {
+  const std::string page = pageOf({
+      answered(1, "01/03/2026", "5", "Bo"),
+      answered(4, "31/02/2026", "4", "Bo"),
+      answered(2, "02/03/2026", "2", "Ada"),
+      answered(3, "10/03/2062", "8", "Ada"),
+  });
+  const std::size_t ada = page.find("<bdi>Ada</bdi></a>: <b class=\"flags\">");
+  const std::size_t bo = page.find("<bdi>Bo</bdi></a>: <b class=\"flags\">");
+  EXPECT_LT(ada, bo);
+  EXPECT_NE(bo, std::string::npos);
+}
+
 // The caseload in its groups' order, each under a heading with its count;
 // within a group the higher last complete score first, then the longer
 // time since it.
 TEST(HtmlPage, CaseloadInGroupsByNeed) {
   const std::string page = pageOf({
-      answered(1, "01/03/2026", "2", "Ada"),  // on track, mild
-      answered(2, "01/12/2025", "6", "Bo"),   // worse: 6 to 9
-      answered(3, "01/03/2026", "9", "Bo"),
-      answered(4, "10/03/2026", "7", "Cy"),  // on track, severe
-      answered(5, "01/03/2026", "7", "Di"),  // on track, severe, older
-      answered(6, "01/06/2025", "2", "Ed"),  // in remission
-      answered(7, "01/12/2025", "0", "Ed"),
-      answered(8, "10/03/2026", "0", "Ed"),
-      answered(9, "01/03/2026", "yyyy", "Fay"),  // incomplete only
-      answered(10, "01/10/2025", "3", "Gus"),    // overdue
+      answered(1, "01/06/2025", "6", "Rel"),  // relapse after early remission
+      answered(2, "01/07/2025", "0", "Rel"),
+      answered(3, "01/11/2025", "0", "Rel"),
+      answered(4, "10/03/2026", "5", "Rel"),
+      answered(5, "01/01/2026", "yynnnnnnnnn", "Saf"),  // withdrawal new
+      answered(6, "01/03/2026", "yynnnnnnnny", "Saf"),
+      answered(7, "01/12/2025", "3", "Bo"),  // worse: 3 to 7
+      answered(8, "01/03/2026", "7", "Bo"),
+      answered(9, "01/03/2026", "2", "Ada"),   // new, mild
+      answered(10, "10/03/2026", "7", "Cy"),   // new, severe
+      answered(11, "01/03/2026", "7", "Di"),   // new, severe, older
+      answered(12, "15/12/2025", "5", "Nia"),  // not improving
+      answered(13, "10/03/2026", "5", "Nia"),
+      answered(14, "01/06/2025", "4", "Lu"),   // no contact for 292 days
+      answered(15, "01/10/2025", "3", "Gus"),  // overdue
+      answered(16, "01/03/2026", "3", "Ida"),  // an implausible date
+      answered(17, "31/02/2026", "9", "Ida"),
+      answered(18, "01/03/2026", "yyyy", "Fay"),  // incomplete only
+      answered(19, "01/12/2025", "6", "Ima"),     // improving
+      answered(20, "01/03/2026", "2", "Ima"),
+      answered(21, "01/12/2025", "3", "Noc"),  // no change yet
+      answered(22, "15/01/2026", "4", "Noc"),
+      answered(23, "01/10/2025", "1", "Nod"),  // no disorder
+      answered(24, "01/03/2026", "0", "Nod"),
+      answered(25, "01/06/2025", "2", "Ed"),  // in remission
+      answered(26, "01/12/2025", "0", "Ed"),
+      answered(27, "10/03/2026", "0", "Ed"),
   });
   std::vector<std::string> rows;
   for (std::size_t at = page.find("<li id=\"c-"); at != std::string::npos;
@@ -701,22 +959,27 @@ TEST(HtmlPage, CaseloadInGroupsByNeed) {
     const std::size_t name = page.find("<bdi>", page.find("</bdi>, ", at));
     rows.push_back(page.substr(name + 5, page.find("</bdi>", name) - name - 5));
   }
-  const std::vector<std::string> expected = {"Bo", "Gus", "Fay", "Di",
-                                             "Cy", "Ada", "Ed"};
+  const std::vector<std::string> expected = {"Rel", "Saf", "Bo",  "Di",  "Cy",
+                                             "Ada", "Nia", "Lu",  "Gus", "Ida",
+                                             "Fay", "Ima", "Noc", "Nod", "Ed"};
   EXPECT_EQ(rows, expected);
   for (const char* heading :
-       {">Worse: 1 client</h3>", ">Overdue: 1 client</h3>",
+       {">Relapse: 1 client</h3>", ">Safety alert: 1 client</h3>",
+        ">Worse: 1 client</h3>", ">New: 3 clients</h3>",
+        ">Not improving: 1 client</h3>", ">Lost to follow-up: 1 client</h3>",
+        ">Overdue: 1 client</h3>", ">Check the record: 1 client</h3>",
         ">Latest interview incomplete: 1 client</h3>",
-        ">On track: 3 clients</h3>", ">In remission: 1 client</h3>",
-        "<li>Not improving: 0 clients, ", "<li>Check the record: 0 clients, ",
-        "<li><a href=\"#group-5\">On track</a>: 3 clients, "}) {
+        ">Improving: 1 client</h3>", ">No change yet: 1 client</h3>",
+        ">No disorder: 1 client</h3>", ">In remission: 1 client</h3>",
+        "<li><a href=\"#group-3\">New</a>: 3 clients, "}) {
     EXPECT_NE(page.find(heading), std::string::npos) << heading;
   }
+  EXPECT_EQ(page.find("On track"), std::string::npos);
   // Without a complete assessment, the line has the latest interview's
   // partial count, and neither changes nor days.
   EXPECT_NE(page.find("</a>: <b class=\"flags\">incomplete</b>. Latest "
                       "01/03/2026: 4 (partial count), incomplete: 4 of 11 "
-                      "answered. Born"),
+                      "answered.</li>"),
             std::string::npos);
 }
 
@@ -730,9 +993,10 @@ TEST(HtmlPage, NamesakesPointToEachOther) {
   history.add(answered(3, "01/03/2026", "2", "MARIA", "02/02/1980"));
   history.add(answered(4, "01/03/2026", "2", "Mario", "01/01/1970"));
   history.finish();
-  EXPECT_EQ(history.clients()[0].course.flags, kSameName);
-  EXPECT_EQ(history.clients()[1].course.flags, kSameName | kPossibleDuplicate);
-  EXPECT_EQ(history.clients()[3].course.flags, 0);
+  constexpr std::uint32_t kRecord = kSameName | kPossibleDuplicate;
+  EXPECT_EQ(history.clients()[0].course.flags & kRecord, kSameName);
+  EXPECT_EQ(history.clients()[1].course.flags & kRecord, kRecord);
+  EXPECT_EQ(history.clients()[3].course.flags & kRecord, 0U);
   const std::string page =
       pageOf({answered(1, "01/03/2026", "2", "Maria", "01/01/1970"),
               answered(2, "01/03/2026", "2", "Maria", "02/02/1980")});
@@ -745,9 +1009,66 @@ TEST(HtmlPage, NamesakesPointToEachOther) {
                         "<bdi>02/02/1980</bdi></a>"),
             2U);  // the caseload's link and the other section's
   EXPECT_EQ(occurrences(page,
-                        "<b class=\"flags\">same name, other birth "
+                        "<b class=\"flags\">new, same name, other birth "
                         "date</b>"),
             2U);
+}
+
+// One person typed two ways is flagged on both lines, each naming and
+// linking the other, and the two lines stand together in the first group of
+// either; a birth date with its day and month swapped is the same person's,
+// another date a namesake's.
+TEST(HtmlPage, PossibleDuplicatesStandTogetherAndLinkEachOther) {
+  std::vector<ReadReport> reports = {
+      answered(1, "10/03/2026", "2", "Sean", "01/02/1970"),
+      answered(2, "01/10/2025", "8", "Sean", "01/02/1970"),
+      answered(3, "01/03/2026", "7", "Ada"),
+      answered(4, "12/03/2026", "3", "Zo\xc3\xab", "03/04/1970"),
+      answered(5, "12/02/2026", "5", "Zoe", "04/03/1970"),
+      answered(6, "12/02/2026", "5", "Zoe", "05/06/1970"),
+  };
+  reports[0].record.lastName = "O'Connor";
+  reports[1].record.lastName = "OConnor";
+  reports[3].record.lastName = "M\xc3\xbcller";
+  reports[4].record.lastName = "Muller";
+  reports[5].record.lastName = "Muller";
+  for (ReadReport& r : reports) r = writtenAndRead(r.record, r.number);
+  History history(pageSettings());
+  for (const ReadReport& r : reports) history.add(r);
+  history.finish();
+  const auto client = [&history](const char* last, const char* born) {
+    for (const Client& c : history.clients()) {
+      if (lastNameOf(c.identity) == last && bornOf(c.identity) == born) {
+        return c;
+      }
+    }
+    return Client{};
+  };
+  const Client sean = client("O'Connor", "01/02/1970");
+  const Client other = client("OConnor", "01/02/1970");
+  const Client zoe = client("M\xc3\xbcller", "03/04/1970");
+  const Client swapped = client("Muller", "04/03/1970");
+  const Client namesake = client("Muller", "05/06/1970");
+  for (const Client* c : {&sean, &other, &zoe, &swapped}) {
+    EXPECT_NE(c->course.flags & kPossibleDuplicate, 0U) << c->anchor;
+  }
+  EXPECT_EQ(namesake.course.flags & kPossibleDuplicate, 0U);
+  EXPECT_NE(namesake.course.flags & kSameName, 0U);
+  // Sean's halves: a new mild 2 and an overdue severe 8, together.
+  EXPECT_EQ(sean.course.group, other.course.group);
+  const std::string page = pageOf(reports);
+  const std::size_t seanRow = page.find("<li id=\"" + sean.anchor + "-row\"");
+  const std::size_t otherRow = page.find("<li id=\"" + other.anchor + "-row\"");
+  const std::size_t between = std::min(seanRow, otherRow);
+  EXPECT_EQ(page.find("<li id=\"c-", between + 1), std::max(seanRow, otherRow));
+  EXPECT_NE(page.find("Possibly the same person as <a href=\"#" + other.anchor +
+                          "-row\">",
+                      seanRow),
+            std::string::npos);
+  EXPECT_NE(page.find("Possibly the same person as <a href=\"#" + sean.anchor +
+                          "-row\">",
+                      otherRow),
+            std::string::npos);
 }
 
 // Same names: birth dates sort as dates, the rest after them.

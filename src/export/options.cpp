@@ -264,7 +264,8 @@ void addPageOptions(CLI::App& app, Options& options) {
           std::string(kPageDateVariable) + ", else today)");
   app.add_option("--overdue-days", options.overdueDays,
                  "With --format html: a client whose last complete assessment "
-                 "is older than this many days is overdue")
+                 "is older than this many days is overdue, and one with no "
+                 "contact for twice as many lost to follow-up")
       ->transform(inRange(1, 36500))
       ->capture_default_str();
 }

@@ -80,22 +80,28 @@ try {
               href: document.querySelector('a.skip')?.getAttribute('href') },
       index: [...document.querySelectorAll('nav.index a')].map((a) => [text(a), text(target(a)?.querySelector('h3'))]),
       indexLetters: text(document.querySelector('nav.index')),
-      // Each caseload line read back into its values, in the order of the
-      // columns they once were: client, flags, last complete, score,
-      // severity, since previous, since first, days since, next due, born.
+      // Each caseload line read back into its values, in the order the
+      // line names them.
       caseload: [...document.querySelectorAll('ul.caseload > li')].map((li) => {
         const flags = li.querySelector(':scope > b.flags');
         let rest = '';
         for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
-        const m = /^\. (?:Last complete|Latest) (.*?): (.*?)(?:, (.*?))?(?:\. Since previous (\S+), since first (\S+))?(?:\. (\d+) days? since, next due (\S+))?\. (?:Born (.*)\.|Birth date not given\.)$/s
-          .exec(rest.replace(/\s+/g, ' ')) ?? [];
+        const m = /^(?:\. (?:Last complete|Latest) (?<date>.*?): (?<score>.*?)(?:, (?<severity>.*?))?(?:\. Since (?:previous (?<previous>[^,.\s]+))?(?:(?:, since |)baseline (?<baseline>[^,.\s]+))?)?(?:\. Episode from (?<episode>\S+, baseline \d+, \d+ weeks?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. Last contact (?<contact>\S+(?: \(incomplete\))?))?(?:\. (?<days>\d+) days? since, next due (?<due>\S+))?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?(?:\. (?:Born (?<born>.*)|Birth date not given))?\.$/s
+          .exec(rest.replace(/\s+/g, ' '))?.groups ?? {};
+        const v = Object.fromEntries(Object.entries(m).map(([k, x]) => [k, x ?? '']));
         return {
-          cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : '', ...[...Array(8).keys()].map((k) => m[k + 1] ?? '')],
+          cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : ''],
+          // Where the links to the other records that may be the same
+          // person lead: each to a line of the caseload.
+          othersLead: [...li.querySelectorAll(':scope > a[href$="-row"]')].every(
+            (a) => document.getElementById(a.getAttribute('href').slice(1))?.closest('ul.caseload')),
+          v,
           line: text(li),
           id: li.id,
           group: text(li.parentElement.previousElementSibling),
           target: text(target(li.querySelector('a'))?.querySelector('h3')) };
       }),
+      dueThisWeek: /\d+ clients? (?:is|are) due this week\./.exec(text(document.querySelector('#caseload-caption')) ?? '')?.[0],
       // The groups' headings, in order.
       groups: [...document.querySelectorAll('h3.group')].map(text),
       severities: [...document.querySelectorAll('#severity ~ .pair table tr')].slice(1).map(
@@ -219,22 +225,35 @@ try {
     const who = `caseload row ${k + 1} (${want.heading})`;
     check(`${who}: its group`, got.group?.startsWith(`${want.group}: `), got.group);
     check(`${who}: its flags`, got.cells[1] === want.flags, `${show(got.cells[1])} vs ${show(want.flags)}`);
-    if (want.latest !== null) check(`${who}: the last complete assessment's date`, got.cells[2] === want.latest, got.cells[2]);
-    check(`${who}: the last complete score and severity`, show(got.cells.slice(3, 5)) === show(want.cells),
-          show(got.cells.slice(3, 5)));
-    check(`${who}: the changes since the previous and the first`,
-          got.cells[5] === want.previous && got.cells[6] === want.first, show(got.cells.slice(5, 7)));
+    if (want.latest !== null) check(`${who}: the last complete assessment's date`, got.v.date === want.latest, got.v.date);
+    check(`${who}: the last complete score and severity`, show([got.v.score, got.v.severity]) === show(want.cells),
+          show([got.v.score, got.v.severity]));
+    check(`${who}: the changes since the previous and the baseline`,
+          got.v.previous === want.previous && got.v.baseline === want.baseline,
+          show([got.v.previous, got.v.baseline, want.previous, want.baseline]));
+    check(`${who}: the episode, its baseline and weeks`,
+          got.v.episode === (want.episode && `${want.episode}, baseline ${want.baselineScore}, ${want.weeks} week${want.weeks === '1' ? '' : 's'}`),
+          show([got.v.episode, want.episode, want.baselineScore, want.weeks]));
+    check(`${who}: the days of two scores`, got.v.conflicts === want.conflicts, show([got.v.conflicts, want.conflicts]));
+    check(`${who}: the last contact`, got.v.contact === want.contact, show([got.v.contact, want.contact]));
     check(`${who}: the days since and the next due date`,
-          got.cells[7] === want.days && got.cells[8] === want.due, show(got.cells.slice(7, 9)));
+          got.v.days === want.days && got.v.due === want.due, show([got.v.days, got.v.due]));
+    check(`${who}: the other records that may be the same person, each linked to its line`,
+          got.v.others === want.others && got.othersLead, show([got.v.others, want.others, got.othersLead]));
+    check(`${who}: each assessment of an implausible date, with its score and typed date`,
+          got.v.also === want.also, `${show(got.v.also)} vs ${show(want.also)}`);
   });
+  check('the number of clients due this week, above the caseload',
+        seen.dueThisWeek === `${expected.dueThisWeek} client${expected.dueThisWeek === 1 ? ' is' : 's are'} due this week.`,
+        seen.dueThisWeek);
   // The readings written by hand.
   for (const [heading, want] of Object.entries(expected.cases)) {
     const got = seen.caseload.find((r) => r.target === heading);
-    check(`the clinical case ${heading}: group, flags, severity, days since and next due`,
+    check(`the clinical case ${heading}: group, flags, severity, days since, next due, episode and last contact`,
           got && got.group.startsWith(`${want.group}: `) &&
-          show([got.cells[1], got.cells[4], got.cells[7], got.cells[8]]) ===
-          show([want.flags, want.severity, want.days, want.due]),
-          show(got && [got.group, got.cells[1], got.cells[4], got.cells[7], got.cells[8]]));
+          show([got.cells[1], got.v.severity, got.v.days, got.v.due, got.v.episode, got.v.contact]) ===
+          show([want.flags, want.severity, want.days, want.due, want.episode, want.contact]),
+          show(got && [got.group, got.cells[1], got.v.severity, got.v.days, got.v.due, got.v.episode, got.v.contact]));
   }
   check('each client section links back to its row of the caseload', seen.clients.every((c) => c.back),
         show(seen.clients.filter((c) => !c.back).map((c) => c.heading)));
@@ -449,8 +468,16 @@ try {
       // Each caseload row's flags, in the window without scrolling sideways.
       const flagsOut = [...document.querySelectorAll('ul.caseload b.flags')].filter(
         (td) => td.getBoundingClientRect().right > window.innerWidth).length;
-      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut };
+      // Where the first client's line begins, from the top of the page.
+      const firstRow = document.querySelector('ul.caseload > li').getBoundingClientRect().top + window.scrollY;
+      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut, firstRow };
     });
+    // The first screen shows whom to decide on: the rules are folded away.
+    const fold = { 360: 1000, 1280: 800 }[width];
+    if (fold) {
+      check(`the first client's line within the first ${fold} pixels at ${width} pixels`, layout.firstRow <= fold,
+            `${Math.round(layout.firstRow)} pixels down`);
+    }
     if (width >= 360) {
       check(`every row's flags in view at ${width} pixels`, layout.flagsOut === 0, `${layout.flagsOut} rows' flags out`);
     }
@@ -489,7 +516,10 @@ try {
   const drawn = await neighbours();
   await marksStyle('bdi.marks{visibility:hidden}');
   const hidden = await neighbours();
-  await marksStyle('bdi.marks{position:relative;top:1.5em}');
+  // Moved down by its own line's height, the name draws over the next line.
+  const rowHeight = await page.evaluate(() => [...document.querySelectorAll('ul.caseload bdi.marks')].find(
+    (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('li').getBoundingClientRect().height ?? 0);
+  await marksStyle(`bdi.marks{position:relative;top:${Math.ceil(rowHeight)}px}`);
   const moved = await neighbours();
   await marksStyle('');
   check('the rows beside a name of 120 combining accents look the same with it hidden',

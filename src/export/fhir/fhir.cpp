@@ -20,6 +20,9 @@ class FhirFormat : public ExportFormat {
     // entries are there, and a second set with the same conditions would
     // leave it to the server whether to store it twice.
     if (reports_.contains(report.digest)) return;
+    for (const std::string& what : fhirDateWarnings(report.record)) {
+      warned(report, what);
+    }
     const ReportDigest client = clientDigest(report);
     const bool newClient = !clients_.contains(client);
     entries_.leftOut().clear();

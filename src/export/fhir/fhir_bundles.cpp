@@ -23,6 +23,9 @@ class SplitFhirFormat : public ExportFormat {
     // A copy of a report already exported is the same assessment.
     if (reports_.contains(report.digest)) return;
     reports_.insert(report.digest);
+    for (const std::string& what : fhirDateWarnings(report.record)) {
+      warned(report, what);
+    }
     // Once the sink has refused a Bundle, the rest is not sent out of order,
     // but counted for the account of what was not sent.
     if (counts_.stopped) {

@@ -383,6 +383,26 @@ void FhirEntryMaker::addDate(const char* element, const std::string& typed,
   *text_ += "}]}";
 }
 
+std::vector<std::string> fhirDateWarnings(const AssessmentRecord& record) {
+  std::vector<std::string> warnings;
+  if (record.todaysDate.empty()) {
+    warnings.push_back(
+        "it has no assessment date: FHIR's authored and effectiveDateTime are "
+        "left out");
+  } else if (!calendarDate(record.todaysDate)) {
+    warnings.push_back("its assessment date " + record.todaysDate +
+                       " is not a calendar date DD/MM/YYYY: FHIR's authored "
+                       "and effectiveDateTime are left out, the typed text "
+                       "kept as their originalText");
+  }
+  if (!record.dateOfBirth.empty() && !calendarDate(record.dateOfBirth)) {
+    warnings.push_back("its birth date " + record.dateOfBirth +
+                       " is not a calendar date DD/MM/YYYY: FHIR's birthDate "
+                       "is left out, the typed text kept as its originalText");
+  }
+  return warnings;
+}
+
 // The Patient is found again by its identifier, whatever its words: a
 // token's exact match is the one search that every server answers alike.
 void FhirEntryMaker::writePatient(const ReadReport& report,

@@ -20,6 +20,10 @@ extern const char kFhirBundleHead[];
 const std::string& fhirQuestionnaireEntry();
 
 // Makes the entries of reports, and notes what of them FHIR cannot carry.
+// The report's dates that are not calendar dates, each as a warning: FHIR's
+// date elements then hold only the typed text, so the value is left out.
+std::vector<std::string> fhirDateWarnings(const AssessmentRecord& record);
+
 class FhirEntryMaker {
  public:
   // Appends the Patient entry of the report's client (its digest).

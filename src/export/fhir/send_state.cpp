@@ -259,6 +259,10 @@ void SentPart::setFormat(ExportFormat& format) {
       [this](const ReadReport& report, const std::string& what) {
         partlyWritten(report, what);
       });
+  format.setWarningHandler(
+      [this](const ReadReport& report, const std::string& what) {
+        warned(report, what);
+      });
 }
 
 void SentPart::add(const ReadReport& report) {

@@ -46,7 +46,7 @@ void writeLinkName(Page& page, const Client& client);
 std::string remissionCodes(int band, Remission remission);
 
 // "in early remission" or "in sustained remission".
-const char* remissionWords(Remission remission);
+std::string remissionWords(Remission remission);
 
 // "Born 02/05/1980." or "Birth date not given."
 void writeBorn(Page& page, const Client& client);
@@ -56,8 +56,9 @@ void writeBorn(Page& page, const Client& client);
 void writeDate(Page& page, const History& history, const Assessment& a,
                bool whole = false);
 
-// The flags as words, so that no colour has to tell them.
-void writeFlags(Page& page, std::uint8_t flags);
+// The course's flags as words, so that no colour has to tell them: "relapse
+// after early remission, worse".
+void writeFlags(Page& page, const Course& course);
 
 }  // namespace voruvezirud
 

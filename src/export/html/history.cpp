@@ -86,18 +86,25 @@ StrayBytes strayBytes(std::string_view raw, std::string_view shown) {
   return at == shown.size() ? offsets : StrayBytes{};
 }
 
-// The bits of DateDoubt that the assessment's dates and the birth date give.
-std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t born,
-                        std::uint32_t pageDate) {
+// The bits of DateDoubt that the assessment's own date gives.
+std::uint8_t dateDoubts(std::uint32_t date, std::uint32_t pageDate) {
   if (date == 0) return kNotADate;
-  std::uint8_t doubts = 0;
-  if (pageDate != 0 && date > pageDate) doubts |= kAfterPageDate;
-  if (born != 0 && born > date) doubts |= kBornAfterAssessment;
+  return pageDate != 0 && date > pageDate ? kAfterPageDate : 0;
+}
+
+// The bits of DateDoubt that the birth date gives at the assessment's date:
+// a typed birth date that is not a date, one after the assessment, or an
+// age that no client of this service has.
+std::uint8_t birthDoubts(const std::string& typed, std::uint32_t born,
+                         std::uint32_t date) {
+  if (typed.empty()) return 0;
+  if (born == 0) return kNotADate;
+  if (date == 0) return 0;
+  if (born > date) return kBornAfterAssessment;
   // Whole years between two YYYYMMDD numbers.
-  if (born != 0 && born <= date && (date - born) / 10000 > kAgeLimit) {
-    doubts |= kOverAgeLimit;
-  }
-  return doubts;
+  const std::uint32_t age = (date - born) / 10000;
+  if (age > kAgeLimit) return kOverAgeLimit;
+  return age < kYoungestAge ? kUnderAgeLimit : 0;
 }
 
 // The date `months` calendar months after a YYYYMMDD date, as a number
@@ -110,32 +117,60 @@ std::uint32_t monthsAfter(std::uint32_t date, std::uint32_t months) {
 
 // Criterion 4, craving: the one criterion that remission allows.
 constexpr std::uint16_t kCraving = 1u << 3;
+// Criterion 8, recurrent use in hazardous situations, and criterion 11,
+// withdrawal: new at an assessment, each a safety alert.
+constexpr std::uint16_t kHazardous = 1u << 7;
+constexpr std::uint16_t kWithdrawal = 1u << 10;
 // Full criteria of the disorder: 2 or more.
 constexpr int kFullCriteria = 2;
 // Remission: early after 3 months, sustained after 12.
 constexpr std::uint32_t kEarlyMonths = 3;
 constexpr std::uint32_t kSustainedMonths = 12;
-// Not improving: the least time from the first complete assessment to the
-// last, 8 weeks, and the fall that counts as improving.
-constexpr std::int64_t kNotImprovingDays = 56;
-constexpr int kImprovingFall = 2;
-// Worse: the rise from the complete assessment before.
-constexpr int kWorseRise = 2;
+// Measurement-based care's first look at a treatment, 8 weeks: the least
+// time from the baseline to the last score for "not improving", and the
+// age under which an episode is new, its plan due.
+constexpr std::int64_t kReviewDays = 56;
+// The change that counts, up or down: 2 criteria.
+constexpr int kChange = 2;
+// Due this week: a due date from the page's date to 7 days after it.
+constexpr std::int64_t kWeekDays = 7;
 
-// The group of a client's flags and remission: the first whose rule it
-// meets.
-CaseGroup groupOf(const Course& course) {
-  constexpr std::pair<std::uint8_t, CaseGroup> kGroups[] = {
+// The group of a client's reading: the first whose rule it meets. A record
+// that may mislead comes before every group that reads its course, after
+// those that call for a decision at once.
+CaseGroup groupOf(const CaseReading& r) {
+  constexpr std::pair<std::uint32_t, CaseGroup> kUrgent[] = {
+      {kRelapse, kGroupRelapse},
+      {kWithdrawalNew | kHazardousNew, kGroupSafety},
       {kWorse, kGroupWorse},
+  };
+  for (const auto& [flags, group] : kUrgent) {
+    if ((r.flags & flags) != 0) return group;
+  }
+  if ((r.flags & kMisleadingRecord) != 0) return kGroupCheckRecord;
+  constexpr std::pair<std::uint32_t, CaseGroup> kFlagged[] = {
+      {kNew, kGroupNew},
       {kNotImproving, kGroupNotImproving},
+      {kLost, kGroupLost},
       {kOverdue, kGroupOverdue},
-      {kPossibleDuplicate | kImplausibleDate | kSameName, kGroupCheckRecord},
+      {kSameName | kDoubtfulBirth, kGroupCheckRecord},
       {kIncomplete, kGroupIncomplete},
   };
-  for (const auto& [flags, group] : kGroups) {
-    if ((course.flags & flags) != 0) return group;
+  for (const auto& [flags, group] : kFlagged) {
+    if ((r.flags & flags) != 0) return group;
   }
-  return course.remission == Remission::kNone ? kGroupOnTrack : kGroupRemission;
+  if (r.remission != Remission::kNone) return kGroupRemission;
+  if (r.improving) return kGroupImproving;
+  return r.noDisorder ? kGroupNoDisorder : kGroupNoChange;
+}
+
+// Whether an assessment met no criterion but craving.
+bool clear(const Assessment& a) { return (a.yes & ~kCraving) == 0; }
+
+// The band of a count of criteria met, an index of the verdict table.
+int bandOfCriteria(int met) {
+  const SeverityBand* band = bandFor(met);
+  return band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
 }
 
 }  // namespace
@@ -180,20 +215,34 @@ const char* severityOf(const Assessment& a) {
 }
 
 std::vector<std::string> doubtPhrases(const Assessment& a,
+                                      const std::string& typed,
                                       const std::string& born,
                                       std::uint32_t pageDate) {
   std::vector<std::string> phrases;
+  if ((a.doubts & kNotADate) != 0) {
+    phrases.push_back("its assessment date " + typed +
+                      " is not a calendar date DD/MM/YYYY");
+  }
   if ((a.doubts & kAfterPageDate) != 0) {
     phrases.push_back("its assessment date " + typedForm(a.date) +
                       " is after the page's date " + typedForm(pageDate));
   }
-  if ((a.doubts & kBornAfterAssessment) != 0) {
+  if ((a.birthDoubts & kNotADate) != 0) {
+    phrases.push_back("its birth date " + born +
+                      " is not a calendar date DD/MM/YYYY");
+  }
+  if ((a.birthDoubts & kBornAfterAssessment) != 0) {
     phrases.push_back("its birth date " + born +
                       " is after its assessment date " + typedForm(a.date));
   }
-  if ((a.doubts & kOverAgeLimit) != 0) {
+  if ((a.birthDoubts & kOverAgeLimit) != 0) {
     phrases.push_back("its birth date " + born + " makes the client over " +
                       std::to_string(kAgeLimit) + " years old on " +
+                      typedForm(a.date));
+  }
+  if ((a.birthDoubts & kUnderAgeLimit) != 0) {
+    phrases.push_back("its birth date " + born + " makes the client under " +
+                      std::to_string(kYoungestAge) + " years old on " +
                       typedForm(a.date));
   }
   return phrases;
@@ -246,7 +295,12 @@ const Assessment& History::add(const ReadReport& report) {
   a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
   a.consistent = report.consistent;
   a.answers = record.answers;
-  a.doubts = dateDoubts(a.date, dateNumber(record.dateOfBirth), settings_.date);
+  a.doubts = dateDoubts(a.date, settings_.date);
+  // An age is judged at a plausible assessment date only: a typo of 2099
+  // does not make the birth date doubtful.
+  a.birthDoubts =
+      birthDoubts(record.dateOfBirth, dateNumber(record.dateOfBirth),
+                  a.doubts == 0 ? a.date : 0);
   clients_[a.client].assessments.push_back(
       static_cast<std::uint32_t>(assessments_.size()));
   assessments_.push_back(a);
@@ -316,6 +370,8 @@ void History::sortClients() {
               if (letters[a] != letters[b]) return letters[a] < letters[b];
               return clientBefore(clients_[a], clients_[b]);
             });
+  rank_.resize(clients_.size());
+  for (std::uint32_t r = 0; r < order_.size(); ++r) rank_[order_[r]] = r;
   for (Client& client : clients_) {
     std::stable_sort(client.assessments.begin(), client.assessments.end(),
                      [this](std::uint32_t a, std::uint32_t b) {
@@ -328,38 +384,78 @@ void History::sortClients() {
 }
 
 void History::findDuplicates() {
-  // Clients by their names' match, in the page's order; each group by the
-  // birth date's match. One key per client, so that long names are held
-  // once.
+  // Clients by their names' folded key, in the page's order; in each group
+  // of two or more, the clients whose birth dates match, or match with the
+  // day and month swapped, joined. One key per client, so that long names
+  // are held once.
   std::unordered_map<std::u32string, std::vector<std::uint32_t>> names;
   for (std::uint32_t c : order_) {
     const Client& client = clients_[c];
     const Identity& id = client.identity;
-    names[matchForm(lastNameOf(id), client.stray[1]) + U'\0' +
-          matchForm(firstNameOf(id), client.stray[0])]
+    names[foldedName(lastNameOf(id), client.stray[1]) + U'\0' +
+          foldedName(firstNameOf(id), client.stray[0])]
         .push_back(c);
   }
+  std::vector<std::vector<std::uint32_t>> groups;
   for (auto& [key, group] : names) {
-    if (group.size() < 2) continue;
-    std::map<std::u32string, std::vector<std::uint32_t>> born;
-    for (std::uint32_t c : group) {
-      born[matchForm(bornOf(clients_[c].identity), clients_[c].stray[2])]
-          .push_back(c);
-    }
-    for (auto& [date, same] : born) {
-      if (same.size() < 2) continue;
-      for (std::uint32_t c : same) {
+    if (group.size() >= 2) groups.push_back(std::move(group));
+  }
+  // In the page's order of their first clients, so that the page is the
+  // same whatever the map's order.
+  std::sort(groups.begin(), groups.end(),
+            [this](const std::vector<std::uint32_t>& a,
+                   const std::vector<std::uint32_t>& b) {
+              return rankOf(a.front()) < rankOf(b.front());
+            });
+  for (std::vector<std::uint32_t>& group : groups) {
+    const std::vector<std::vector<std::uint32_t>> same = sameBirthDates(group);
+    for (const std::vector<std::uint32_t>& one : same) {
+      if (one.size() < 2) continue;
+      for (std::uint32_t c : one) {
         clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
       }
-      duplicates_.push_back(std::move(same));
+      duplicates_.push_back(one);
     }
     for (std::uint32_t c : group) {
       clients_[c].namesakes = static_cast<std::int32_t>(namesakes_.size());
       // Another birth date among them: not one that matches as a duplicate.
-      if (born.size() > 1) clients_[c].course.flags |= kSameName;
+      if (same.size() > 1) clients_[c].course.flags |= kSameName;
     }
     namesakes_.push_back(std::move(group));
   }
+}
+
+std::vector<std::vector<std::uint32_t>> History::sameBirthDates(
+    const std::vector<std::uint32_t>& group) const {
+  // Each client joined to the first with its birth date, or with the date
+  // swapped: a small union of sets over the group.
+  std::vector<std::size_t> root(group.size());
+  const auto find = [&root](std::size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  std::map<std::u32string, std::size_t> first;
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    const Client& client = clients_[group[k]];
+    root[k] = k;
+    const auto found =
+        first.emplace(matchForm(bornOf(client.identity), client.stray[2]), k);
+    if (!found.second) root[k] = find(found.first->second);
+  }
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    const std::string swapped =
+        swappedDayAndMonth(bornOf(clients_[group[k]].identity));
+    if (swapped.empty()) continue;
+    const auto found = first.find(matchForm(swapped));
+    if (found != first.end()) root[find(k)] = find(found->second);
+  }
+  std::map<std::size_t, std::vector<std::uint32_t>> sets;
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    sets[find(k)].push_back(group[k]);
+  }
+  std::vector<std::vector<std::uint32_t>> out;
+  for (auto& [r, one] : sets) out.push_back(std::move(one));
+  return out;
 }
 
 void History::makeCourse(Client& client) {
@@ -368,8 +464,11 @@ void History::makeCourse(Client& client) {
   bool dated = false;
   for (std::uint32_t k : client.assessments) {
     const Assessment& a = assessments_[k];
+    if (complete(a)) course.highest = std::max(course.highest, a.score);
+    if (a.birthDoubts != 0) course.flags |= kDoubtfulBirth;
     if (a.doubts != 0) {
       course.flags |= kImplausibleDate;
+      course.doubtful.push_back(k);
       continue;
     }
     course.latest = k;
@@ -380,73 +479,213 @@ void History::makeCourse(Client& client) {
   if (dated && !complete(assessments_[course.latest])) {
     course.flags |= kIncomplete;
   }
-  const std::vector<std::uint32_t>& scored = course.scored;
-  if (scored.empty()) {
-    course.group = groupOf(course);
-    return;
-  }
-  const Assessment& first = assessments_[scored.front()];
-  const Assessment& last = assessments_[scored.back()];
-  // Overdue by the last complete assessment: a later interview that ended
-  // early gives no score to go by.
-  if (settings_.date != 0 && dayNumber(settings_.date) - dayNumber(last.date) >
-                                 settings_.overdueDays) {
-    course.flags |= kOverdue;
-  }
-  findRemission(course);
-  if (scored.size() >= 2) {
-    const Assessment& previous = assessments_[scored[scored.size() - 2]];
-    if (last.score - previous.score >= kWorseRise) course.flags |= kWorse;
-    const bool improved = first.score - last.score >= kImprovingFall ||
-                          bandOf(last) < bandOf(first);
-    if (last.score >= kFullCriteria && !improved &&
-        dayNumber(last.date) - dayNumber(first.date) >= kNotImprovingDays &&
-        course.remission == Remission::kNone) {
-      course.flags |= kNotImproving;
-    }
-  }
-  course.group = groupOf(course);
+  findConflicts(course);
+  findEpisodes(course);
+  const CaseReading reading = readCourse(course, dated);
+  course.flags = reading.flags;
+  course.group = groupOf(reading);
 }
 
-void History::findRemission(Course& course) const {
+void History::findConflicts(Course& course) const {
   const std::vector<std::uint32_t>& scored = course.scored;
-  // The trailing run of assessments that met no criterion but craving.
-  std::size_t from = scored.size();
-  while (from > 0 && (assessments_[scored[from - 1]].yes & ~kCraving) == 0) {
-    --from;
+  for (std::size_t k = 1; k < scored.size(); ++k) {
+    const Assessment& a = assessments_[scored[k - 1]];
+    const Assessment& b = assessments_[scored[k]];
+    if (a.date != b.date || a.score == b.score) continue;
+    if (course.conflictDays.empty() || course.conflictDays.back() != a.date) {
+      course.conflictDays.push_back(a.date);
+    }
   }
-  if (from == scored.size()) return;
-  std::size_t full = from;
-  while (full > 0 &&
-         criteriaMet(assessments_[scored[full - 1]]) < kFullCriteria) {
-    --full;
+  if (!course.conflictDays.empty()) course.flags |= kSameDay;
+}
+
+void History::findEpisodes(Course& course) const {
+  const std::vector<std::uint32_t>& scored = course.scored;
+  // The run of assessments with no criterion but craving that ends at the
+  // one at hand, and the last that met full criteria before it.
+  std::size_t run = scored.size();
+  std::size_t full = scored.size();
+  // The remission reached since the last full criteria, which a criterion
+  // other than craving ends but only full criteria turn into a relapse.
+  Remission reached = Remission::kNone;
+  for (std::size_t k = 0; k < scored.size(); ++k) {
+    const Assessment& a = assessments_[scored[k]];
+    course.remission = Remission::kNone;
+    if (clear(a)) {
+      if (run == scored.size()) run = k;
+      if (full == scored.size()) continue;
+      const std::uint32_t start = assessments_[scored[run]].date;
+      if (a.date >= monthsAfter(start, kSustainedMonths)) {
+        course.remission = Remission::kSustained;
+      } else if (a.date >= monthsAfter(start, kEarlyMonths)) {
+        course.remission = Remission::kEarly;
+      }
+      if (course.remission != Remission::kNone) reached = course.remission;
+      continue;
+    }
+    run = scored.size();
+    if (criteriaMet(a) < kFullCriteria) continue;
+    // Full criteria after a remission: a relapse, which begins an episode.
+    if (reached != Remission::kNone) {
+      course.episode = k;
+      course.relapseAfter = reached;
+    }
+    reached = Remission::kNone;
+    full = k;
   }
-  if (full == 0) return;
-  const std::uint32_t start = assessments_[scored[from]].date;
-  const std::uint32_t end = assessments_[scored.back()].date;
-  if (end < monthsAfter(start, kEarlyMonths)) return;
-  course.remission = end < monthsAfter(start, kSustainedMonths)
-                         ? Remission::kEarly
-                         : Remission::kSustained;
-  course.fullCriteria = scored[full - 1];
-  course.remissionFrom = scored[from];
+  if (course.remission == Remission::kNone) return;
+  course.fullCriteria = scored[full];
+  course.remissionFrom = scored[run];
   course.remissionTo = scored.back();
+  // The most severe level met in the episode before the remission, which
+  // the remission's code follows.
+  for (std::size_t k = course.episode; k < run; ++k) {
+    course.remissionBand =
+        std::max(course.remissionBand,
+                 bandOfCriteria(criteriaMet(assessments_[scored[k]])));
+  }
+}
+
+CaseReading History::readCourse(Course& course, bool dated) const {
+  CaseReading r{course.flags, false, false, course.remission};
+  const std::vector<std::uint32_t>& scored = course.scored;
+  if (scored.empty() || settings_.date == 0) return r;
+  const std::int64_t today = dayNumber(settings_.date);
+  const Assessment& last = assessments_[scored.back()];
+  const std::int64_t lastDay = dayNumber(last.date);
+  const std::int64_t due = lastDay + settings_.overdueDays;
+  const bool overdue = today > due;
+  if (!overdue && due - today <= kWeekDays) r.flags |= kDueThisWeek;
+  // Contact: any interview of a plausible date, complete or not. A client
+  // lost to follow-up is overdue too, and flagged as the graver of the two.
+  if (dated && today - dayNumber(assessments_[course.latest].date) >
+                   2 * static_cast<std::int64_t>(settings_.overdueDays)) {
+    r.flags |= kLost;
+  } else if (overdue) {
+    r.flags |= kOverdue;
+  }
+  if (scored.size() >= 2) {
+    const Assessment& before = assessments_[scored[scored.size() - 2]];
+    const std::uint16_t fresh = last.yes & ~before.yes;
+    if ((fresh & kWithdrawal) != 0) r.flags |= kWithdrawalNew;
+    if ((fresh & kHazardous) != 0) r.flags |= kHazardousNew;
+  }
+  // The episode: its age from its start to the page's date, and whether its
+  // first score is still the last (a plan not yet reviewed).
+  const Assessment& start = assessments_[scored[course.episode]];
+  const bool single = course.episode + 1 == scored.size();
+  const bool young = today - dayNumber(start.date) < kReviewDays;
+  if (course.relapseAfter != Remission::kNone && (single || young)) {
+    r.flags |= kRelapse;
+  }
+  findTrend(course);
+  bool worse = false;
+  if (course.last != kNoAssessment) {
+    const Assessment& t = assessments_[course.last];
+    const Assessment& b = assessments_[course.baseline];
+    worse = t.score - b.score >= kChange ||
+            (course.previous != kNoAssessment &&
+             t.score - assessments_[course.previous].score >= kChange);
+    const bool fell = b.score - t.score >= kChange;
+    r.improving = fell && course.remission == Remission::kNone;
+    if (t.score >= kFullCriteria && !fell && !overdue &&
+        course.remission == Remission::kNone &&
+        dayNumber(t.date) - dayNumber(b.date) >= kReviewDays) {
+      r.flags |= kNotImproving;
+    }
+  }
+  if (worse) r.flags |= kWorse;
+  if (last.score >= kFullCriteria && !overdue &&
+      (single || (young && !worse))) {
+    r.flags |= kNew;
+  }
+  r.noDisorder =
+      std::all_of(scored.begin() + static_cast<std::ptrdiff_t>(course.episode),
+                  scored.end(), [this](std::uint32_t k) {
+                    return assessments_[k].score < kFullCriteria;
+                  });
+  return r;
+}
+
+void History::findTrend(Course& course) const {
+  const std::vector<std::uint32_t>& scored = course.scored;
+  const auto conflicted = [&course](std::uint32_t date) {
+    return std::binary_search(course.conflictDays.begin(),
+                              course.conflictDays.end(), date);
+  };
+  for (std::size_t k = course.episode; k < scored.size(); ++k) {
+    const Assessment& a = assessments_[scored[k]];
+    if (conflicted(a.date)) continue;
+    if (course.baseline == kNoAssessment) course.baseline = scored[k];
+    if (course.last != kNoAssessment &&
+        assessments_[course.last].date != a.date) {
+      course.previous = course.last;
+    }
+    course.last = scored[k];
+  }
+  // The one before on another day may lie in the episode before: a relapse
+  // is compared with the remission it ended.
+  if (course.previous != kNoAssessment || course.last == kNoAssessment) return;
+  const std::uint32_t lastDate = assessments_[course.last].date;
+  for (std::size_t k = course.episode; k-- > 0;) {
+    const Assessment& a = assessments_[scored[k]];
+    if (a.date != lastDate && !conflicted(a.date)) {
+      course.previous = scored[k];
+      return;
+    }
+  }
 }
 
 void History::orderCaseload() {
   std::vector<std::uint32_t> rank(clients_.size());
   for (std::uint32_t r = 0; r < order_.size(); ++r) rank[order_[r]] = r;
-  caseload_ = order_;
   // By group; within one, the higher last score first, then the longer
   // time since it; a client without a complete assessment last; then by
-  // name.
-  const auto key = [this, &rank](std::uint32_t c) {
+  // name. A record to check goes by the highest score of any of its
+  // assessments, so that a severe score of a mistyped date ranks as severe.
+  struct Place {
+    CaseGroup group;
+    bool none;
+    int score;
+    std::uint32_t date;
+    std::uint32_t cluster;
+  };
+  std::vector<Place> places(clients_.size());
+  for (std::uint32_t c = 0; c < clients_.size(); ++c) {
     const Course& course = clients_[c].course;
     const bool none = course.scored.empty();
-    const Assessment* last =
-        none ? nullptr : &assessments_[course.scored.back()];
-    return std::make_tuple(course.group, none, none ? 0 : -last->score,
-                           none ? 0u : last->date, rank[c]);
+    const bool check = course.group == kGroupCheckRecord;
+    places[c] = {course.group, none && !check,
+                 check  ? course.highest
+                 : none ? 0
+                        : assessments_[course.scored.back()].score,
+                 none ? 0u : assessments_[course.scored.back()].date, rank[c]};
+  }
+  // Possible duplicates stand together, in the first group that any of
+  // them is in, ranked as the most pressing of them: one person's halves
+  // read side by side.
+  for (const std::vector<std::uint32_t>& same : duplicates_) {
+    Place joint = places[same.front()];
+    bool dated = false;
+    for (std::uint32_t c : same) {
+      const Place& p = places[c];
+      joint.group = std::min(joint.group, p.group);
+      joint.none = joint.none && p.none;
+      joint.score = std::max(joint.score, p.score);
+      if (!p.none) joint.date = dated ? std::min(joint.date, p.date) : p.date;
+      dated = dated || !p.none;
+      joint.cluster = std::min(joint.cluster, p.cluster);
+    }
+    for (std::uint32_t c : same) {
+      clients_[c].course.group = joint.group;
+      places[c] = joint;
+    }
+  }
+  caseload_ = order_;
+  const auto key = [&places, &rank](std::uint32_t c) {
+    const Place& p = places[c];
+    return std::make_tuple(p.group, p.none, -p.score, p.date, p.cluster,
+                           rank[c]);
   };
   std::sort(
       caseload_.begin(), caseload_.end(),

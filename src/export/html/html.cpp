@@ -25,9 +25,10 @@ class HtmlFormat : public ExportFormat {
   // Each implausible date is named as the report comes, with its place.
   void add(const ReadReport& report) override {
     const Assessment& a = history_.add(report);
-    if (a.doubts == 0) return;
+    if (a.doubts == 0 && a.birthDoubts == 0) return;
     for (const std::string& phrase :
-         doubtPhrases(a, report.record.dateOfBirth, history_.settings().date)) {
+         doubtPhrases(a, report.record.todaysDate, report.record.dateOfBirth,
+                      history_.settings().date)) {
       warned(report, phrase);
     }
   }

@@ -3,8 +3,12 @@
 #include "export/html/match.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "export/html/collation.h"
 #include "export/html/match_table.h"
 #include "platform/text.h"
 
@@ -107,6 +111,28 @@ char32_t namedByteAt(std::string_view text, std::size_t at) {
   return value;
 }
 
+// Appends a character's UTF-8 bytes, for the collation's reader.
+void appendUtf8(std::string& out, char32_t code) {
+  const auto byte = [&out](char32_t value) {
+    out += static_cast<char>(static_cast<unsigned char>(value));
+  };
+  if (code < 0x80) {
+    byte(code);
+  } else if (code < 0x800) {
+    byte(0xC0 | code >> 6);
+    byte(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    byte(0xE0 | code >> 12);
+    byte(0x80 | (code >> 6 & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  } else {
+    byte(0xF0 | code >> 18);
+    byte(0x80 | (code >> 12 & 0x3F));
+    byte(0x80 | (code >> 6 & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
 
 std::uint8_t combiningClass(char32_t code) {
@@ -137,6 +163,37 @@ std::u32string matchForm(std::string_view text, const StrayBytes& stray) {
     if (rangeOf(kIgnorables, code) == nullptr) kept += code;
   }
   return decomposed(caseFolded(decomposed(kept)));
+}
+
+std::u32string foldedName(std::string_view text, const StrayBytes& stray) {
+  const std::u32string form = matchForm(text, stray);
+  std::u32string key;
+  std::vector<std::uint32_t> weights;
+  std::string run;
+  // The weights of the run of characters so far, then the stray byte.
+  const auto flush = [&]() {
+    weights.clear();
+    appendLetterWeights(weights, run, SIZE_MAX);
+    for (std::uint32_t w : weights) key += static_cast<char32_t>(w);
+    run.clear();
+  };
+  for (char32_t code : form) {
+    if (code >= kStrayByteBase) {
+      flush();
+      // Above every weight of the table (16 bits) and the implicit ones.
+      key += static_cast<char32_t>(0x10000u + (code - kStrayByteBase));
+      continue;
+    }
+    appendUtf8(run, code);
+  }
+  flush();
+  if (!key.empty()) return key;
+  return U'\U0010FFFF' + form;
+}
+
+std::string swappedDayAndMonth(const std::string& born) {
+  if (born.size() != 10 || born[2] != '/' || born[5] != '/') return {};
+  return born.substr(3, 2) + "/" + born.substr(0, 2) + born.substr(5);
 }
 
 }  // namespace voruvezirud

@@ -1,6 +1,6 @@
 // The page's sections, in their order: the heading with the page's date and
-// the number of clients, the file's problems in brief, an index of last
-// names, the caseload, the counts, the problems, the incomplete interviews
+// the number of clients, the file's problems in brief, the caseload, an
+// index of last names, the counts, the problems, the incomplete interviews
 // and a section per client.
 #include "export/html/sections.h"
 
@@ -54,6 +54,7 @@ constexpr char kStyle[] =
     "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
     "vertical-align:top}.n{text-align:right}\n"
     ".caption{font-weight:bold;margin:.5rem 0 .2rem}"
+    ".flag-key{font-size:.875rem;margin:.3rem 0}.rules{margin:.3rem 0}"
     "h3.group{font-size:1rem;margin:1rem 0 .2rem;padding:.2rem .5rem;"
     "background:#ececec}.caseload{margin:0;padding:0;list-style:none}"
     ".caseload li{padding:.15rem .5rem;border-bottom:1px solid #c8c8c8}\n"
@@ -89,7 +90,7 @@ constexpr char kStyle[] =
     "th,td,.history .tr>*{padding:.1rem .2rem}.history{font-size:.8125rem}}\n"
     "@media print{body{max-width:none;padding:0;font-size:10pt}"
     "a{color:inherit;text-decoration:none}"
-    ".skip,.index,.back{display:none}.wide{overflow:visible}"
+    ".skip,.index,.back,.rules{display:none}.wide{overflow:visible}"
     ".client{content-visibility:visible;break-inside:avoid;"
     "page-break-inside:avoid}"
     ".caseload{font-size:8pt}.caseload li{padding:0 0 .1rem 1.5em;border:0;"
@@ -118,8 +119,8 @@ class Sections {
 
   void write(const ExportSummary& summary, std::string& problems) {
     writeHead(summary);
-    writeIndex(page_, history_);
     writeCaseload(page_, history_);
+    writeIndex(page_, history_);
     writeCounts(summary);
     writeProblems(problems);
     writeIncomplete();
@@ -194,9 +195,8 @@ class Sections {
         page_ << " (" << notDates << (notDates == 1 ? " is" : " are")
               << " not a calendar date)";
       }
-      page_ << ": each is left out of its client's course, of the span above "
-               "and of the months, its client is flagged in the caseload, "
-               "and the dates are named in the client's table.</strong></p>\n";
+      page_ << ": each is shown on its client's line, flagged, but left out "
+               "of the course and the span above.</strong></p>\n";
     }
   }
 
@@ -435,7 +435,7 @@ class Sections {
     writeBorn(page_, client);
     if (client.course.flags != 0) {
       page_ << " <span class=\"flag\">Flags: ";
-      writeFlags(page_, client.course.flags);
+      writeFlags(page_, client.course);
       page_ << ".</span>";
     }
     page_ << "</p>\n";
@@ -504,15 +504,13 @@ class Sections {
     const Assessment& full = history_.assessments()[course.fullCriteria];
     const Assessment& from = history_.assessments()[course.remissionFrom];
     const Assessment& to = history_.assessments()[course.remissionTo];
-    const SeverityBand* band = bandFor(criteriaMet(full));
-    const int b = band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
     page_ << "<p class=\"remission\">The recorded course shows a disorder "
           << remissionWords(course.remission) << ": "
           << std::to_string(criteriaMet(full)) << " criteria were met on "
           << typedForm(full.date) << ", and every complete assessment from "
           << typedForm(from.date) << " to " << typedForm(to.date)
           << " met no criterion but craving: alcohol use disorder, "
-          << remissionCodes(b, course.remission)
+          << remissionCodes(course.remissionBand, course.remission)
           << ". The record does not show the days between assessments.</p>\n";
   }
 
@@ -531,9 +529,9 @@ class Sections {
       page_ << "</a>";
       first = false;
     }
-    page_ << ". The names and birth date differ only in case, in how their "
-             "letters are composed, or in characters that show as nothing."
-             "</p>\n";
+    page_ << ". The names differ only in case, diacritics, punctuation, "
+             "spaces or characters that show as nothing, and the birth date "
+             "is the same or has its day and month swapped.</p>\n";
   }
 
   // "7 (severe)", or "99 (mild, an inconsistent report)".
@@ -631,7 +629,8 @@ class Sections {
       page_ << "<div class=\"tr\" role=\"row\"><span role=\"cell\">";
       writeDate(page_, history_, a);
       for (const std::string& phrase :
-           doubtPhrases(a, bornOf(client.identity), settings().date)) {
+           doubtPhrases(a, a.date == 0 ? history_.undatedText(a) : "",
+                        bornOf(client.identity), settings().date)) {
         page_ << " (implausible: ";
         page_.escaped(phrase) << ")";
       }
