@@ -63,7 +63,7 @@ constexpr char kStyle[] =
     "h3.group{font-size:1rem;margin:1rem 0 .2rem;padding:.2rem .5rem;"
     "background:#ececec}.caseload{margin:0;padding:0;list-style:none}"
     ".caseload li{padding:.15rem .5rem;border-bottom:1px solid #c8c8c8;"
-    "content-visibility:auto;contain-intrinsic-size:auto 1.5rem}"
+    "content-visibility:auto;contain-intrinsic-size:auto 3rem}"
     ".columns{display:none}\n"
     "@media screen and (min-width:75rem){.caseload li,.columns{"
     "white-space:pre-wrap;font-family:\"DejaVu Sans Mono\",Consolas,"
