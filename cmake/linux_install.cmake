@@ -1,11 +1,13 @@
 # Installing on Linux and other POSIX systems, and the Debian package.
 #   cmake --install build/default --prefix DIR
-# puts the programs in DIR/bin, their manual pages in DIR/share/man/man1 and
-# the README with the docs (and the nightly send's systemd units as
-# examples) in DIR/share/doc/voruvezirud, and the units' account and
-# folders in DIR/lib/sysusers.d and DIR/lib/tmpfiles.d;
+# puts the programs in DIR/bin, their manual pages in DIR/share/man/man1,
+# the README with the docs in DIR/share/doc/voruvezirud, and the nightly
+# send: its systemd units in DIR/lib/systemd/system, the script they run in
+# DIR/lib/voruvezirud, their account and folders in DIR/lib/sysusers.d and
+# DIR/lib/tmpfiles.d, and its settings in DIR/etc/voruvezirud;
 #   cpack -G DEB        (in the build folder)
-# makes voruvezirud_VERSION_ARCH.deb of the same files under /usr.
+# makes voruvezirud_VERSION_ARCH.deb of the same files under /usr, but for
+# the settings, in /etc/voruvezirud.
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -64,14 +66,31 @@ install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
 install(FILES docs/interviewing.md docs/exporting.md docs/fhir.md
               docs/sample-page.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-# The nightly send as a systemd service and timer, to copy and adapt.
+# The nightly send as a systemd service and timer, installed where systemd
+# finds a package's units and left disabled: the administrator enables the
+# timer once the send is set up. systemd reads them from PREFIX/lib, not
+# from the multiarch library folder; the script that the service runs is
+# the package's own, in PREFIX/lib/voruvezirud.
 install(FILES packaging/nightly/voruvezirud-send.service
               packaging/nightly/voruvezirud-send.timer
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+        DESTINATION lib/systemd/system)
+install(PROGRAMS packaging/nightly/send-nightly DESTINATION lib/voruvezirud)
+# The send's settings, a conffile of the package: in /etc for a package
+# under /usr, as Debian's are, and in PREFIX/etc elsewhere. The choice is
+# made when installing, where CPack's prefix is known.
+install(CODE "set(voruvezirud_send_conf \"${PROJECT_SOURCE_DIR}/packaging/nightly/send.conf\")")
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(voruvezirud_etc /etc)
+  else()
+    set(voruvezirud_etc "${CMAKE_INSTALL_PREFIX}/etc")
+  endif()
+  file(INSTALL DESTINATION "${voruvezirud_etc}/voruvezirud" TYPE FILE
+       FILES "${voruvezirud_send_conf}")
+]])
 # What the service needs: its account and group (systemd-sysusers) and its
 # folders, the interviewers' shared report folder among them
-# (systemd-tmpfiles). systemd reads them from PREFIX/lib, not from the
-# multiarch library folder.
+# (systemd-tmpfiles), from PREFIX/lib as well.
 install(FILES packaging/debian/voruvezirud.sysusers
         DESTINATION lib/sysusers.d RENAME voruvezirud.conf)
 install(FILES packaging/debian/voruvezirud.tmpfiles
@@ -94,11 +113,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries that the programs link, as dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The postinst makes the account and the folders at once, with
-# systemd-sysusers (of systemd, or standing alone) and systemd-tmpfiles; it
-# starts nothing.
+# systemd-sysusers and systemd-tmpfiles, of systemd or standing alone (a
+# system without systemd has both only from these packages); it starts
+# nothing. chattr and lsattr (e2fsprogs) lift the report file's append-only
+# attribute, for a rotation as the guide says and for a purge.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "systemd | systemd-standalone-sysusers | systemd-sysusers")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst)
+    "systemd | systemd-standalone-sysusers, systemd | systemd-standalone-tmpfiles, e2fsprogs")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

@@ -21,6 +21,7 @@
 #include "platform/windows_api.h"
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace voruvezirud {
@@ -94,6 +95,35 @@ TEST_F(AppendFileTest, NewFileIsReadableAndWritableByItsOwnerAlone) {
     struct stat status {};
     ASSERT_EQ(::stat(path_.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+}
+
+// A folder with the setgid bit is shared by its group, which every new file
+// in it takes: the file is made the group's to read and write too, whatever
+// the umask. As root the folder gets a group other than the run's own, so
+// the group is seen to be the folder's.
+TEST_F(AppendFileTest, NewFileInASetgidFolderIsItsGroupsToo) {
+  const char* folder = folder_.path().c_str();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder, -1, 4242), 0);
+  }
+  ASSERT_EQ(::chmod(folder, 02770), 0);
+  struct stat shared {};
+  ASSERT_EQ(::stat(folder, &shared), 0);
+  if ((shared.st_mode & S_ISGID) == 0) {
+    GTEST_SKIP() << "the system took the setgid bit off the folder";
+  }
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(path_);
+    const mode_t before = ::umask(mask);
+    const SaveOutcome outcome = save();
+    ::umask(before);
+    ASSERT_TRUE(outcome.saved) << outcome.reason;
+    struct stat status {};
+    ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0660u);
+    EXPECT_EQ(status.st_gid, shared.st_gid);
   }
 }
 #endif

@@ -54,29 +54,6 @@ TEST(WordDecoder, NamesControlCharactersOfBothKinds) {
   for (const auto& c : cases) EXPECT_EQ(withControlsNamed(c.text), c.shown);
 }
 
-TEST(WordDecoder, ClosesWhatAWordLeavesOpenOfTheTextsDirection) {
-  const std::string rlo = "\xE2\x80\xAE", lre = "\xE2\x80\xAA",
-                    pdf = "\xE2\x80\xAC", rli = "\xE2\x81\xA7",
-                    pdi = "\xE2\x81\xA9";
-  const struct {
-    std::string text;
-    std::string closers;
-  } cases[] = {
-      {"Anna", ""},
-      {"Ann" + rlo + "a", pdf},
-      {rlo + "x" + pdf, ""},
-      {lre + rli + "x", pdi + pdf},
-      // A PDI closes its isolate and the embeddings opened within it.
-      {rli + rlo + "x" + pdi, ""},
-      // A PDF or PDI with nothing open closes nothing.
-      {pdf + pdi + rlo, pdf},
-      {rlo + rlo + rlo, pdf + pdf + pdf},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(directionClosers(c.text), c.closers) << c.text;
-  }
-}
-
 TEST(WordDecoder, ConvertsCodePages) {
   struct Case {
     const char* encoding;

@@ -857,14 +857,14 @@ check "and is named as a warning" grep -qx \
 (cd "$work/future" && "${program[@]}" --format html --page-date 31/02/2026 etohdsmv.txt) \
   >/dev/null 2>"$work/future-stderr"
 status=$?
-check "a page date that is no date is a usage error (got $status)" [ "$status" -eq 2 ]
+check "a page date that is no date is a usage error (got $status)" [ "$status" -eq 64 ]
 check "which names the option" \
   grep -q "^voruvezirud-export: --page-date: '31/02/2026' is not a date DD/MM/YYYY" "$work/future-stderr"
 
 (cd "$work/future" && "${program[@]}" --format csv --overdue-days 30 etohdsmv.txt) \
   >/dev/null 2>"$work/future-stderr"
 status=$?
-check "--overdue-days without --format html is a usage error (got $status)" [ "$status" -eq 2 ]
+check "--overdue-days without --format html is a usage error (got $status)" [ "$status" -eq 64 ]
 
 # The file grows by a client whose name sorts first and by another report of
 # a client already there: every anchor of the first page still leads to the

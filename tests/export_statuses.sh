@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The exporter's exit statuses and messages: 0 for a file of whole,
 # consistent reports; 1 with a line naming each damaged or inconsistent
-# report and stray bytes, the rest still exported; 2 for usage errors and
-# files it cannot read or write.
+# report and stray bytes, the rest still exported; 2 for files it cannot
+# read or write; 64 for usage errors.
 #   export_statuses.sh LF|CRLF TESTS_DIR VERSION QUESTIONNAIRE -- EXPORTER...
 here=$(dirname "$0")
 . "$here/lib.sh"
@@ -149,7 +149,8 @@ if [ "$line_end" = LF ]; then
   check "UCS-4 past U+10FFFF: the character's bytes named" grep -qF '"A\\x7F\\xFF\\xFF\\xFF"' "$work/out"
 fi
 
-# Usage errors, and files that cannot be read or written: 2 and one line.
+# Usage errors: 64 and one line; files that cannot be read or written: 2
+# and one line.
 cp "$good" "$run/etohdsmv.txt"
 # An option with nothing after its '=' must not take the next argument as
 # its value: "--output= other.txt" would overwrite other.txt.
@@ -158,7 +159,7 @@ for args in "--format xml" "--no-such-option" "one.txt two.txt" "--encoding NO-S
   "--output= other.txt" "--format= csv" "--encoding= UTF-8"; do
   # shellcheck disable=SC2086
   export_in_run $args
-  expect_status "usage error $args" 2
+  expect_status "usage error $args" 64
   check "usage error $args: says so" grep -q "^$me: " "$work/err"
   check "usage error $args: writes no output" [ ! -s "$work/out" ]
 done
@@ -169,7 +170,7 @@ while IFS='|' read -r expected args; do
   # The arguments as a shell reads them, so that '' is an empty one.
   eval "set -- $args"
   export_in_run "$@"
-  expect_status "usage error $args" 2
+  expect_status "usage error $args" 64
   check "usage error $args: says '$expected'" \
     grep -qxF "$me: $expected" "$work/err"
   check "usage error $args: points to --help" \
@@ -212,7 +213,7 @@ same_bytes "usage error --output= other.txt: other.txt is untouched" "$good" "$r
 printf '01/03/2025\nK\377m\nPark\n03/03/1983\nyyynnnnnnnn\n' |
   (cd "$run" && "${questionnaire[@]}" >/dev/null 2>&1)
 export_in_run --format fhir --encoding $'UTF-8\xff' --output bad-name.json
-expect_status "an encoding name with a byte that is not ASCII" 2
+expect_status "an encoding name with a byte that is not ASCII" 64
 # Windows passes the byte as a letter of the ANSI code page, which it shows.
 if [ "$line_end" = LF ]; then
   check "an encoding name with a byte that is not ASCII: named with the byte shown as \\xFF" \
@@ -225,7 +226,7 @@ check "an encoding name with a byte that is not ASCII: no file left" \
   bash -c "! ls '$run' | grep -q '^bad-name'"
 cp "$good" "$run/etohdsmv.txt"
 export_in_run --output ''
-expect_status "an empty --output" 2
+expect_status "an empty --output" 64
 check "an empty --output: says so" grep -q "^$me: --output" "$work/err"
 check "an empty --output: writes nothing to standard output" [ ! -s "$work/out" ]
 export_in_run missing.txt
@@ -279,17 +280,35 @@ if [ "$line_end" = LF ]; then
     check "standard input $stdin: writes no output" [ ! -s "$work/out" ]
   done
   # A device is no report file, and one that never ends would be read for
-  # ever; a pipe named as a file still reads.
-  for device in /dev/zero /dev/null; do
-    (cd "$run" && timeout 20 "${program[@]}" "$device") >"$work/out" 2>"$work/err"
+  # ever; a FIFO would wait for a writer that never comes, in every mode; a
+  # socket cannot be read at all. Each is refused at once with what it is; a
+  # pipe named as a file (the shell's own, with its writer) still reads.
+  mkfifo "$work/fifo"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/socket"
+  while read -r special kind options; do
+    (cd "$run" && timeout 20 "${program[@]}" $options "$special") >"$work/out" 2>"$work/err"
     status=$?
-    expect_status "$device" 2
-    check "$device: named" grep -qx "$me: $device: is a device, not a report file" "$work/err"
-  done
+    expect_status "$special $options" 2
+    check "$special $options: named" grep -qx "$me: $special: is a $kind, not a report file" "$work/err"
+  done <<SPECIAL
+/dev/zero device
+/dev/null device
+$work/fifo FIFO
+$work/fifo FIFO --format csv --output $work/out.csv
+$work/fifo FIFO --format fhir --output-dir $work/bundles
+$work/socket socket
+SPECIAL
   (cd "$run" && "${program[@]}" <(cat "$good")) >"$work/out" 2>"$work/err"
   status=$?
   expect_status "a pipe named as a file" 0
   same_bytes "a pipe named as a file reads like the file" "$work/table" "$work/out"
+else
+  # Windows' device NUL, which any folder names, is no report file either.
+  (cd "$run" && timeout 60 "${program[@]}" NUL) >"$work/out" 2>"$work/err-raw"
+  status=$?
+  tr -d '\r' <"$work/err-raw" >"$work/err"
+  expect_status "NUL" 2
+  check "NUL: named" grep -qx "$me: NUL: is a device, not a report file" "$work/err"
 fi
 
 # Standard output closed: the report file must not be taken for it.

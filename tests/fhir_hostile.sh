@@ -294,16 +294,17 @@ if [ -n "$tls_base" ]; then
     grep -q '^tls tunnelled 1 token$' "$log"
 fi
 
-# Refused before anything is sent, status 2.
+# Refused before anything is sent: a URL that cannot be used, status 64;
+# a token or CA file that cannot be, status 2.
 try injected-token 2 20 'VORUVEZIRUD_FHIR_TOKEN: holds a character that no bearer token has' \
   -- VORUVEZIRUD_FHIR_TOKEN="$token"$'\r\nX-Injected: yes' "${exporter[@]}" --send "$base/injected/fhir"
-try userinfo-http 2 20 '--send: a user name or password in the URL is never sent' \
+try userinfo-http 64 20 '--send: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" --send "http://user:pw@${base#http://}/userinfo/fhir"
-try url-space 2 20 '--send: the URL holds a space or a control character' \
+try url-space 64 20 '--send: the URL holds a space or a control character' \
   -- "${exporter[@]}" --send "$base/a b/fhir"
-try url-port 2 20 '--send: not a URL: ' \
+try url-port 64 20 '--send: not a URL: ' \
   -- "${exporter[@]}" --send "http://127.0.0.1:99999/fhir"
-try url-no-host 2 20 '--send: (not a URL: |the URL names no host)' \
+try url-no-host 64 20 '--send: (not a URL: |the URL names no host)' \
   -- "${exporter[@]}" --send "http://"
 try ca-missing 2 20 '--ca-file: .*missing.pem: No such file or directory' \
   -- "${exporter[@]}" --ca-file "$work/missing.pem" --send "$base/ca/fhir"
@@ -375,9 +376,9 @@ check "echo: no message repeats what the server echoed" \
 check "echo: nor the client secret or the issued token" bash -c "! grep -qE 'client-secret|granted-' '$work'/echo-*.err"
 # A user name or password in a URL is refused in every scheme, and never
 # written or shown.
-try userinfo-https 2 20 '--send: a user name or password in the URL is never sent' \
+try userinfo-https 64 20 '--send: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" --state "$work/userinfo.state" --send "https://user:pa55word@localhost:1/fhir"
-try userinfo-token-url 2 20 '--token-url: a user name or password in the URL is never sent' \
+try userinfo-token-url 64 20 '--token-url: a user name or password in the URL is never sent' \
   -- "${exporter[@]}" "${secret[@]}" --token-url "https://user:pa55word@localhost:1/token" \
   --send "https://localhost:1/fhir"
 check "userinfo: the password is never shown" bash -c "! grep -q pa55word '$work'/userinfo-*.err"
@@ -388,9 +389,9 @@ check "userinfo: no state was written" [ ! -e "$work/userinfo.state" ]
 isolated=()
 if [ "$line_end" = LF ] && unshare -n true 2>/dev/null; then isolated=(unshare -n); fi
 for host in 127.0.0.1.1 127.0.0.1. 127.1.2.3.4.5; do
-  try "loopback-name-$host" 2 20 '--send: credentials and tokens go only over https://' \
+  try "loopback-name-$host" 64 20 '--send: credentials and tokens go only over https://' \
     -- "${isolated[@]}" "${exporter[@]}" --send "http://$host:9/fhir"
-  try "loopback-name-token-url-$host" 2 20 '--token-url: credentials and tokens go only over https://' \
+  try "loopback-name-token-url-$host" 64 20 '--token-url: credentials and tokens go only over https://' \
     -- "${isolated[@]}" "${exporter[@]}" "${secret[@]}" --token-url "http://$host:9/token" \
     --send "https://localhost:1/fhir"
 done
@@ -459,4 +460,177 @@ for change in rotated truncated; do
   posted=$(($(grep -c "^server slow-first-$change " "$log") - before))
   check "$change: each of the new file's 6 reports was posted (got $posted Bundles)" [ "$posted" -eq 6 ]
 done
+
+# --- --state ------------------------------------------------------------------
+# Counts the Bundles that the server got for a case.
+posts() { grep -c "^server $1 " "$log"; }
+# Sends the file in the folder $1 with --state $1/state to the case $2 (with
+# the options after the label $3); status, and standard error in $1/$3.err.
+state_send() {
+  local folder=$1 case=$2 label=$3
+  shift 3
+  (cd "$folder" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
+    --state "$folder/state" "$@" --send "$base/$case/fhir" etohdsmv.txt) >/dev/null 2>"$folder/$label.err.raw"
+  status=$?
+  tr -d '\r' <"$folder/$label.err.raw" >"$folder/$label.err"
+  return "$status"
+}
+# The waits below for a send to reach a point end at once when it does;
+# their bound (60 s) is for a loaded machine, not a timing.
+# Report 3 of the four starts at byte $third; the file cut 100 bytes into it.
+third=$(grep -abo 'FIRST NAME:' "$work/run/etohdsmv.txt" | sed -n 3p | cut -d: -f1)
+cut_at=$((third + 100))
+# A send that reads a file ending inside a report (a copy cut short, or
+# still being written into place) confirms only the reports before it and
+# ends with status 3; the next send, once the file is whole, sends that
+# report. Here the file is written in two parts, the second while a send
+# that read the first waits for the server.
+parts=$work/two-parts && mkdir "$parts"
+head -c "$cut_at" "$work/run/etohdsmv.txt" >"$parts/etohdsmv.txt"
+state_send "$parts" gate-parts first &
+parts_pid=$!
+for ((tries = 0; tries < 1200; tries++)); do
+  grep -q '^server gate-parts 1 ' "$log" && break
+  sleep 0.05
+done
+tail -c +$((cut_at + 1)) "$work/run/etohdsmv.txt" >>"$parts/etohdsmv.txt"
+# A copy cut short, then copied again whole.
+restored=$work/cut-restored && mkdir "$restored"
+head -c "$cut_at" "$work/run/etohdsmv.txt" >"$restored/etohdsmv.txt"
+state_send "$restored" cut-restored first
+status_restored=$status
+touch "$log.gate-parts"
+wait "$parts_pid"
+status_parts=$?
+for folder in "$parts" "$restored"; do
+  name=${folder##*/} case=gate-parts first_status=$status_parts
+  [ "$name" = cut-restored ] && case=cut-restored first_status=$status_restored
+  check "$name: the first send ends with status 3 (got $first_status)" [ "$first_status" -eq 3 ] ||
+    cat "$folder/first.err"
+  check "$name: the first send says the file ends inside report 3" \
+    grep -q "etohdsmv.txt: the file ends in damage from byte $third on (a report cut short, or still being copied into place): it was not sent$" "$folder/first.err"
+  check "$name: the state ends where report 3 begins" grep -q "^sent-bytes $third\$" "$folder/state"
+  check "$name: the first send posted reports 1 and 2 (got $(posts "$case") Bundles)" [ "$(posts "$case")" -eq 2 ]
+  owner=
+  if [ "$name" = cut-restored ]; then
+    cp "$work/run/etohdsmv.txt" "$folder/etohdsmv.txt.new" && mv "$folder/etohdsmv.txt.new" "$folder/etohdsmv.txt"
+    # A lock file that root's send makes is the state's owner's, whose own
+    # sends must still open it.
+    if [ "$line_end" = LF ] && [ "$(id -u)" -eq 0 ]; then
+      chown nobody "$folder/state" && rm -f "$folder/state.lock" && owner=nobody
+    fi
+  fi
+  state_send "$folder" "$case" next
+  check "$name: the next send ends with status 0 (got $status)" [ "$status" -eq 0 ] || cat "$folder/next.err"
+  check "$name: the next send starts at report 3" \
+    grep -q "the first $third bytes were sent before" "$folder/next.err"
+  check "$name: reports 3 and 4 reached the server, each once (got $(posts "$case") Bundles in all)" \
+    [ "$(posts "$case")" -eq 4 ]
+  if [ -n "$owner" ]; then
+    check "$name: the new lock file is the state's owner's" [ "$(stat -c %U "$folder/state.lock")" = "$owner" ]
+  fi
+done
+
+# A state that an earlier version wrote inside report 3 (it took the cut
+# file's end for the end of what was sent) still reads, and report 3, which
+# was never whole when that send read it, is sent once the file is whole.
+earlier=$work/earlier-state && mkdir "$earlier" && cp "$work/run/etohdsmv.txt" "$earlier/"
+printf 'voruvezirud-export send state 1\nserver %s\nsent-bytes %s\nsent-sha256 %s\n' \
+  "$base/earlier-state/fhir" "$cut_at" "$(head -c "$cut_at" "$earlier/etohdsmv.txt" | sha256sum | cut -c 1-64)" \
+  >"$earlier/state"
+state_send "$earlier" earlier-state next
+check "earlier state: the send ends with status 0 (got $status)" [ "$status" -eq 0 ] || cat "$earlier/next.err"
+check "earlier state: it reads the state" grep -q "the first $cut_at bytes were sent before" "$earlier/next.err"
+check "earlier state: reports 3 and 4 reached the server (got $(posts earlier-state) Bundles)" \
+  [ "$(posts earlier-state)" -eq 2 ]
+
+# Two sends with the same state at once: the second waits for the first
+# within its --deadline and then finds nothing new; one whose --deadline
+# ends first gives up with status 3 and sends nothing. The first's first
+# Bundle waits at the server's gate until both have begun.
+twice=$work/twice && mkdir "$twice" && cp "$work/run/etohdsmv.txt" "$twice/"
+state_send "$twice" gate-twice first &
+first_pid=$!
+for ((tries = 0; tries < 1200; tries++)); do
+  grep -q '^server gate-twice 1 ' "$log" && break
+  sleep 0.05
+done
+state_send "$twice" gate-twice waits --deadline 120 &
+second_pid=$!
+state_send "$twice" gate-twice gives-up --deadline 1
+check "state in use: a send whose deadline ends first ends with status 3 (got $status)" [ "$status" -eq 3 ]
+check "state in use: it says why, in one line" \
+  grep -qx "voruvezirud-export: .*state: another send with this state file did not finish within the 1 seconds of --deadline: nothing was sent" "$twice/gives-up.err"
+for ((tries = 0; tries < 1200; tries++)); do
+  grep -q 'waiting for another send with' "$twice/waits.err.raw" && break
+  sleep 0.05
+done
+check "state in use: the other send says it waits" \
+  grep -q "^voruvezirud-export: waiting for another send with .*state to finish" "$twice/waits.err.raw"
+touch "$log.gate-twice"
+wait "$first_pid"
+first_status=$?
+wait "$second_pid"
+second_status=$?
+check "state in use: the first send ends with status 0 (got $first_status)" [ "$first_status" -eq 0 ]
+check "state in use: the send that waited ends with status 0 (got $second_status)" [ "$second_status" -eq 0 ] ||
+  cat "$twice/waits.err"
+check "state in use: the send that waited read the first's state" \
+  grep -q "the first $(stat -c %s "$twice/etohdsmv.txt") bytes were sent before" "$twice/waits.err"
+check "state in use: the server got each of the 4 Bundles once (got $(posts gate-twice))" [ "$(posts gate-twice)" -eq 4 ]
+
+# A --state that is the report file or a credential's file (by any name)
+# would be replaced by the state; one that is a folder, or in a folder that
+# is missing or takes no new file, would fail after the send. Each is
+# refused before anything is sent, status 2, and the file stays as it was.
+printf '%s\n' "$token" >"$work/state-token" && chmod 600 "$work/state-token"
+ln "$work/state-token" "$work/state-token-link"
+ln "$work/run/etohdsmv.txt" "$work/run/report-link"
+printf -- '-----BEGIN CERTIFICATE-----\n' >"$work/state-ca.pem"
+for file in run/etohdsmv.txt state-token secret key.pem state-ca.pem; do cp "$work/$file" "$work/$file.before"; done
+mkdir "$work/read-only"
+read_only=
+if [ "$(id -u)" -ne 0 ]; then
+  chmod 555 "$work/read-only" && read_only=yes
+elif mount -t tmpfs -o ro,size=64k voruvezirud-test "$work/read-only" 2>/dev/null; then
+  read_only=mounted
+fi
+refused=(--send "$base/state-refused/fhir")
+try state-report-file 2 10 'etohdsmv.txt: is the report file being read, which a state would replace$' \
+  -- "${exporter[@]}" --state etohdsmv.txt "${refused[@]}"
+try state-report-link 2 10 'report-link: is the report file being read, which a state would replace$' \
+  -- "${exporter[@]}" --state report-link "${refused[@]}"
+try state-token-file 2 10 'state-token-link: is the --token-file, which a state would replace$' \
+  -- VORUVEZIRUD_FHIR_TOKEN= "${exporter[@]}" --token-file "$work/state-token" --state "$work/state-token-link" "${refused[@]}"
+try state-secret 2 10 'secret: is the --client-secret-file, which a state would replace$' \
+  -- "${exporter[@]}" "${secret[@]}" --state "$work/secret" "${refused[@]}"
+try state-key 2 10 'key.pem: is the --private-key file, which a state would replace$' \
+  -- "${exporter[@]}" "${key[@]}" --state "$work/key.pem" "${refused[@]}"
+try state-ca-file 2 10 'state-ca.pem: is the --ca-file, which a state would replace$' \
+  -- "${exporter[@]}" --ca-file "$work/state-ca.pem" --state "$work/state-ca.pem" "${refused[@]}"
+try state-folder 2 10 'folder.pem: is a folder, not a state file$' \
+  -- "${exporter[@]}" --state "$work/folder.pem" "${refused[@]}"
+try state-missing-folder 2 10 'missing/state: cannot be written: (No such file or directory|Path not found|The system cannot find the path specified\.)$' \
+  -- "${exporter[@]}" --state "$work/missing/state" "${refused[@]}"
+if [ -n "$read_only" ]; then
+  try state-read-only-folder 2 10 'read-only/state: cannot be written: (Read-only file system|Permission denied|Access denied|Access is denied\.)$' \
+    -- "${exporter[@]}" --state "$work/read-only/state" "${refused[@]}"
+  [ "$read_only" = mounted ] && umount "$work/read-only"
+else
+  echo "skipped: a folder that takes no new file (root writes in any folder, and mounting a tmpfs read-only failed)"
+fi
+check "state refused: nothing was sent" bash -c "! grep -q '^server state-refused ' '$log'"
+for file in run/etohdsmv.txt state-token secret key.pem state-ca.pem; do
+  check "state refused: $file is as it was" cmp -s "$work/$file" "$work/$file.before"
+done
+check "state refused: no state or lock file was made" \
+  bash -c "[ ! -e '$work/missing' ] && ! ls '$work' '$work/run' | grep -q '\.lock$'"
+if [ "$line_end" = LF ]; then
+  # The report file as a FIFO blocks no send either.
+  (cd "$work/run" && timeout 20 env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" \
+    --state "$work/fifo-report.state" --send "$base/fifo/fhir" "$work/fifo") >/dev/null 2>"$work/fifo-report.err"
+  status=$?
+  check "fifo-report: exit status 2 (got $status)" [ "$status" -eq 2 ]
+  check "fifo-report: says what it is" grep -qx "voruvezirud-export: $work/fifo: is a FIFO, not a report file" "$work/fifo-report.err"
+fi
 finish

@@ -16,7 +16,9 @@
 #              and a copy with the other line ends
 #   refused    an entry refused under HTTP 200
 #   https      HTTPS with a CA of the test's own: refused without it,
-#              with another CA and for another name, then sent with it
+#              with another CA and for another name, then sent with it;
+#              and to servers addressed by IP address, sent or refused by
+#              the certificate's IP address entries
 #   curl_loop  the Bundles written with --output-dir and sent with curl
 #   all        each of these in turn
 # The questionnaire runs behind the same emulator as the exporter; the
@@ -270,6 +272,85 @@ EOF
   echo "HTTPS: $(tail -n 1 "$work/send.err")"
   landed "HTTPS with --ca-file" "$small" "$(created 0 "$small")"
   check_env=()
+  https_addresses
+}
+
+# A server addressed by its IP address, with the test's CA: sent to where
+# the certificate holds the address as an IP address entry (server.pem, for
+# both loopback addresses), refused with no Bundle posted (the Windows
+# build's HEAD request, which carries nothing, may go) where it holds the
+# address only in its CN (with no subjectAltName), only as DNS entries, or
+# other addresses. All are sent side by side, to tls_names_server.py,
+# which serves each certificate at a port of its own on 127.0.0.1 and ::1.
+# Wine's WinHTTP does not connect to [::1] (WinHTTP error 12029), so the
+# Windows build is tried with 127.0.0.1 alone (its unit test takes [::1]).
+https_addresses() {
+  local name subject extension
+  while IFS='|' read -r name subject extension; do
+    (
+      cd "$work" &&
+        openssl req -new -key server.key -subj "$subject" -out "$name.csr" &&
+        printf '%s\n' "$extension" >"$name.ext" &&
+        openssl x509 -req -in "$name.csr" -CA ca.pem -CAkey ca.key -CAcreateserial \
+          -out "$name.pem" -days 2 -extfile "$name.ext"
+    ) >>"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+  done <<EOF
+in-cn-4|/CN=127.0.0.1|basicConstraints=CA:FALSE
+in-cn-6|/CN=::1|basicConstraints=CA:FALSE
+as-dns|/CN=127.0.0.1|subjectAltName=DNS:127.0.0.1,DNS:::1
+others|/CN=localhost|subjectAltName=DNS:localhost,IP:127.0.0.2,IP:::2
+EOF
+  local log=$work/names.log certificates=(server in-cn-4 in-cn-6 as-dns others)
+  local files=() certificate
+  for certificate in "${certificates[@]}"; do files+=("$work/$certificate.pem"); done
+  : >"$log"
+  start_test_server "$work/names.out" "$work/names.err" python3 "$here/fhir/tls_names_server.py" \
+    "$log" "$work/server.key" "${files[@]}"
+  local -A port
+  local ports i
+  read -r -a ports <<<"$base"
+  for i in "${!certificates[@]}"; do port[${certificates[$i]}]=${ports[$i]}; done
+  local cases=() pids=() want host
+  [ "${ports[-1]}" = ipv6 ] || echo "HTTPS to [::1]: not tried, as this computer has no IPv6 loopback"
+  while read -r certificate host want; do
+    [ "$host" = "[::1]" ] && { [ "$line_end" = CRLF ] || [ "${ports[-1]}" != ipv6 ]; } && continue
+    cases+=("$certificate $host $want")
+    (cd "$work/small" && "${program[@]}" "${encoding[@]}" --format fhir \
+      --send "https://$host:${port[$certificate]}/fhir" --ca-file "$work/ca.pem" etohdsmv.txt) \
+      >/dev/null 2>"$work/address-${#cases[@]}.err" &
+    pids+=($!)
+  done <<EOF
+server 127.0.0.1 sent
+server [::1] sent
+in-cn-4 127.0.0.1 refused
+in-cn-6 [::1] refused
+as-dns 127.0.0.1 refused
+as-dns [::1] refused
+others 127.0.0.1 refused
+others [::1] refused
+EOF
+  local status err posts
+  for i in "${!cases[@]}"; do
+    read -r certificate host want <<<"${cases[$i]}"
+    wait "${pids[$i]}"
+    status=$?
+    err=$work/address-$((i + 1)).err
+    posts=$(grep -c "^$certificate.pem ${host//[][]/} POST " "$log")
+    echo "HTTPS to $host, $certificate.pem: status $status: $(tail -n 1 "$err" | tr -d '\r')"
+    if [ "$want" = sent ]; then
+      check "HTTPS to $host with $certificate.pem: exit status 0 (got $status)" [ "$status" -eq 0 ] ||
+        head -n 3 "$err"
+      check "HTTPS to $host with $certificate.pem: the Bundle was posted" [ "$posts" -ge 1 ]
+    else
+      check "HTTPS to $host with $certificate.pem: exit status 3 (got $status)" [ "$status" -eq 3 ]
+      # libcurl's words from OpenSSL, or the Windows build's own.
+      check "HTTPS to $host with $certificate.pem: refused as not for the address" \
+        grep -Fq -e "Bundle 1 was not sent: no reply: SSL certificate problem: IP address mismatch" \
+        -e "Bundle 1 was not sent: no reply: the server's certificate is not for $host" "$err" ||
+        head -n 3 "$err"
+      check "HTTPS to $host with $certificate.pem: nothing was posted" [ "$posts" -eq 0 ]
+    fi
+  done
 }
 
 # The Bundles written to files and sent with the README's curl loop, to a

@@ -101,33 +101,33 @@ landed() {
     bash -c "! grep -qF -e '$FHIR_CLIENT_SECRET' -e 'PRIVATE' -e 'eyJ' '$work/send.err' '$work/send.out'"
 }
 
-# Options that do not go together, and key and secret files that hold none:
-# status 2 and the reason, before anything is sent (to a port where nothing
-# listens), and never a word of the files.
+# Options that do not go together (status 64), and key and secret files
+# that hold none (status 2): the reason, before anything is sent (to a port
+# where nothing listens), and never a word of the files.
 printf 'line one\x1b[2J\n' >"$work/control-secret.txt"
 base=http://127.0.0.1:9/fhir
 server_log=/dev/null
-while IFS='|' read -r said args; do
+while IFS='|' read -r want said args; do
   eval "set -- $args"
   send "$run" "$@"
-  check "usage: $args: status 2 (got $status)" [ "$status" -eq 2 ]
-  check "usage: $args: says \"$said\"" grep -qF -- "$said" "$work/send.err" || cat "$work/send.err"
+  check "refused: $args: status $want (got $status)" [ "$status" -eq "$want" ]
+  check "refused: $args: says \"$said\"" grep -qF -- "$said" "$work/send.err" || cat "$work/send.err"
 done <<CASES
---client-id needs --private-key or --client-secret-file|--client-id c
---private-key requires --key-id|--client-id c --private-key $work/rsa.pem
---key-id requires --private-key|--client-id c --client-secret-file $work/secret.txt --key-id k
---private-key excludes --client-secret-file|--client-id c --private-key $work/rsa.pem --key-id k --client-secret-file $work/secret.txt
---token-file excludes --client-id|--client-id c --token-file $work/secret.txt --client-secret-file $work/secret.txt
---scope requires --client-id|--scope system/Patient.write
---client-secret-file: $work/none.txt: No such file or directory|--client-id c --client-secret-file $work/none.txt
---client-secret-file: $work/control-secret.txt: holds a control character, which no client secret has|--client-id c --client-secret-file $work/control-secret.txt
---private-key: $work/jwks.json: holds no PEM private key|--client-id c --private-key $work/jwks.json --key-id k
---token-url: credentials and tokens go only over https://|--client-id c --client-secret-file $work/secret.txt --token-url http://example.org/token
+64|--client-id needs --private-key or --client-secret-file|--client-id c
+64|--private-key requires --key-id|--client-id c --private-key $work/rsa.pem
+64|--key-id requires --private-key|--client-id c --client-secret-file $work/secret.txt --key-id k
+64|--private-key excludes --client-secret-file|--client-id c --private-key $work/rsa.pem --key-id k --client-secret-file $work/secret.txt
+64|--token-file excludes --client-id|--client-id c --token-file $work/secret.txt --client-secret-file $work/secret.txt
+64|--scope requires --client-id|--scope system/Patient.write
+2|--client-secret-file: $work/none.txt: No such file or directory|--client-id c --client-secret-file $work/none.txt
+2|--client-secret-file: $work/control-secret.txt: holds a control character, which no client secret has|--client-id c --client-secret-file $work/control-secret.txt
+2|--private-key: $work/jwks.json: holds no PEM private key|--client-id c --private-key $work/jwks.json --key-id k
+64|--token-url: credentials and tokens go only over https://|--client-id c --client-secret-file $work/secret.txt --token-url http://example.org/token
 CASES
 "${program[@]}" --format fhir --send "$base" --state "$work/s" --client-id c \
   --client-secret-file "$work/secret.txt" - <"$run/etohdsmv.txt" >/dev/null 2>"$work/send.err"
 status=$?
-check "usage: --state of standard input: status 2 (got $status)" [ "$status" -eq 2 ]
+check "usage: --state of standard input: status 64 (got $status)" [ "$status" -eq 64 ]
 check "usage: --state of standard input: says why" \
   grep -qF -- "--state: needs a report file, not standard input" "$work/send.err"
 check "usage: no secret shown" bash -c "! grep -qF -e 'line one' -e '$FHIR_CLIENT_SECRET' '$work/send.err'"

@@ -175,7 +175,7 @@ make_test_tls() {
         -subj "/CN=voruvezirud test CA" &&
       openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr \
         -subj "/CN=localhost" &&
-      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >server.ext &&
+      printf 'subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\nbasicConstraints=CA:FALSE\n' >server.ext &&
       openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
         -out server.pem -days 2 -extfile server.ext
   ) >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }

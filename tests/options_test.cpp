@@ -149,7 +149,7 @@ TEST(Options, EachRuleRefusesWithItsMessage) {
     for (const std::string& arg : refusal.args) shown += " '" + arg + "'";
     SCOPED_TRACE(shown);
     const Parsed parsed = parse(refusal.args);
-    EXPECT_EQ(parsed.status, 2);
+    EXPECT_EQ(parsed.status, 64);
     EXPECT_EQ(parsed.err, std::string("voruvezirud-export: ") +
                               refusal.message + "\n" + kForHelp);
     EXPECT_EQ(parsed.out, "");

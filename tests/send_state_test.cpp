@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "held_lock.h"
 #include "platform/messages.h"
 #include "platform/sha256.h"
+#include "stepped_clock.h"
+#include "temp_folder.h"
 #include "written_report.h"
 
 namespace voruvezirud {
@@ -34,6 +37,7 @@ std::vector<ReadReport> tenReports() {
     ReadReport report =
         writtenAndRead(record, static_cast<std::uint64_t>(k), digestOf);
     report.place.offset = 1000 * static_cast<std::uint64_t>(k - 1);
+    report.end = report.place.offset + 900;
     reports.push_back(report);
   }
   return reports;
@@ -50,6 +54,10 @@ struct Case {
   bool copyAtEnd;
   std::uint64_t end;
   std::vector<std::uint64_t> sent;
+  // Where damage begins, among the reports by that offset (0 for none), and
+  // whether the file ends in it.
+  std::uint64_t damageAt = 0;
+  bool endsInDamage = false;
 };
 
 TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
@@ -78,6 +86,52 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
        true,
        10500,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // A file that ends inside a report keeps that report's bytes for the
+      // next send; damage that whole reports follow is passed over.
+      {"ends inside a report",
+       0,
+       0,
+       0,
+       false,
+       10000,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       10000,
+       true},
+      {"ends inside a report after a later start",
+       3000,
+       0,
+       0,
+       false,
+       10000,
+       {4, 5, 6, 7, 8, 9, 10},
+       10000,
+       true},
+      {"damage that whole reports follow",
+       0,
+       0,
+       0,
+       false,
+       10500,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       4950},
+      {"ends inside a report, a Bundle refused before it",
+       0,
+       2,
+       0,
+       false,
+       3000,
+       {1, 2, 3},
+       10000,
+       true},
+      // A state that an earlier send wrote inside report 4, which was not
+      // whole then.
+      {"a start inside report 4",
+       3500,
+       0,
+       0,
+       false,
+       10500,
+       {4, 5, 6, 7, 8, 9, 10}},
   };
   for (const Case& c : cases) {
     std::vector<ReadReport> reports = tenReports();
@@ -89,6 +143,7 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
       ReadReport copy = reports[1];
       copy.number = 11;
       copy.place.offset = 10000;
+      copy.end = 10900;
       reports.push_back(copy);
     }
     struct Server : BundleSink {
@@ -111,9 +166,20 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
     int named = 0;
     part.setPartialHandler(
         [&named](const ReadReport&, const std::string&) { ++named; });
-    for (const ReadReport& report : reports) part.add(report);
+    Damage damage;
+    damage.from = c.damageAt;
+    bool damaged = c.damageAt == 0;
+    for (const ReadReport& report : reports) {
+      if (!damaged && report.place.offset > c.damageAt) {
+        part.damaged(damage);
+        damaged = true;
+      }
+      part.add(report);
+    }
+    if (!damaged) part.damaged(damage);
     part.finish(ExportSummary{});
     EXPECT_EQ(part.confirmedEnd(10500), c.end) << c.name;
+    EXPECT_EQ(part.endsInDamage(), c.endsInDamage) << c.name;
     EXPECT_EQ(server.sent, c.sent) << c.name;
     EXPECT_EQ(part.skipped(), c.from / 1000) << c.name;
     EXPECT_EQ(named, c.tooLarge > 0 ? 1 : 0) << c.name;
@@ -299,6 +365,57 @@ TEST(SendState, BytesPastTheLimitAreNeitherHeldNorHashed) {
   const SendState state = bytes.stateAt("https://ehr.example/r4", 20);
   EXPECT_EQ(state.sentBytes, 6u);
   EXPECT_EQ(state.sentDigest, sha256(text.substr(0, 6)));
+}
+
+// One send per state file: another send's lock on the lock file beside it
+// is waited for within the deadline given, not the 30 seconds of a save's.
+TEST(SendState, ASecondSendWaitsForTheStateWithinItsDeadline) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  const TempFolder folder("send-state-lock");
+  const std::string state = folder / "etohdsmv.send-state";
+  struct Wait {
+    const char* name;
+    // When the other send lets go (0: never), and what the wait ends in.
+    milliseconds letGoAt;
+    bool taken;
+    milliseconds waited;
+  };
+  for (const Wait& c :
+       {Wait{"held throughout", milliseconds(0), false, seconds(5)},
+        Wait{"let go after 2 s", milliseconds(2000), true,
+             milliseconds(2000)}}) {
+    auto other =
+        std::make_unique<HeldLock>(stateLockPath(state), LockKind::kExclusive);
+    ASSERT_TRUE(other->held()) << c.name;
+    SteppedClock clock([&](SteppedClock::Duration passed) {
+      if (c.letGoAt.count() > 0 && passed >= c.letGoAt) other->letGo();
+    });
+    const UsingClock using_(clock);
+    int waits = 0;
+    bool busy = false;
+    std::string err;
+    const std::unique_ptr<LockFile> lock = lockState(
+        state, 5, [&] { ++waits; }, &busy, &err);
+    EXPECT_EQ(lock != nullptr, c.taken) << c.name << ": " << err;
+    EXPECT_EQ(busy, !c.taken) << c.name;
+    EXPECT_EQ(waits, 1) << c.name;
+    EXPECT_GE(clock.passed(), c.waited) << c.name;
+    EXPECT_LT(clock.passed(), c.waited + milliseconds(200)) << c.name;
+  }
+  // With none held, it is taken at once, and bars another send's lock
+  // until it goes.
+  bool busy = true;
+  std::string err;
+  int waits = 0;
+  std::unique_ptr<LockFile> lock = lockState(
+      state, 5, [&] { ++waits; }, &busy, &err);
+  ASSERT_TRUE(lock) << err;
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(waits, 0);
+  EXPECT_FALSE(HeldLock(stateLockPath(state), LockKind::kExclusive).held());
+  lock.reset();
+  EXPECT_TRUE(HeldLock(stateLockPath(state), LockKind::kExclusive).held());
 }
 
 }  // namespace

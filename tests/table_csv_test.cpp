@@ -1,6 +1,6 @@
 // The table's and CSV's rows of typed words that could act on a terminal or
-// on the rest of the line: control characters named as \xHH, and direction
-// overrides closed within their own field.
+// on the rest of the line: control characters named as \xHH, and words that
+// could move or reverse others isolated within their own field.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,19 +50,34 @@ TEST(TableAndCsv, ControlCharactersAreNamedAsInTheOtherFormats) {
   }
 }
 
-TEST(TableAndCsv, ADirectionOverrideEndsWithItsField) {
-  const std::string rlo = "\xE2\x80\xAE", pdf = "\xE2\x80\xAC";
-  const std::string table = rowOf(makeTableFormat, "Kim" + rlo, 'y');
-  // Closed before the last name, whose field stays as typed.
-  EXPECT_NE(table.find("Kim" + rlo + pdf + " Berg"), std::string::npos)
-      << table;
-  // The closer takes no room: the columns after it line up as for a name
-  // of as many characters.
-  const std::string plain = rowOf(makeTableFormat, "Kimx", 'y');
-  EXPECT_EQ(table.size(), plain.size() + rlo.size() - 1 + pdf.size())
-      << table << plain;
-  EXPECT_EQ(table.substr(table.find("02/05/1980")),
-            plain.substr(plain.find("02/05/1980")));
+// A word of right-to-left letters or with a direction control stands
+// isolated in its field, its own controls balanced; the isolates and the
+// controls take no room, so that the columns after it line up as after a
+// word of its letters alone. Every other word is as typed.
+TEST(TableAndCsv, WordsThatCouldMoveOthersAreIsolatedInTheirField) {
+  const std::string fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9",
+                    rlo = "\xE2\x80\xAE", pdf = "\xE2\x80\xAC",
+                    rlm = "\xE2\x80\x8F", cohen = "\xD7\x9B\xD7\x94\xD7\x9F";
+  const struct {
+    std::string typed;
+    std::string shown;
+    // A word of as many letters, which no direction concerns.
+    std::string alike;
+  } cases[] = {
+      {"Kim" + rlo, fsi + "Kim" + rlo + pdf + pdi, "Kim"},
+      {cohen, fsi + cohen + pdi, "Coh"},
+      {"Anna" + rlm, fsi + "Anna" + rlm + pdi, "Anna"},
+      {"Zo\xC3\xAB", "Zo\xC3\xAB", "Zoe"},
+  };
+  for (const auto& c : cases) {
+    const std::string table = rowOf(makeTableFormat, c.typed, 'y');
+    const std::string alike = rowOf(makeTableFormat, c.alike, 'y');
+    EXPECT_NE(table.find("  " + c.shown + " Berg "), std::string::npos)
+        << table;
+    EXPECT_EQ(table.substr(table.find(" Berg ")),
+              alike.substr(alike.find(" Berg ")))
+        << table << alike;
+  }
 }
 
 }  // namespace

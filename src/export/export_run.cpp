@@ -23,8 +23,10 @@
 #include "export/options.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
+#include "platform/file_lock.h"
 #include "platform/http_client.h"
 #include "platform/input_file.h"
+#include "platform/lock_file.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/private_files.h"
@@ -117,10 +119,11 @@ bool isCaFile(const std::string& path, std::string* err) {
 }
 
 // The credentials that the options name, from their one maker; nullptr when
-// they cannot be used (said on standard error).
+// they cannot be used (said on standard error, with the exit status in
+// `status`).
 std::unique_ptr<Credentials> credentialsFor(const Options& options,
-                                            HttpClient& http,
-                                            std::ostream& err) {
+                                            HttpClient& http, std::ostream& err,
+                                            int* status) {
   CredentialSettings settings;
   settings.send = options.send;
   settings.tokenFile = options.tokenFile;
@@ -131,34 +134,86 @@ std::unique_ptr<Credentials> credentialsFor(const Options& options,
   settings.scope = options.scope;
   settings.tokenUrl = options.tokenUrl;
   std::string subject, reason;
+  bool byOptions = false;
   std::unique_ptr<Credentials> credentials =
-      makeCredentials(settings, http, err, &subject, &reason);
-  if (!credentials) fail(err, subject, reason);
+      makeCredentials(settings, http, err, &subject, &reason, &byOptions);
+  if (!credentials) {
+    *status =
+        byOptions ? misuse(err, subject, reason) : fail(err, subject, reason);
+  }
   return credentials;
+}
+
+// What --state names when it is the report file or a credential's file, by
+// the file's identity (another name or link of it too), which the state
+// written over it would destroy; nullptr when it is none of them.
+const char* stateIsAlso(const Options& options, const InputFile& input) {
+  if (input.isSameFile(options.state)) return "is the report file being read";
+  FileIdentity state;
+  if (!identityAt(options.state, state)) return nullptr;
+  struct Named {
+    const std::string& path;
+    const char* said;
+  };
+  const Named credentials[] = {
+      {options.tokenFile, "is the --token-file"},
+      {options.privateKey, "is the --private-key file"},
+      {options.secretFile, "is the --client-secret-file"},
+      {options.caFile, "is the --ca-file"},
+  };
+  for (const Named& named : credentials) {
+    FileIdentity other;
+    if (!named.path.empty() && identityAt(named.path, other) &&
+        other == state) {
+      return named.said;
+    }
+  }
+  return nullptr;
+}
+
+// The --state file, refused before anything is sent: standard input has no
+// bytes to keep a state of, a FIFO or device would block the send or take
+// its bytes, a folder or a folder that takes no new file would fail only
+// after the send, and the report file or a credential would be replaced by
+// the state. -1 when it is none of those, else the exit status (said on
+// standard error).
+int checkState(const Options& options, const InputFile& input,
+               std::ostream& err) {
+  if (options.state.empty()) return -1;
+  // The state is of a file's bytes, which standard input does not keep.
+  if (options.file == "-") {
+    return misuse(err, "--state", "needs a report file, not standard input");
+  }
+  const std::string shownState = shownFileName(options.state);
+  if (const char* special = specialFileKind(options.state)) {
+    return fail(err, shownState, special);
+  }
+  if (const char* also = stateIsAlso(options, input)) {
+    return fail(err, shownState,
+                std::string(also) + ", which a state would replace");
+  }
+  std::string reason;
+  if (!canWriteState(options.state, &reason)) {
+    return fail(err, shownState, reason);
+  }
+  return -1;
 }
 
 // Checks what --send needs before anything is read or sent: its URL, the CA
 // file and the state's file; -1 when the send goes on, else the exit status
 // (said on standard error).
-int checkSend(const Options& options, std::ostream& err) {
+int checkSend(const Options& options, const InputFile& input,
+              std::ostream& err) {
   // A user name or password in the URL would go to the server as Basic
   // credentials, and into the state and messages.
   if (std::string wrong = urlProblem(options.send, false); !wrong.empty()) {
-    return fail(err, "--send", wrong);
+    return misuse(err, "--send", wrong);
   }
   std::string wrong;
   if (!options.caFile.empty() && !isCaFile(options.caFile, &wrong)) {
     return fail(err, "--ca-file: " + shownFileName(options.caFile), wrong);
   }
-  // The state is of a file's bytes, which standard input does not keep.
-  if (!options.state.empty() && options.file == "-") {
-    return fail(err, "--state", "needs a report file, not standard input");
-  }
-  // A FIFO or device as the state would block the send or take its bytes.
-  if (const char* special = specialFileKind(options.state)) {
-    return fail(err, shownFileName(options.state), special);
-  }
-  return -1;
+  return checkState(options, input, err);
 }
 
 // The file's reports (after a --state's start) split into Bundles and given
@@ -188,6 +243,15 @@ int sendReports(const Options& options, const FormatEntry& entry,
   const bool read =
       readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
+  // A report that may still be on its way into the file.
+  if (read && part.endsInDamage()) {
+    err << messageLine(kExporterProgram, shownName,
+                       "the file ends in damage from byte " +
+                           std::to_string(part.damageFrom()) +
+                           " on (a report cut short, or still being copied "
+                           "into place): it was not sent")
+        << std::flush;
+  }
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports, part.skipped(), counts.afterStop);
   if (!options.clientId.empty()) {
@@ -206,8 +270,39 @@ int sendReports(const Options& options, const FormatEntry& entry,
       return fail(err, shownFileName(options.state), reason);
     }
   }
-  if (counts.stopped || counts.tooLarge > 0) return 3;
+  if (counts.stopped || counts.tooLarge > 0 || part.endsInDamage()) return 3;
   return readStatus(sink.summary());
+}
+
+// Takes the --state file's lock, for one send at a time, waiting for it
+// within --deadline; -1 when it is held, else the exit status (said on
+// standard error): 3 when another send held it throughout, as sending again
+// later is safe, 2 when it cannot be taken at all.
+int lockStateFor(const Options& options, std::unique_ptr<LockFile>* lock,
+                 std::ostream& err) {
+  const std::string shownState = shownFileName(options.state);
+  bool busy = false;
+  std::string reason;
+  *lock = lockState(
+      options.state, options.deadline,
+      [&] {
+        err << messageLine(
+                   kExporterProgram, "",
+                   "waiting for another send with " + shownState + " to finish")
+            << std::flush;
+      },
+      &busy, &reason);
+  if (*lock) return -1;
+  if (!busy) {
+    return fail(err, shownFileName(stateLockPath(options.state)), reason);
+  }
+  err << messageLine(kExporterProgram, shownState,
+                     "another send with this state file did not finish "
+                     "within the " +
+                         std::to_string(options.deadline) +
+                         " seconds of --deadline: nothing was sent")
+      << std::flush;
+  return 3;
 }
 
 // The format's Bundles sent to --send's server.
@@ -217,16 +312,24 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
-  const int checked = checkSend(options, err);
+  const int checked = checkSend(options, input, err);
   if (checked >= 0) return checked;
   HttpSettings settings;
   settings.caFile = options.caFile;
   std::string reason;
   const std::unique_ptr<HttpClient> client = makeHttpClient(settings, &reason);
   if (!client) return fail(err, "--send", reason);
+  int status = 2;
   const std::unique_ptr<Credentials> credentials =
-      credentialsFor(options, *client, err);
-  if (!credentials) return 2;
+      credentialsFor(options, *client, err, &status);
+  if (!credentials) return status;
+  // Held until the state is written: a second send with the same state
+  // would send the same reports again.
+  std::unique_ptr<LockFile> lock;
+  if (!options.state.empty()) {
+    const int locked = lockStateFor(options, &lock, err);
+    if (locked >= 0) return locked;
+  }
   FhirSender sender(
       *client, *credentials, options.send, err, standardErrorIsTerminal(),
       shownName,
@@ -239,7 +342,8 @@ int sendBundles(const Options& options, const FormatEntry& entry,
 }
 
 // The HTML page's date from --page-date, the environment or the clock;
-// false for a date that is not one (said on standard error).
+// false for a date that is not one (said on standard error), a usage error
+// whether the option or the variable that stands for it gave it.
 bool pageSettings(const Options& options, PageSettings& settings,
                   std::ostream& err) {
   settings.overdueDays = options.overdueDays;
@@ -285,7 +389,9 @@ int writeExport(const Options& options, const FormatEntry& entry,
   std::ostream toStandardOutput(&standardOutput);
   FormatSettings settings;
   settings.out = file ? &file->stream() : &toStandardOutput;
-  if (entry.datesPage && !pageSettings(options, settings.page, err)) return 2;
+  if (entry.datesPage && !pageSettings(options, settings.page, err)) {
+    return kUsageStatus;
+  }
   const std::unique_ptr<ExportFormat> format = entry.make(settings);
   ExportSink sink(fileName, shownName, *format, err);
   if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
@@ -348,7 +454,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   if (!decoder) {
     err << messageLine(kExporterProgram, "", shownFileName(reason))
         << std::flush;
-    return 2;
+    return kUsageStatus;
   }
   const std::string fileName =
       options.file == "-" ? "standard input" : options.file;
@@ -361,7 +467,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
                                  : Destination::kStream;
   const FormatEntry* entry = findFormat(options.format, destination);
   if (entry == nullptr) {
-    return fail(err, "--format " + options.format, "cannot be written there");
+    return misuse(err, "--format " + options.format, "cannot be written there");
   }
   // Each destination's run, in Destination's order: the format is the
   // registry's.

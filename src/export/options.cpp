@@ -58,6 +58,12 @@ int fail(std::ostream& err, const std::string& name,
   return 2;
 }
 
+int misuse(std::ostream& err, const std::string& name,
+           const std::string& reason) {
+  fail(err, name, reason);
+  return kUsageStatus;
+}
+
 namespace {
 
 // Why the options do not go together, or nullptr when they do.
@@ -231,14 +237,16 @@ void addSendOptions(CLI::App& app, Options& options) {
       "Trust the CA certificates in this PEM file instead of the system's");
   app.add_option("--deadline", options.deadline,
                  "With --send: the most seconds that one Bundle may "
-                 "take, its retries and pauses included")
+                 "take, its retries and pauses included (and, with --state, "
+                 "the wait for another send with that state file)")
       ->transform(inRange(1, 3600))
       ->capture_default_str();
   addClientOptions(app, options, send, tokenFile);
   app.add_option("--state", options.state,
                  "With --send: keep in this file where the part of the "
                  "report file that the server confirmed ends, and send only "
-                 "the reports after it next time")
+                 "the reports after it next time; one send at a time per "
+                 "file (locking FILE.lock beside it)")
       ->needs(send);
 }
 
@@ -280,8 +288,11 @@ void describe(CLI::App& app, Options& options) {
   addPageOptions(app, options);
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
-      "inconsistent (the rest exported); 2 usage error, or a file that cannot "
-      "be read or written; 3 not every report was sent (--send).");
+      "inconsistent (the rest exported); 2 a file that cannot be read or "
+      "written, or stays locked by a save; 3 not every report was sent "
+      "(--send), or another send held --state's file past --deadline; 64 a "
+      "usage error: options that are unknown, do not go "
+      "together or have a value that cannot be used.");
 }
 
 // What an option's empty value leaves it without.
@@ -344,8 +355,8 @@ bool emptyValue(const CLI::App& app, int argc, char** argv,
 }
 
 // Parses the command line by the rules given; -1 when the run goes on, else
-// the exit status (0 after --help or --version, 2 for a usage error, said on
-// standard error).
+// the exit status (0 after --help or --version, kUsageStatus for a usage
+// error, said on standard error).
 int parseCommandLine(CLI::App& app, int argc, char** argv,
                      const std::string& forHelp, std::ostream& err) {
   try {
@@ -359,7 +370,7 @@ int parseCommandLine(CLI::App& app, int argc, char** argv,
     return 0;
   } catch (const CLI::ParseError& error) {
     err << usageLine(error, app) << forHelp << std::flush;
-    return 2;
+    return kUsageStatus;
   }
   return -1;
 }
@@ -401,7 +412,7 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
   if (emptyValue(app, argc, argv, &subject, &reason)) {
     err << messageLine(kExporterProgram, shownFileName(subject), reason)
         << forHelp << std::flush;
-    return 2;
+    return kUsageStatus;
   }
   const int parsed = parseCommandLine(app, argc, argv, forHelp, err);
   if (parsed >= 0) return parsed;
@@ -409,7 +420,7 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
                         app.get_option("--bundle-bytes")->count() > 0;
   if (const char* wrong = parsedMisuse(options, app)) {
     err << messageLine(kExporterProgram, "", wrong) << forHelp << std::flush;
-    return 2;
+    return kUsageStatus;
   }
   return -1;
 }

@@ -81,12 +81,24 @@ struct Options {
   std::string state;
 };
 
+// The exit status of a usage error (sysexits' EX_USAGE): a command line
+// that is malformed, whose options contradict each other or whose values
+// are none that can be used. It is apart from 2, so that a nightly job can
+// tell a command line that no retry mends from a failure that may pass.
+constexpr int kUsageStatus = 64;
+
 // One line for what stops the run before or after reading, the name as
 // messages show it; status 2.
 int fail(std::ostream& err, const std::string& name, const std::string& reason);
 
+// One line for an option's value that cannot be used, the name as messages
+// show it; kUsageStatus.
+int misuse(std::ostream& err, const std::string& name,
+           const std::string& reason);
+
 // Parses the options; -1 when the run goes on, else the exit status (0 for
-// --help and --version, 2 for a usage error, said on standard error).
+// --help and --version, kUsageStatus for a usage error, said on standard
+// error).
 int parseOptions(int argc, char** argv, Options& options, std::ostream& err);
 
 }  // namespace voruvezirud

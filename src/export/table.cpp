@@ -4,6 +4,7 @@
 
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
+#include "platform/direction.h"
 #include "platform/text.h"
 #include "report/report_reader.h"
 
@@ -14,10 +15,14 @@ namespace {
 // A person reads it in the platform's own text files.
 constexpr const char* kLineEnd = kTextLineEnd;
 
-// Characters, not bytes, so that names outside ASCII line up too.
+// Characters, not bytes, so that names outside ASCII line up too; the
+// direction controls show as nothing and take no room.
 std::size_t shownWidth(const std::string& text) {
   std::size_t width = 0;
-  for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    width += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 &&
+             directionControlAt(text, at) == DirectionControl::kNone;
+  }
   return width;
 }
 
@@ -27,9 +32,10 @@ void addPadded(std::string& line, const std::string& text, std::size_t width) {
 }
 
 // Typed words as a field shows them, padded to the width: controls named,
-// and any direction override, embedding or isolate that a word opens closed
-// at its end (taking no room), so that it cannot reverse the rest of the
-// line.
+// and each word of right-to-left letters or with a direction control
+// isolated (taking no room), so that under the bidirectional algorithm it
+// can neither carry the columns after it into its own nor reverse the rest
+// of the line.
 void addTypedPadded(std::string& line,
                     std::initializer_list<const std::string*> words,
                     std::size_t width) {
@@ -39,8 +45,8 @@ void addTypedPadded(std::string& line,
       line += ' ';
       ++shownSoFar;
     }
-    const std::string shown = withControlsNamed(*word);
-    line += shown + directionClosers(shown);
+    const std::string shown = directionIsolated(withControlsNamed(*word));
+    line += shown;
     shownSoFar += shownWidth(shown);
   }
   for (std::size_t w = shownSoFar; w < width; ++w) line += ' ';

@@ -15,8 +15,8 @@
 namespace voruvezirud {
 
 // Opens the file for appending, creating it when missing (on POSIX with room
-// for its owner alone); "created" tells whether this call made it. False
-// with the system's error when it cannot.
+// for its owner alone, or for its setgid folder's group too); "created" tells
+// whether this call made it. False with the system's error when it cannot.
 bool openForAppend(const std::string& path, bool& created, FileHandle& file,
                    SystemErrorCode& error);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/append_file-platform.h"
 #include "platform/file_lock.h"
@@ -17,8 +18,32 @@
 namespace voruvezirud {
 namespace {
 
+// The folder that holds the file at path: what comes before its last slash.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file is its owner's alone, unless its folder is shared: a folder
+// with the setgid bit gives its group to every file made in it, so a file
+// that took that group is made readable and writable by the group too,
+// and the interviewers who share the folder can all save to it.
+mode_t newFileMode(const std::string& path, int fd) {
+  struct stat folder {};
+  struct stat file {};
+  if (::stat(folderOf(path).c_str(), &folder) != 0 || ::fstat(fd, &file) != 0) {
+    return 0600;
+  }
+  const bool shared = S_ISDIR(folder.st_mode) &&
+                      (folder.st_mode & S_ISGID) != 0 &&
+                      file.st_gid == folder.st_gid;
+  return shared ? 0660 : 0600;
+}
+
 // Opens the file for appending, creating it when missing with room for its
-// owner alone; "created" tells whether this call made it. The second round
+// owner alone (and its shared folder's group); "created" tells whether this
+// call made it. The second round
 // covers a file removed between the two opens; a name that is taken yet
 // cannot be opened is a link to a missing file, which the last open follows.
 // Not blocking: a pipe at the name with no reader would otherwise hold the
@@ -34,7 +59,7 @@ int openNonBlocking(const std::string& path, bool& created) {
       created = true;
       // The umask may have taken the owner's write permission from the
       // mode, and the next run could not append.
-      (void)::fchmod(fd, 0600);
+      (void)::fchmod(fd, newFileMode(path, fd));
       return fd;
     }
     if (errno != EEXIST) return fd;

@@ -14,8 +14,9 @@
 namespace voruvezirud {
 
 // Creates the file when missing (readable and writable by its owner alone
-// on POSIX), takes an exclusive lock on it, appends the pieces one after
-// another after whatever is there, and flushes them to the disk. Every "\n"
+// on POSIX, and by its folder's group in a setgid folder), takes an
+// exclusive lock on it, appends the pieces one after another after whatever
+// is there, and flushes them to the disk. Every "\n"
 // in them becomes the platform's text-file line end. When the lock is not
 // free at once (on Windows also while another program holds the file
 // without sharing it, or while it is being removed), onWait is called once

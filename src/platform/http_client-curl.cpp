@@ -1,5 +1,7 @@
 // HTTP from libcurl.
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include "platform/http_client.h"
 #include "platform/send_url.h"
@@ -57,6 +59,17 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count,
     received->reply->retryAfter = value;
   }
   return size * count;
+}
+
+// Has OpenSSL match a host that is an IP address against the certificate's
+// IP address entries alone, in the handshake: libcurl's own check would
+// take the address in the CN of a certificate without subjectAltName, which
+// the Windows build does not. A name is no address and is left to libcurl.
+CURLcode matchAddress(CURL*, void* context, void* host) {
+  X509_VERIFY_PARAM_set1_ip_asc(
+      SSL_CTX_get0_param(static_cast<SSL_CTX*>(context)),
+      static_cast<const std::string*>(host)->c_str());
+  return CURLE_OK;
 }
 
 // Where a request's wait stands, for the lines that tell of it.
@@ -151,6 +164,10 @@ class CurlClient : public HttpClient {
             CURLE_OK &&
         (secure ? curl_easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L)
                 : curl_easy_setopt(curl_, CURLOPT_PROXY, "")) == CURLE_OK &&
+        (!secure || (curl_easy_setopt(curl_, CURLOPT_SSL_CTX_FUNCTION,
+                                      matchAddress) == CURLE_OK &&
+                     curl_easy_setopt(curl_, CURLOPT_SSL_CTX_DATA, &url.host) ==
+                         CURLE_OK)) &&
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get()) ==
             CURLE_OK &&
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, appendBody) ==

@@ -25,7 +25,19 @@ bool InputFile::openHere(const std::string& path, bool& lockable,
     return false;
   }
   owned_ = true;
-  lockable = GetFileType(handle_) == FILE_TYPE_DISK;
+  // A pipe ("\\.\pipe\NAME") may never end or never write, and a device
+  // ("NUL", "CON") is no report file; standard input, though, reads
+  // whatever it was given.
+  const DWORD type = GetFileType(handle_);
+  if (type == FILE_TYPE_PIPE) {
+    *err = "is a pipe, not a report file";
+    return false;
+  }
+  if (type != FILE_TYPE_DISK) {
+    *err = "is a device, not a report file";
+    return false;
+  }
+  lockable = true;
   return true;
 }
 

@@ -21,7 +21,8 @@ class InputFile : public ByteSource {
  public:
   // Opens the file and notes its length under a shared lock, or "-" standard
   // input without a lock. When a save holds the lock, onWait is called once
-  // and the open waits for at most kLockWaitLimit. nullptr with the reason
+  // and the open waits for at most kLockWaitLimit. A named FIFO, socket or
+  // device is refused at once, never waited on. nullptr with the reason
   // when it cannot.
   static std::unique_ptr<InputFile> open(const std::string& path,
                                          std::string* err,

@@ -34,15 +34,17 @@ LockWaitClock& systemLockWaitClock() {
 
 void setLockWaitClock(LockWaitClock* clock) { gClock = clock; }
 
-LockWait::LockWait(std::function<void()> onWait, LockWaitClock* clock)
+LockWait::LockWait(std::function<void()> onWait, LockWaitClock* clock,
+                   std::chrono::seconds limit)
     : onWait_(std::move(onWait)),
       clock_(clockOrDefault(clock)),
-      deadline_(clock_.now() + kLockWaitLimit) {}
+      limit_(limit),
+      deadline_(clock_.now() + limit) {}
 
 bool LockWait::expired() const { return clock_.now() >= deadline_; }
 
 void LockWait::sawSize(unsigned long long size) {
-  if (sized_ && size != size_) deadline_ = clock_.now() + kLockWaitLimit;
+  if (sized_ && size != size_) deadline_ = clock_.now() + limit_;
   size_ = size;
   sized_ = true;
 }

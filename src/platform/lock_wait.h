@@ -38,9 +38,11 @@ void setLockWaitClock(LockWaitClock* clock);
 // then every tenth of a second, up to kLockWaitLimit.
 class LockWait {
  public:
-  // A null clock is the one setLockWaitClock set, else the system's.
+  // A null clock is the one setLockWaitClock set, else the system's. The
+  // limit is kLockWaitLimit for a save's lock; other locks set their own.
   explicit LockWait(std::function<void()> onWait,
-                    LockWaitClock* clock = nullptr);
+                    LockWaitClock* clock = nullptr,
+                    std::chrono::seconds limit = kLockWaitLimit);
 
   bool expired() const;
 
@@ -60,6 +62,7 @@ class LockWait {
 
   std::function<void()> onWait_;
   LockWaitClock& clock_;
+  std::chrono::seconds limit_;
   LockWaitClock::TimePoint deadline_;
   Duration interval_ = std::chrono::milliseconds(5);
   bool announced_ = false;

@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include "platform/direction.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -48,9 +49,9 @@ std::string shownFileName(std::string_view name) {
   std::string text;
   std::size_t badAt = 0;
   utf8Decoder().toUtf8(name, text, badAt);
-  std::string shown = withControlsNamed(text);
-  // A name's direction override ends with the name.
-  return shown + directionClosers(shown);
+  // A name of right-to-left letters or with a direction control can neither
+  // move nor reverse the message's words beside it.
+  return directionIsolated(withControlsNamed(text));
 }
 
 }  // namespace voruvezirud

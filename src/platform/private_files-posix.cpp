@@ -24,6 +24,11 @@ bool nothingAt(const std::string& path) {
          (errno == ENOENT || errno == ENOTDIR);
 }
 
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool findInFolder(const std::string& folder,
                   bool (*wanted)(const std::string& name), std::string* found,
                   std::string* err) {

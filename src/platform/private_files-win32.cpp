@@ -44,6 +44,12 @@ bool nothingAt(const std::string& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool isFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool findInFolder(const std::string& folder,
                   bool (*wanted)(const std::string& name), std::string* found,
                   std::string* err) {

@@ -19,6 +19,9 @@ bool makePrivateFolder(const std::string& path, std::string* err);
 // Any other failure to look is not "nothing": the open that follows says it.
 bool nothingAt(const std::string& path);
 
+// Whether the path names a folder (a link to one too).
+bool isFolder(const std::string& path);
+
 // The first name in the folder (the system's order; "." and ".." too) for
 // which `wanted` is true, in *found, or "" when none is; false with the
 // system's reason when the folder cannot be read.

@@ -1,14 +1,18 @@
 // --ca-file on Windows, from crypt32: the file's certificates in a store of
 // their own, a chain engine that takes them as its only roots, and the SSL
-// policy's check of the chain and the server's name.
+// policy's check of the chain and the server's name; an IP address is
+// checked here against the certificate's own IP address entries.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/server_ca.h"
 #include "platform/system_error.h"
 // windows.h, by way of server_ca.h, first: wincrypt.h needs its types.
 #include <wincrypt.h>
+// InetPtonW, with the winsock2.h that it needs.
+#include <ws2tcpip.h>
 
 namespace voruvezirud {
 namespace {
@@ -79,17 +83,21 @@ bool addCertificates(const std::string& text, HCERTSTORE store,
   return true;
 }
 
+// The refusal of a server's certificate that is not for `host`.
+std::string notFor(const std::wstring& host) {
+  std::string name;
+  for (const wchar_t c : host) name += c > 32 && c < 127 ? char(c) : '?';
+  return "the server's certificate is not for " + name;
+}
+
 // Words for the SSL policy's refusal of a server's chain.
 std::string refusal(DWORD code, const std::wstring& host) {
   switch (code) {
     case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
     case static_cast<DWORD>(CERT_E_CHAINING):
       return "the server's certificate was not issued by a CA in --ca-file";
-    case static_cast<DWORD>(CERT_E_CN_NO_MATCH): {
-      std::string name;
-      for (const wchar_t c : host) name += c > 32 && c < 127 ? char(c) : '?';
-      return "the server's certificate is not for " + name;
-    }
+    case static_cast<DWORD>(CERT_E_CN_NO_MATCH):
+      return notFor(host);
     case static_cast<DWORD>(CERT_E_EXPIRED):
       return "the server's certificate has expired or is not yet valid";
     default:
@@ -116,6 +124,49 @@ std::string chainRefusal(DWORD errors) {
          ")";
 }
 
+}  // namespace
+
+bool hostAddress(const std::wstring& host, std::string* address) {
+  const bool bracketed =
+      host.size() > 2 && host.front() == L'[' && host.back() == L']';
+  const std::wstring bare = bracketed ? host.substr(1, host.size() - 2) : host;
+  unsigned char bytes[16];
+  // InetPtonW takes an IPv4 address only as four decimal parts, and an IPv6
+  // one only without its brackets.
+  const int family = bracketed ? AF_INET6 : AF_INET;
+  if (InetPtonW(family, bare.c_str(), bytes) != 1) return false;
+  address->assign(reinterpret_cast<const char*>(bytes),
+                  family == AF_INET6 ? 16 : 4);
+  return true;
+}
+
+bool certificateHasAddress(PCCERT_CONTEXT certificate,
+                           const std::string& address) {
+  const CERT_INFO* info = certificate->pCertInfo;
+  const CERT_EXTENSION* extension = CertFindExtension(
+      szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+  if (extension == nullptr) return false;
+  CERT_ALT_NAME_INFO* names = nullptr;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME,
+                           extension->Value.pbData, extension->Value.cbData,
+                           CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
+    return false;
+  }
+  bool found = false;
+  for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+    found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS &&
+            entry.IPAddress.cbData == address.size() &&
+            std::memcmp(entry.IPAddress.pbData, address.data(),
+                        address.size()) == 0;
+  }
+  LocalFree(names);
+  return found;
+}
+
+namespace {
+
 class Crypt32ServerCa : public ServerCa {
  public:
   ~Crypt32ServerCa() override {
@@ -126,6 +177,7 @@ class Crypt32ServerCa : public ServerCa {
   bool open(const std::string& path, const std::wstring& host,
             std::string* err) {
     host_ = host;
+    isAddress_ = hostAddress(host, &address_);
     std::string text;
     if (!readSmallFile(path, &text, err)) return false;
     roots_ = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
@@ -258,7 +310,15 @@ class Crypt32ServerCa : public ServerCa {
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.pwszServerName = const_cast<wchar_t*>(host_.c_str());
+    // The SSL policy matches the host as a name (Wine's takes "127.0.0.1"
+    // in the CN or a DNS entry, and not in an IP address entry): an address
+    // is matched here against the IP address entries alone, as OpenSSL
+    // does, and the policy checks the chain without a name.
+    if (isAddress_) {
+      ssl.fdwChecks = SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+    } else {
+      ssl.pwszServerName = const_cast<wchar_t*>(host_.c_str());
+    }
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof policy;
     policy.pvExtraPolicyPara = &ssl;
@@ -266,6 +326,10 @@ class Crypt32ServerCa : public ServerCa {
     verdict.cbSize = sizeof verdict;
     const bool checked = CertVerifyCertificateChainPolicy(
         CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict);
+    const bool forAddress =
+        isAddress_ &&
+        certificateHasAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext,
+                              address_);
     CertFreeCertificateChain(chain);
     if (!checked) {
       *reason = "the server's certificate cannot be checked: " +
@@ -276,12 +340,19 @@ class Crypt32ServerCa : public ServerCa {
       *reason = refusal(verdict.dwError, host_);
       return false;
     }
+    if (isAddress_ && !forAddress) {
+      *reason = notFor(host_);
+      return false;
+    }
     return true;
   }
 
   HCERTSTORE roots_ = nullptr;
   HCERTCHAINENGINE engine_ = nullptr;
   std::wstring host_;
+  // The host as an IP address (4 or 16 bytes), when it is one.
+  bool isAddress_ = false;
+  std::string address_;
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // store, so a request that is given this check lets WinHTTP's handshake
 // pass an unknown CA and checks the server's chain itself (crypt32's chain
 // engine with the file's CAs as its only roots, then the SSL policy with
-// the server's name) in WinHTTP's callback before the request is sent; a
+// the server's name, or for an IP address the certificate's IP address
+// entries) in WinHTTP's callback before the request is sent; a
 // server that fails has its request closed there, which on Windows stops it
 // before anything goes. Windows only.
 #ifndef VORUVEZIRUD_PLATFORM_SERVER_CA_H_
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "platform/winhttp.h"
+// windows.h, by way of winhttp.h, first: wincrypt.h needs its types.
+#include <wincrypt.h>
 
 namespace voruvezirud {
 
@@ -48,6 +51,17 @@ class ServerCa {
   virtual bool admits(HINTERNET connection, const std::wstring& path,
                       int milliseconds, std::string* reason) const = 0;
 };
+
+// Whether `host`, as WinHTTP is given it, is an IP address: four decimal
+// parts ("127.0.0.1") or IPv6 in brackets ("[::1]"); its bytes in network
+// order (4 or 16) are then in `address`. Anything else is a name.
+bool hostAddress(const std::wstring& host, std::string* address);
+
+// Whether the certificate's subjectAltName holds the IP address `address`
+// (as hostAddress gives it). Its CN and DNS entries do not count, even when
+// they read as that address, as with OpenSSL.
+bool certificateHasAddress(PCCERT_CONTEXT certificate,
+                           const std::string& address);
 
 }  // namespace voruvezirud
 

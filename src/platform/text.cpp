@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/direction.h"
+
 namespace voruvezirud {
 
 namespace {
@@ -140,33 +142,6 @@ std::string withControlsNamed(std::string_view text) {
     }
   }
   return shown;
-}
-
-std::string directionClosers(std::string_view text) {
-  // 'E' for an embedding or override, 'I' for an isolate, as they open.
-  std::string open;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = 0;
-    const char32_t c = decodeUtf8At(text, at, length, Utf8Mode::kLenient);
-    at += length > 0 ? length : 1;
-    if (c == 0x202A || c == 0x202B || c == 0x202D || c == 0x202E) {
-      open += 'E';
-    } else if (c == 0x202C) {
-      // A PDF closes an embedding opened since the last isolate, if any.
-      if (!open.empty() && open.back() == 'E') open.pop_back();
-    } else if (c >= 0x2066 && c <= 0x2068) {
-      open += 'I';
-    } else if (c == 0x2069) {
-      // A PDI closes its isolate and every embedding opened within it.
-      const std::size_t isolate = open.rfind('I');
-      if (isolate != std::string::npos) open.erase(isolate);
-    }
-  }
-  std::string closers;
-  for (auto it = open.rbegin(); it != open.rend(); ++it) {
-    closers += *it == 'E' ? "\xE2\x80\xAC" : "\xE2\x81\xA9";
-  }
-  return closers;
 }
 
 std::string shownOutsideText(std::string_view text, std::size_t length) {

@@ -91,14 +91,6 @@ std::string namedByte(unsigned char byte);
 // typed may be dropped.
 std::string withControlsNamed(std::string_view text);
 
-// What closes the direction embeddings, overrides and isolates (U+202A to
-// U+202E, U+2066 to U+2069) that the UTF-8 text leaves open, innermost
-// first: PDF (U+202C) for each embedding or override, PDI (U+2069) for each
-// isolate. Empty for text that leaves none open, as almost all does. Added
-// after a field, it keeps a typed U+202E from reversing the rest of the
-// line.
-std::string directionClosers(std::string_view text);
-
 // Text from outside the program (a server's words, say) as a message shows
 // it: a byte that is not UTF-8 and each control character as \xHH, so that
 // it cannot act on the terminal. `text` is its start and `length` its whole

@@ -413,6 +413,7 @@ void Reader::run() {
     if (stray && start > from) {
       Damage damage;
       damage.place = strayPlace;
+      damage.from = from;
       damage.what = strayBytes(start - from);
       damage.stray = true;
       sink_.damage(damage);
@@ -425,12 +426,14 @@ void Reader::run() {
     std::uint64_t end = 0;
     Mismatch mismatch;
     if (parse(start, report, end, mismatch)) {
+      report.end = end;
       sink_.report(report);
       from = end;
       stray = true;
     } else {
       Damage damage;
       damage.place = window_.placeAt(mismatch.at);
+      damage.from = start;
       damage.what =
           "report " + std::to_string(number) +
           (mismatch.tooLong ? " is too long to export: " : " is damaged: ") +

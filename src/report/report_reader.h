@@ -38,8 +38,9 @@ struct Problem {
 struct ReadReport {
   // 1 for the first report in the file.
   std::uint64_t number = 0;
-  // Where the report starts.
+  // Where the report starts, and the offset just past its last byte.
   SourcePlace place;
+  std::uint64_t end = 0;
   // The words and answers as typed (words in the exporter's output encoding
   // once it has converted them); yesTally holds the score the report states.
   AssessmentRecord record;
@@ -71,7 +72,10 @@ struct ReadReport {
 // Something that stopped matching the report's texts, or bytes outside every
 // report, as one short sentence ("report 2 is damaged: expected ...").
 struct Damage {
+  // Where the damage was found, and the offset where the damaged report or
+  // the stray bytes begin.
   SourcePlace place;
+  std::uint64_t from = 0;
   std::string what;
   // Bytes that belong to no report, rather than a report that broke off.
   bool stray = false;

@@ -9,7 +9,8 @@ with a key and certificate a third base URL, the same server over HTTPS
 (https://localhost:PORT). The
 first part of a request's path names how the server answers it
 (POST http://127.0.0.1:PORT/CASE/fhir); the cases are in answer() below,
-and any other name is a server that takes every entry.
+and any other name is a server that takes every entry. The first Bundle
+of a case whose name starts with gate waits until a file LOG.CASE exists.
 A GET of CASE/fhir/.well-known/smart-configuration names the token
 endpoint CASE/token (written HTTP:// for the case discover-upper), and a
 POST there grants a token, noting how the client proved itself; the cases
@@ -215,6 +216,14 @@ def answer(conn, case, count, entries, headers):
             conn.sendall(response('200 OK', ok(entries)))
     elif case == 'busy':
         conn.sendall(response('503 Service Unavailable', outcome('busy'), ['Retry-After: 1']))
+    elif case.startswith('gate'):
+        # The first Bundle waits until the test opens the gate (makes the
+        # file LOG.CASE), so that other sends can start meanwhile.
+        while count == 1 and not os.path.exists(sys.argv[1] + '.' + case):
+            if time.monotonic() - started > LIFETIME:
+                return False
+            time.sleep(0.05)
+        conn.sendall(response('200 OK', ok(entries)))
     elif case.startswith('slow-first'):
         # Time for the test to move the report file while the send runs.
         if count == 1:

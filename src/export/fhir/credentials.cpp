@@ -323,7 +323,9 @@ std::unique_ptr<Credentials> makeCredentials(const CredentialSettings& settings,
                                              HttpClient& http,
                                              std::ostream& warnings,
                                              std::string* subject,
-                                             std::string* err) {
+                                             std::string* err,
+                                             bool* byOptions) {
+  *byOptions = false;
   if (settings.clientId.empty()) {
     std::string token;
     if (!userToken(settings, warnings, &token, subject, err)) return nullptr;
@@ -333,6 +335,7 @@ std::unique_ptr<Credentials> makeCredentials(const CredentialSettings& settings,
           !problem.empty()) {
         *subject = "--send";
         *err = std::move(problem);
+        *byOptions = true;
         return nullptr;
       }
     }
@@ -344,6 +347,7 @@ std::unique_ptr<Credentials> makeCredentials(const CredentialSettings& settings,
     if (std::string problem = urlProblem(*url, true); !problem.empty()) {
       *subject = url == &settings.send ? "--send" : "--token-url";
       *err = std::move(problem);
+      *byOptions = true;
       return nullptr;
     }
   }

@@ -116,12 +116,14 @@ struct CredentialSettings {
 
 // The credentials that the settings name, their files read now (a warning
 // on `warnings` for a file that others may read), or nullptr with the
-// subject (an option or file) and the reason when they cannot be used.
+// subject (an option or file) and the reason when they cannot be used;
+// `byOptions` then tells whether the options themselves refuse them (a URL
+// that no credential may go to) rather than a file or the environment.
 std::unique_ptr<Credentials> makeCredentials(const CredentialSettings& settings,
                                              HttpClient& http,
                                              std::ostream& warnings,
                                              std::string* subject,
-                                             std::string* err);
+                                             std::string* err, bool* byOptions);
 
 }  // namespace voruvezirud
 

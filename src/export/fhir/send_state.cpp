@@ -1,9 +1,11 @@
 #include "export/fhir/send_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/input_file.h"
+#include "platform/lock_wait.h"
 #include "platform/messages.h"
 #include "platform/output_file.h"
 #include "platform/private_files.h"
@@ -116,6 +118,41 @@ bool writeState(const std::string& path, const SendState& state,
   if (!file) return false;
   file->stream() << stateText(state);
   return file->commit(err);
+}
+
+bool canWriteState(const std::string& path, std::string* err) {
+  if (isFolder(path)) {
+    *err = "is a folder, not a state file";
+    return false;
+  }
+  // The new file that the state will be written to, made and removed now.
+  std::string reason;
+  const std::unique_ptr<OutputFile> probe =
+      OutputFile::create(path, std::string(), &reason);
+  if (!probe) {
+    *err = "cannot be written: " + reason;
+    return false;
+  }
+  probe->discard();
+  return true;
+}
+
+std::string stateLockPath(const std::string& statePath) {
+  return statePath + ".lock";
+}
+
+std::unique_ptr<LockFile> lockState(const std::string& statePath, int seconds,
+                                    const std::function<void()>& onWait,
+                                    bool* busy, std::string* err) {
+  *busy = false;
+  std::unique_ptr<LockFile> lock =
+      LockFile::open(stateLockPath(statePath), statePath, err);
+  if (!lock) return nullptr;
+  LockWait wait(onWait, nullptr, std::chrono::seconds(seconds));
+  const LockTry taken = lock->take(wait, err);
+  if (taken == LockTry::kTaken) return lock;
+  *busy = taken == LockTry::kBusy;
+  return nullptr;
 }
 
 namespace {
@@ -266,7 +303,8 @@ void SentPart::setFormat(ExportFormat& format) {
 }
 
 void SentPart::add(const ReadReport& report) {
-  if (report.place.offset < from_) {
+  endsInDamage_ = false;
+  if (report.end <= from_) {
     ++skipped_;
     return;
   }
@@ -284,6 +322,14 @@ void SentPart::add(const ReadReport& report) {
 
 void SentPart::problem(const SourcePlace& place, const std::string& sentence) {
   format_->problem(place, sentence);
+}
+
+void SentPart::damaged(const Damage& damage) {
+  if (!endsInDamage_) {
+    endsInDamage_ = true;
+    damageFrom_ = damage.from;
+  }
+  format_->damaged(damage);
 }
 
 void SentPart::finish(const ExportSummary& summary) {
@@ -313,6 +359,9 @@ std::uint64_t SentPart::confirmedEnd(std::uint64_t bytesRead) const {
   std::uint64_t end = bytesRead;
   if (!pending_.empty()) end = pending_.front().offset;
   if (leftOut_ && leftOutAt_ < end) end = leftOutAt_;
+  // Damage at the end may be a report that is still being copied: the
+  // next send reads it again.
+  if (endsInDamage_ && damageFrom_ < end) end = damageFrom_;
   return end < from_ ? from_ : end;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "export/fhir/fhir_bundles.h"
 #include "platform/byte_source.h"
 #include "platform/input_file.h"
+#include "platform/lock_file.h"
 #include "platform/sha256.h"
 #include "platform/sha256_stream.h"
 
@@ -46,6 +48,22 @@ bool readState(const std::string& path, SendState* state, bool* found,
 // owner when new; false with the system's reason.
 bool writeState(const std::string& path, const SendState& state,
                 std::string* err);
+
+// Whether a state can be written at the path, found before anything is
+// sent: it is no folder, and its folder exists and takes a new file. False
+// with the reason, the system's where it gave one.
+bool canWriteState(const std::string& path, std::string* err);
+
+// One send per state file at a time: the lock file beside it (its name
+// with ".lock" added), locked for the whole send, from before the state is
+// read until after it is written. Waits up to `seconds` while another send
+// holds it, calling onWait once when the wait begins. nullptr with the
+// reason when the lock cannot be had; *busy says that another send held it
+// throughout.
+std::string stateLockPath(const std::string& statePath);
+std::unique_ptr<LockFile> lockState(const std::string& statePath, int seconds,
+                                    const std::function<void()>& onWait,
+                                    bool* busy, std::string* err);
 
 // Where this send starts, and the sentence that says why: at the end of
 // the part that the state names when the open file still starts with it,
@@ -96,8 +114,11 @@ class SentBytes : public ByteSource {
 // Between the reader and the split FHIR format, and between that format and
 // the sender: leaves out the reports before the start, and notes where the
 // part that the server confirmed ends: before the first report that was
-// neither in a confirmed Bundle nor a copy of one, or at the end of what was
-// read when there is none.
+// neither in a confirmed Bundle nor a copy of one, or before damage that no
+// whole report follows (the file ends inside a report: cut short, or still
+// being copied into place), or at the end of what was read when there is
+// none. A report that begins before the start and ends after it was not
+// whole when an earlier send read it, and is sent.
 class SentPart : public ExportFormat, public BundleSink {
  public:
   // `bytes`, where given, learns how far the confirmed part reaches as it
@@ -109,6 +130,7 @@ class SentPart : public ExportFormat, public BundleSink {
 
   void add(const ReadReport& report) override;
   void problem(const SourcePlace& place, const std::string& sentence) override;
+  void damaged(const Damage& damage) override;
   void finish(const ExportSummary& summary) override;
   bool take(const Bundle& bundle) override;
 
@@ -116,6 +138,9 @@ class SentPart : public ExportFormat, public BundleSink {
   std::uint64_t confirmedEnd(std::uint64_t bytesRead) const;
   // The reports left out as sent before.
   std::uint64_t skipped() const { return skipped_; }
+  // Whether what was read ends in damage, and where that damage begins.
+  bool endsInDamage() const { return endsInDamage_; }
+  std::uint64_t damageFrom() const { return damageFrom_; }
 
  private:
   // Tells the bytes where the confirmed part stands now.
@@ -135,6 +160,9 @@ class SentPart : public ExportFormat, public BundleSink {
   // A report that no Bundle will hold (left out as too large).
   bool leftOut_ = false;
   std::uint64_t leftOutAt_ = 0;
+  // Damage that no whole report has followed yet.
+  bool endsInDamage_ = false;
+  std::uint64_t damageFrom_ = 0;
 };
 
 }  // namespace voruvezirud

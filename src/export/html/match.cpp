@@ -33,17 +33,6 @@ const CodeMapping* mappingOf(const CodeMapping (&table)[N], char32_t code) {
   return found != std::end(table) && found->code == code ? found : nullptr;
 }
 
-// The range that holds a character in a table sorted by code, or nullptr.
-template <std::size_t N>
-const CodeRange* rangeOf(const CodeRange (&table)[N], char32_t code) {
-  const CodeRange* found = std::upper_bound(
-      std::begin(table), std::end(table), code,
-      [](char32_t c, const CodeRange& r) { return c < r.first; });
-  if (found == std::begin(table)) return nullptr;
-  --found;
-  return code <= found->last ? found : nullptr;
-}
-
 // Appends a character's full canonical decomposition.
 void appendDecomposed(std::u32string& out, char32_t code) {
   if (code >= kSyllableBase && code < kSyllableBase + kSyllables) {

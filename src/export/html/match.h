@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "export/html/page_text.h"
+#include "platform/code_ranges.h"
 
 namespace voruvezirud {
 
@@ -20,13 +21,6 @@ struct CodeMapping {
   char32_t code;
   std::uint16_t first;
   std::uint8_t count;
-};
-
-// Characters from first to last, with a value (a combining class).
-struct CodeRange {
-  char32_t first;
-  char32_t last;
-  std::uint8_t value;
 };
 
 // A character's canonical combining class: 0 for a base character, more

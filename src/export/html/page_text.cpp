@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "export/html/match.h"
+#include "platform/direction.h"
 #include "platform/text.h"
 
 namespace voruvezirud {
@@ -93,22 +94,6 @@ std::string nameOf(const Named& named) {
   return "\\U" + hexDigits(named.code, 8);
 }
 
-// What a direction control opens or closes, by its UTF-8 sequence: 'E' an
-// embedding or override (U+202A, U+202B, U+202D, U+202E), 'P' its end
-// (U+202C), 'I' an isolate (U+2066 to U+2068), 'Q' its end (U+2069).
-char directionControlAt(std::string_view text, std::size_t i) {
-  if (i + 2 >= text.size() || text[i] != '\xE2') return 0;
-  const auto second = static_cast<unsigned char>(text[i + 1]);
-  const auto third = static_cast<unsigned char>(text[i + 2]);
-  if (second == 0x80 && third >= 0xAA && third <= 0xAE) {
-    return third == 0xAC ? 'P' : 'E';
-  }
-  if (second == 0x81 && third >= 0xA6 && third <= 0xA9) {
-    return third == 0xA9 ? 'Q' : 'I';
-  }
-  return 0;
-}
-
 // Appends a name the page gives in place of what was typed: in markup, in
 // a box that says what it is, so that a screen reader too tells it from the
 // same text typed; elsewhere as the name alone.
@@ -129,7 +114,7 @@ void appendNamed(std::string& out, const std::string& name,
 // isolate around it.
 void appendWord(std::string& out, std::string_view text, bool markup,
                 const StrayBytes& stray = {}) {
-  std::string open;  // the word's open embeddings ('E') and isolates ('I')
+  DirectionBalance balance;
   auto nextStray = stray.begin();
   for (std::size_t i = 0; i < text.size();) {
     if (nextStray != stray.end() && *nextStray == i) {
@@ -174,20 +159,12 @@ void appendWord(std::string& out, std::string_view text, bool markup,
       i = end;
       continue;
     }
-    const char control = directionControlAt(text, i);
-    if (control != 0) {
-      bool keep = true;
-      if (control == 'E' || control == 'I') {
-        open += control;
-      } else if (control == 'P') {
-        keep = !open.empty() && open.back() == 'E';
-        if (keep) open.pop_back();
-      } else {
-        const std::size_t isolate = open.rfind('I');
-        keep = isolate != std::string::npos;
-        if (keep) open.erase(isolate);
-      }
-      if (keep) out.append(text.substr(i, 3));
+    // The marks (U+200E, U+200F, U+061C) open and end nothing: they are
+    // letters, kept as typed.
+    const DirectionControl control = directionControlAt(text, i);
+    if (control != DirectionControl::kNone &&
+        control != DirectionControl::kMark) {
+      if (balance.take(control)) out.append(text.substr(i, 3));
       i += 3;
       continue;
     }
@@ -213,9 +190,7 @@ void appendWord(std::string& out, std::string_view text, bool markup,
     }
     ++i;
   }
-  for (auto k = open.rbegin(); k != open.rend(); ++k) {
-    out += *k == 'E' ? "\xE2\x80\xAC" : "\xE2\x81\xA9";
-  }
+  out += balance.closers();
 }
 
 }  // namespace

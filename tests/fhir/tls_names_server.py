@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""HTTPS servers that each show one certificate, to try a client's check of
+the server's name against:
+
+  tls_names_server.py LOG KEY CERT [CERT ...]
+
+For each certificate (all for the one key) it listens at one free port on
+both 127.0.0.1 and ::1 (where this computer has it), and prints one line
+once it does: the ports, in the order of the certificates, then "ipv6", or
+"no-ipv6" where it listens on 127.0.0.1 alone. Each request is noted in LOG as one line: the
+certificate's file name, the address asked, the method and whether it held
+an Authorization header. A POST is answered as a FHIR server that created
+every entry of the Bundle; anything else gets 200 with no body. It stops
+itself after five minutes, or when the process that started it is gone.
+"""
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+
+LIFETIME = 300
+started = time.monotonic()
+parent = os.getppid()
+log_lock = threading.Lock()
+
+
+def note(line):
+    with log_lock:
+        with open(sys.argv[1], 'a', encoding='utf-8') as log:
+            log.write(line + '\n')
+
+
+def read_request(conn):
+    """The request line, its headers (lower-cased names) and its body."""
+    data = b''
+    while b'\r\n\r\n' not in data:
+        chunk = conn.recv(65536)
+        if not chunk or len(data) > 1 << 20:
+            return None
+        data += chunk
+    head, body = data.split(b'\r\n\r\n', 1)
+    lines = head.decode('latin-1').split('\r\n')
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(':')
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get('content-length', '0'))
+    while len(body) < min(length, 64 << 20):
+        chunk = conn.recv(1 << 20)
+        if not chunk:
+            break
+        body += chunk
+    return lines[0], headers, body
+
+
+def created(body):
+    try:
+        count = len(json.loads(body).get('entry', []))
+    except ValueError:
+        count = 0
+    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
+                       'entry': [{'response': {'status': '201 Created'}}] * count}).encode()
+
+
+def serve(conn, context, name):
+    try:
+        conn = context.wrap_socket(conn, server_side=True)
+    except OSError:
+        return
+    with conn:
+        address = conn.getsockname()[0]
+        while True:
+            try:
+                request = read_request(conn)
+            except OSError:
+                return
+            if request is None:
+                return
+            line, headers, body = request
+            method = line.split(' ')[0]
+            auth = 'auth' if 'authorization' in headers else 'no-auth'
+            note(f'{name} {address} {method} {auth}')
+            reply = created(body) if method == 'POST' else b''
+            conn.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: application/fhir+json\r\n'
+                         + f'Content-Length: {len(reply)}\r\n\r\n'.encode() + reply)
+
+
+def accept(sock, context, name):
+    while True:
+        conn, _ = sock.accept()
+        threading.Thread(target=serve, args=(conn, context, name), daemon=True).start()
+
+
+def has_ipv6():
+    """Whether this computer has the IPv6 loopback address."""
+    try:
+        with socket.socket(socket.AF_INET6) as sock:
+            sock.bind(('::1', 0))
+        return True
+    except OSError:
+        return False
+
+
+def listen(cert, ipv6):
+    """Listens on the loopback addresses at one port; returns the port."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, sys.argv[2])
+    name = os.path.basename(cert)
+    while True:
+        v4 = socket.socket()
+        v4.bind(('127.0.0.1', 0))
+        port = v4.getsockname()[1]
+        if not ipv6:
+            socks = [v4]
+            break
+        v6 = socket.socket(socket.AF_INET6)
+        try:
+            v6.bind(('::1', port))
+            socks = [v4, v6]
+            break
+        except OSError:
+            # The port is taken on ::1: another.
+            v4.close()
+            v6.close()
+    for sock in socks:
+        sock.listen(16)
+        threading.Thread(target=accept, args=(sock, context, name), daemon=True).start()
+    return port
+
+
+ipv6 = has_ipv6()
+ports = [str(listen(cert, ipv6)) for cert in sys.argv[3:]]
+print(' '.join(ports + ['ipv6' if ipv6 else 'no-ipv6']), flush=True)
+while time.monotonic() - started < LIFETIME and os.getppid() == parent:
+    time.sleep(0.2)
