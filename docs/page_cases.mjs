@@ -41,6 +41,9 @@ try {
         const bottom = end.getBoundingClientRect().bottom + window.scrollY + 8;
         return { x: 0, y: top, width: window.innerWidth, height: Math.min(bottom - top, 2600) };
       }, from, to, heading);
+      // A window as tall as the picture, so that the caseload's lines in it,
+      // laid out only near the window, are all drawn.
+      await page.setViewport({ width, height: Math.ceil(box.y + box.height) });
       await page.screenshot({ path: join(out, `${name}-${width}.png`), clip: box, captureBeyondViewport: true });
     }
   }

@@ -128,88 +128,89 @@ WITHDRAWAL = [Y, Y] + [N] * 8 + [Y]
 # 20/03/2026 with 90 days to overdue: their assessments, and the caseload's
 # group, flags, severity (with what the course shows of remission and its
 # codes), days since the last complete assessment, next due date, episode
-# (start, baseline and weeks) and last contact, as written by hand.
+# (start, baseline and weeks) and last contact (any interview), as written
+# by hand.
 CASES = [
     ("Wes", "Worse", [("01/12/2025", answers(6)), ("01/03/2026", answers(11))],
      "Safety alert", "withdrawal new, hazardous use new, worse, not improving", "severe",
-     "19", "30/05/2026", "01/12/2025, baseline 6, 15 weeks", ""),
+     "19", "30/05/2026", "01/12/2025, baseline 6, 15 weeks", "01/03/2026"),
     ("Nia", "Stuck", [("15/03/2025", answers(8)), ("15/09/2025", answers(8)),
                       ("10/03/2026", answers(8))],
      "Not improving", "not improving", "severe", "10", "08/06/2026",
-     "15/03/2025, baseline 8, 52 weeks", ""),
+     "15/03/2025, baseline 8, 52 weeks", "10/03/2026"),
     ("Ole", "Unseen", [("09/10/2025", answers(10))],
-     "Overdue", "overdue", "severe", "162", "07/01/2026", "09/10/2025, baseline 10, 23 weeks", ""),
+     "Overdue", "overdue", "severe", "162", "07/01/2026", "09/10/2025, baseline 10, 23 weeks", "09/10/2025"),
     ("Hal", "Hidden", [("16/11/2025", answers(9)), ("14/03/2026", [Y, Y, N])],
      "Overdue", "overdue, incomplete", "severe", "124", "14/02/2026",
-     "16/11/2025, baseline 9, 17 weeks", "14/03/2026 (incomplete)"),
+     "16/11/2025, baseline 9, 17 weeks", "14/03/2026"),
     ("Eli", "Early", [("01/06/2025", answers(5)), ("10/12/2025", CRAVING),
                       ("15/03/2026", answers(0))],
      "In remission", "", "none; moderate, in early remission: 303.90 / F10.21", "5",
-     "13/06/2026", "01/06/2025, baseline 5, 41 weeks", ""),
+     "13/06/2026", "01/06/2025, baseline 5, 41 weeks", "15/03/2026"),
     ("Sue", "Sustained", [("01/01/2025", answers(3)), ("01/03/2025", answers(0)),
                           ("01/03/2026", answers(0))],
      "In remission", "", "none; mild, in sustained remission: 305.00 / F10.11", "19",
-     "30/05/2026", "01/01/2025, baseline 3, 63 weeks", ""),
+     "30/05/2026", "01/01/2025, baseline 3, 63 weeks", "01/03/2026"),
     ("Ned", "Nil", [("01/10/2025", answers(0)), ("01/03/2026", answers(0))],
-     "No disorder", "", "none", "19", "30/05/2026", "01/10/2025, baseline 0, 24 weeks", ""),
+     "No disorder", "", "none", "19", "30/05/2026", "01/10/2025, baseline 0, 24 weeks", "01/03/2026"),
     ("Bea", "Edge", [("01/02/2026", answers(5)), ("01/03/2026", answers(6))],
-     "New", "new", "severe", "19", "30/05/2026", "01/02/2026, baseline 5, 6 weeks", ""),
+     "New", "new", "severe", "19", "30/05/2026", "01/02/2026, baseline 5, 6 weeks", "01/03/2026"),
     ("Tia", "Twice", [("01/06/2025", answers(6)), ("18/12/2025", answers(6))],
-     "Overdue", "overdue", "severe", "92", "18/03/2026", "01/06/2025, baseline 6, 41 weeks", ""),
+     "Overdue", "overdue", "severe", "92", "18/03/2026", "01/06/2025, baseline 6, 41 weeks", "18/12/2025"),
     # A severe 8 typed with a year of 2062 stays on the row beside the mild 2.
     ("Ivy", "Typo", [("02/03/2026", answers(2)), ("10/03/2062", answers(8))],
      "Check the record", "new, implausible date", "mild", "18", "31/05/2026",
-     "02/03/2026, baseline 2, 2 weeks", ""),
+     "02/03/2026, baseline 2, 2 weeks", "02/03/2026"),
     # One person typed with and without an apostrophe: possible duplicates,
     # both records to check, side by side.
     ("Sean", "O'Connor", [("10/03/2026", answers(2))],
      "Check the record", "new, possible duplicate", "mild", "10", "08/06/2026",
-     "10/03/2026, baseline 2, 1 week", ""),
+     "10/03/2026, baseline 2, 1 week", "10/03/2026"),
     ("Sean", "OConnor", [("01/10/2025", answers(8))],
      "Check the record", "overdue, possible duplicate", "severe", "170", "30/12/2025",
-     "01/10/2025, baseline 8, 24 weeks", ""),
+     "01/10/2025, baseline 8, 24 weeks", "01/10/2025"),
     # Seven months at none or craving, then 7: a relapse, a new episode.
     ("Rex", "Relapse", [("01/06/2025", answers(6)), ("01/07/2025", answers(0)),
                         ("01/09/2025", CRAVING), ("01/11/2025", answers(0)),
                         ("01/01/2026", answers(0)), ("01/02/2026", answers(0)),
                         ("10/03/2026", answers(7))],
      "Relapse", "relapse after early remission, worse, new", "severe", "10", "08/06/2026",
-     "10/03/2026, baseline 7, 1 week", ""),
+     "10/03/2026, baseline 7, 1 week", "10/03/2026"),
     # 8, 5, 3, then none for seven months: the code of the severe episode.
     ("Rae", "Remits", [("01/04/2025", answers(8)), ("01/05/2025", answers(5)),
                        ("01/06/2025", answers(3)), ("01/07/2025", answers(0)),
                        ("01/10/2025", answers(0)), ("01/02/2026", answers(0))],
      "In remission", "", "none; severe, in early remission: 303.90 / F10.21", "47",
-     "02/05/2026", "01/04/2025, baseline 8, 50 weeks", ""),
+     "02/05/2026", "01/04/2025, baseline 8, 50 weeks", "01/02/2026"),
     ("Wil", "Withdraws", [("01/01/2026", answers(2)), ("01/03/2026", WITHDRAWAL)],
      "Safety alert", "withdrawal new, not improving", "mild", "19", "30/05/2026",
-     "01/01/2026, baseline 2, 11 weeks", ""),
+     "01/01/2026, baseline 2, 11 weeks", "01/03/2026"),
     ("Lou", "Lost", [("01/06/2024", answers(6)), ("11/08/2024", answers(6))],
      "Lost to follow-up", "lost to follow-up", "severe", "586", "09/11/2024",
-     "01/06/2024, baseline 6, 93 weeks", ""),
+     "01/06/2024, baseline 6, 93 weeks", "11/08/2024"),
     ("Dee", "Due", [("25/12/2025", answers(3))],
      "New", "new, due this week", "mild", "85", "25/03/2026",
-     "25/12/2025, baseline 3, 12 weeks", ""),
+     "25/12/2025, baseline 3, 12 weeks", "25/12/2025"),
     # 5, then 5 and 7 typed on one day: no trend, the record to check.
     ("Sam", "Sameday", [("01/02/2026", answers(5)), ("01/03/2026", answers(5)),
                         ("01/03/2026", answers(7))],
      "Check the record", "new, two interviews on one day", "severe", "19", "30/05/2026",
-     "01/02/2026, baseline 5, 6 weeks", ""),
+     "01/02/2026, baseline 5, 6 weeks", "01/03/2026"),
     # 6, 6, 5 over ten weeks: a band edge alone is no improvement.
     ("Stu", "Steady", [("05/01/2026", answers(6)), ("09/02/2026", answers(6)),
                        ("16/03/2026", answers(5))],
      "Not improving", "not improving", "moderate", "4", "14/06/2026",
-     "05/01/2026, baseline 6, 10 weeks", ""),
+     "05/01/2026, baseline 6, 10 weeks", "16/03/2026"),
     # 8, 8, 8 over five weeks: a young episode whose plan is due.
     ("Nat", "Newly", [("09/02/2026", answers(8)), ("23/02/2026", answers(8)),
                       ("16/03/2026", answers(8))],
-     "New", "new", "severe", "4", "14/06/2026", "09/02/2026, baseline 8, 5 weeks", ""),
+     "New", "new", "severe", "4", "14/06/2026", "09/02/2026, baseline 8, 5 weeks", "16/03/2026"),
     # 6, 7, 8, 9, 9: worse against the baseline, not only the last step.
     ("Ris", "Rising", [("05/01/2026", answers(6)), ("19/01/2026", answers(7)),
                        ("02/02/2026", answers(8)), ("16/02/2026", answers(9)),
                        ("02/03/2026", answers(9))],
      "Worse", "worse, not improving", "severe", "18", "31/05/2026",
-     "05/01/2026, baseline 6, 10 weeks", ""),
+     "05/01/2026, baseline 6, 10 weeks", "02/03/2026"),
 ]
 # A first name of one letter and 120 combining accents, between two
 # clients whose rows it must not draw over.
@@ -635,8 +636,7 @@ for rank, identity in enumerate(sorted(clients, key=order)):
         "conflicts": "".join(f". Scores of {d:%d/%m/%Y}: "
                              + ", ".join(str(r["stated"]) for r in scored if r["day"] == d)
                              + " (no trend)" for d in conflicts),
-        "contact": (f"{latest['day']:%d/%m/%Y}" + ("" if latest["answered"] == 11 else " (incomplete)"))
-                   if scored and latest is not scored[-1] else "",
+        "contact": f"{latest['day']:%d/%m/%Y}" if scored else "",
         "due_this_week": "due this week" in flags})
     client = {"heading": heading,
               "named": [n for n in map(named, last + first) if n]

@@ -223,6 +223,15 @@ PageSettings pageSettings() {
   return settings;
 }
 
+// A page as a browser reads it where spaces fold: each run of spaces as one.
+std::string foldedSpaces(const std::string& text) {
+  std::string folded;
+  for (char c : text) {
+    if (c != ' ' || folded.empty() || folded.back() != ' ') folded += c;
+  }
+  return folded;
+}
+
 std::string pageOf(const std::vector<ReadReport>& reports) {
   std::ostringstream out;
   const std::unique_ptr<ExportFormat> format =
@@ -625,63 +634,66 @@ const ClientCase kClientCases[] = {
      {{"01/12/2025", "3"}, {"01/03/2026", "7"}},
      kGroupWorse,
      kWorse | kNotImproving,
-     "<b class=\"flags\">worse, not improving</b>. Last complete 01/03/2026: "
-     "7, severe. Since previous +4, since baseline +4."},
+     "<b class=\"flags\">worse, not improving</b>. 7, severe, 01/03/2026. "
+     "Previous +4, baseline +4."},
     {"6 to 11 with withdrawal and hazardous use new: the alerts come first",
      {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
      kGroupSafety,
      kWithdrawalNew | kHazardousNew | kWorse | kNotImproving,
      "<b class=\"flags\">withdrawal new, hazardous use new, worse, not "
-     "improving</b>. Last complete 01/03/2026: 11, severe. Since previous +5, "
-     "since baseline +5. Episode from 01/12/2025, baseline 6, 15 weeks. 19 "
-     "days since, next due 30/05/2026.</li>"},
+     "improving</b>. 11, severe, 01/03/2026. Previous +5, baseline +5. 15 "
+     "weeks. Seen 01/03/2026. Due 30/05/2026. Episode from 01/12/2025, "
+     "baseline 6. 19 days since it.</li>"},
     {"one criterion across a band edge, 5 to 6, is no worse: a young episode",
      {{"01/02/2026", "5"}, {"01/03/2026", "6"}},
      kGroupNew,
      kNew,
-     "Last complete 01/03/2026: 6, severe. Since previous +1, since baseline "
-     "+1. Episode from 01/02/2026, baseline 5, 6 weeks."},
+     "<b class=\"flags\">new</b>. 6, severe, 01/03/2026. Previous +1, baseline "
+     "+1. 6 weeks. Seen 01/03/2026. Due 30/05/2026. Episode from 01/02/2026, "
+     "baseline 5."},
     {"none to none is no disorder",
      {{"01/10/2025", "0"}, {"01/03/2026", "0"}},
      kGroupNoDisorder,
      0,
-     "Last complete 01/03/2026: 0, none. Since previous 0, since baseline 0. "
-     "Episode from 01/10/2025, baseline 0, 24 weeks."},
+     "<b class=\"flags\"></b>. 0, none, 01/03/2026. Previous 0, baseline 0. 24 "
+     "weeks. Seen 01/03/2026. Due 30/05/2026. Episode from 01/10/2025, "
+     "baseline 0."},
     {"a single severe 9 of two weeks ago needs a plan",
      {{"06/03/2026", "9"}},
      kGroupNew,
      kNew,
-     "Last complete 06/03/2026: 9, severe. Episode from 06/03/2026, baseline "
-     "9, 2 weeks. 14 days since, next due 04/06/2026.</li>"},
+     ". 9, severe, 06/03/2026. 2 weeks. Seen 06/03/2026. Due 04/06/2026. "
+     "Episode from 06/03/2026, baseline 9. 14 days since it.</li>"},
     {"8, 8, 8 over five weeks is a new episode, not on track",
      {{"09/02/2026", "8"}, {"23/02/2026", "8"}, {"16/03/2026", "8"}},
      kGroupNew,
      kNew,
-     "Since previous 0, since baseline 0. Episode from 09/02/2026, baseline 8, "
-     "5 weeks."},
+     "Previous 0, baseline 0. 5 weeks. Seen 16/03/2026. Due 14/06/2026. "
+     "Episode from 09/02/2026, baseline 8."},
     {"severe at 8 for twelve months",
      {{"15/03/2025", "8"}, {"15/09/2025", "8"}, {"10/03/2026", "8"}},
      kGroupNotImproving,
      kNotImproving,
-     "Last complete 10/03/2026: 8, severe. Since previous 0, since baseline 0. "
-     "Episode from 15/03/2025, baseline 8, 52 weeks. 10 days since, next due "
-     "08/06/2026."},
+     ". 8, severe, 10/03/2026. Previous 0, baseline 0. 52 weeks. Seen "
+     "10/03/2026. Due 08/06/2026. Episode from 15/03/2025, baseline 8. 10 days "
+     "since it."},
     {"6, 6, 5 over ten weeks: a band edge alone is no improvement",
      {{"05/01/2026", "6"}, {"09/02/2026", "6"}, {"16/03/2026", "5"}},
      kGroupNotImproving,
      kNotImproving,
-     "Since previous \xe2\x88\x92"
-     "1, since baseline \xe2\x88\x92"
-     "1. Episode from "
-     "05/01/2026, baseline 6, 10 weeks."},
+     "Previous \xe2\x88\x92"
+     "1, baseline \xe2\x88\x92"
+     "1. 10 weeks. Seen "
+     "16/03/2026. Due 14/06/2026. Episode from 05/01/2026, baseline 6."},
     {"4, 4, 3 over twelve weeks is not improving",
      {{"22/12/2025", "4"}, {"02/02/2026", "4"}, {"16/03/2026", "3"}},
      kGroupNotImproving,
      kNotImproving,
-     "Last complete 16/03/2026: 3, mild. Since previous \xe2\x88\x92"
-     "1, since "
-     "baseline \xe2\x88\x92"
-     "1. Episode from 22/12/2025, baseline 4, 12 weeks."},
+     ". 3, mild, 16/03/2026. Previous \xe2\x88\x92"
+     "1, baseline \xe2\x88\x92"
+     "1. "
+     "12 weeks. Seen 16/03/2026. Due 14/06/2026. Episode from 22/12/2025, "
+     "baseline 4."},
     {"6, 7, 8, 9, 9 is worse against the baseline",
      {{"05/01/2026", "6"},
       {"19/01/2026", "7"},
@@ -690,14 +702,15 @@ const ClientCase kClientCases[] = {
       {"02/03/2026", "9"}},
      kGroupWorse,
      kWorse | kNotImproving,
-     "Since previous 0, since baseline +3. Episode from 05/01/2026, baseline "
-     "6, 10 weeks."},
+     "Previous 0, baseline +3. 10 weeks. Seen 02/03/2026. Due 31/05/2026. "
+     "Episode from 05/01/2026, baseline 6."},
     {"5, then 5 and 7 typed on one day, is no trend but a record to check",
      {{"01/02/2026", "5"}, {"01/03/2026", "5"}, {"01/03/2026", "7"}},
      kGroupCheckRecord,
      kNew | kSameDay,
-     "Last complete 01/03/2026: 7, severe. Episode from 01/02/2026, baseline "
-     "5, 6 weeks. Scores of 01/03/2026: 5, 7 (no trend). 19 days since"},
+     ". 7, severe, 01/03/2026. 6 weeks. Seen 01/03/2026. Due 30/05/2026. "
+     "Episode from 01/02/2026, baseline 5. Scores of 01/03/2026: 5, 7 (no "
+     "trend). 19 days since it."},
     {"seven months at none or craving, then 7, is a relapse",
      {{"01/06/2025", "6"},
       {"01/07/2025", "0"},
@@ -708,9 +721,9 @@ const ClientCase kClientCases[] = {
       {"10/03/2026", "7"}},
      kGroupRelapse,
      kRelapse | kWorse | kNew,
-     "<b class=\"flags\">relapse after early remission, worse, new</b>. Last "
-     "complete 10/03/2026: 7, severe. Since previous +7. Episode from "
-     "10/03/2026, baseline 7, 1 week. 10 days since, next due 08/06/2026."},
+     "<b class=\"flags\">relapse after early remission, worse, new</b>. 7, "
+     "severe, 10/03/2026. Previous +7. 1 week. Seen 10/03/2026. Due "
+     "08/06/2026. Episode from 10/03/2026, baseline 7. 10 days since it."},
     {"8, 5, 3, then none for seven months: severe, in early remission",
      {{"01/04/2025", "8"},
       {"01/05/2025", "5"},
@@ -720,16 +733,16 @@ const ClientCase kClientCases[] = {
       {"01/02/2026", "0"}},
      kGroupRemission,
      0,
-     "Last complete 01/02/2026: 0, none; severe, in early remission: 303.90 / "
-     "F10.21. Since previous 0, since baseline \xe2\x88\x92"
-     "8. Episode from "
-     "01/04/2025, baseline 8, 50 weeks. 47 days since, next due 02/05/2026."},
+     ". 0, none, 01/02/2026. Previous 0, baseline \xe2\x88\x92"
+     "8. 50 weeks. "
+     "Seen 01/02/2026. Due 02/05/2026. Episode from 01/04/2025, baseline 8. "
+     "Severe, in early remission: 303.90 / F10.21. 47 days since it."},
     {"withdrawal new since the last assessment is a safety alert",
      {{"01/01/2026", "yynnnnnnnnn"}, {"01/03/2026", "yynnnnnnnny"}},
      kGroupSafety,
      kWithdrawalNew | kNotImproving,
-     "<b class=\"flags\">withdrawal new, not improving</b>. Last complete "
-     "01/03/2026: 3, mild. Since previous +1, since baseline +1."},
+     "<b class=\"flags\">withdrawal new, not improving</b>. 3, mild, "
+     "01/03/2026. Previous +1, baseline +1."},
     {"recurrent hazardous use new is a safety alert",
      {{"01/02/2026", "yynnnnnnnnn"}, {"01/03/2026", "yynnnnnynnn"}},
      kGroupSafety,
@@ -739,117 +752,117 @@ const ClientCase kClientCases[] = {
      {{"01/06/2024", "6"}, {"11/08/2024", "6"}},
      kGroupLost,
      kLost,
-     "Episode from 01/06/2024, baseline 6, 93 weeks. 586 days since, next due "
-     "09/11/2024."},
+     ". 93 weeks. Seen 11/08/2024. Due 09/11/2024. Episode from 01/06/2024, "
+     "baseline 6. 586 days since it."},
     {"severe at 10 and unseen for 162 days",
      {{"09/10/2025", "10"}},
      kGroupOverdue,
      kOverdue,
-     "Last complete 09/10/2025: 10, severe. Episode from 09/10/2025, baseline "
-     "10, 23 weeks. 162 days since, next due 07/01/2026."},
+     ". 10, severe, 09/10/2025. 23 weeks. Seen 09/10/2025. Due 07/01/2026. "
+     "Episode from 09/10/2025, baseline 10. 162 days since it."},
     {"the latest interview ended early: it is contact, the severe 9 is due",
      {{"16/11/2025", "9"}, {"14/03/2026", "yyn"}},
      kGroupOverdue,
      kOverdue | kIncomplete,
-     "Last complete 16/11/2025: 9, severe. Episode from 16/11/2025, baseline "
-     "9, 17 weeks. Last contact 14/03/2026 (incomplete). 124 days since, next "
-     "due 14/02/2026."},
+     ". 9, severe, 16/11/2025. 17 weeks. Seen 14/03/2026. Due 14/02/2026. "
+     "Episode from 16/11/2025, baseline 9. 124 days since it."},
     {"last seen in remission and now overdue: remission as of that date",
      {{"01/01/2024", "4"}, {"01/02/2024", "0"}, {"01/03/2025", "0"}},
      kGroupLost,
      kLost,
-     ": 0, none; moderate, in sustained remission: 303.90 / F10.21 as of "
-     "01/03/2025. Since"},
+     "Episode from 01/01/2024, baseline 4. Moderate, in sustained remission: "
+     "303.90 / F10.21 as of 01/03/2025."},
     {"no criterion but craving for 3 months after moderate: early remission",
      {{"01/06/2025", "5"}, {"10/12/2025", "c"}, {"15/03/2026", "0"}},
      kGroupRemission,
      0,
-     "Last complete 15/03/2026: 0, none; moderate, in early remission: 303.90 "
-     "/ F10.21. Since previous \xe2\x88\x92"
-     "1, since baseline \xe2\x88\x92"
+     ". 0, none, 15/03/2026. Previous \xe2\x88\x92"
+     "1, baseline \xe2\x88\x92"
      "5. "
-     "Episode from 01/06/2025, baseline 5, 41 weeks. 5 days since, next due "
-     "13/06/2026."},
+     "41 weeks. Seen 15/03/2026. Due 13/06/2026. Episode from 01/06/2025, "
+     "baseline 5. Moderate, in early remission: 303.90 / F10.21. 5 days since "
+     "it."},
     {"none for 12 months after mild: sustained remission",
      {{"01/01/2025", "3"}, {"01/03/2025", "0"}, {"01/03/2026", "0"}},
      kGroupRemission,
      0,
-     ": 0, none; mild, in sustained remission: 305.00 / F10.11. Since"},
+     "Episode from 01/01/2025, baseline 3. Mild, in sustained remission: "
+     "305.00 / F10.11."},
     {"none for 2 months only: no remission yet, but improving",
      {{"01/01/2026", "6"}, {"05/01/2026", "0"}, {"10/03/2026", "0"}},
      kGroupImproving,
      0,
-     ": 0, none. Since previous 0, since baseline \xe2\x88\x92"
+     ". 0, none, 10/03/2026. Previous 0, baseline \xe2\x88\x92"
      "6."},
     {"down 3 criteria is improving",
      {{"01/12/2025", "6"}, {"01/03/2026", "3"}},
      kGroupImproving,
      0,
-     ": 3, mild. Since previous \xe2\x88\x92"
-     "3, since baseline \xe2\x88\x92"
+     ". 3, mild, 01/03/2026. Previous \xe2\x88\x92"
+     "3, baseline \xe2\x88\x92"
      "3."},
     {"a rise of one within 8 weeks of a baseline 15 weeks old: no change yet",
      {{"01/12/2025", "3"}, {"15/01/2026", "4"}},
      kGroupNoChange,
      0,
-     ": 4, moderate. Since previous +1, since baseline +1. Episode from "
-     "01/12/2025, baseline 3, 15 weeks."},
+     ". 4, moderate, 15/01/2026. Previous +1, baseline +1. 15 weeks. Seen "
+     "15/01/2026. Due 15/04/2026. Episode from 01/12/2025, baseline 3."},
     {"due on the page's date is due this week, not overdue",
      {{"01/10/2025", "1"}, {"20/12/2025", "0"}},
      kGroupNoDisorder,
      kDueThisWeek,
-     ". 90 days since, next due 20/03/2026."},
+     "Due 20/03/2026. Episode from 01/10/2025, baseline 1. 90 days since it."},
     {"due in five days is due this week",
      {{"25/12/2025", "7"}},
      kGroupNew,
      kNew | kDueThisWeek,
-     ". 85 days since, next due 25/03/2026."},
+     "Due 25/03/2026. Episode from 25/12/2025, baseline 7. 85 days since it."},
     {"assessed the day before the page's date",
      {{"19/03/2026", "3"}},
      kGroupNew,
      kNew,
-     ". 1 day since, next due 17/06/2026."},
+     "Due 17/06/2026. Episode from 19/03/2026, baseline 3. 1 day since it."},
     {"an impossible date is left out of the course, its score on the row",
      {{"31/02/2026", "9"}, {"01/03/2026", "3"}},
      kGroupCheckRecord,
      kNew | kImplausibleDate,
-     "Last complete 01/03/2026: 3, mild. Episode from 01/03/2026, baseline 3, "
-     "2 weeks. 19 days since, next due 30/05/2026. Also 9, severe, typed "
+     ". 3, mild, 01/03/2026. 2 weeks. Seen 01/03/2026. Due 30/05/2026. Episode "
+     "from 01/03/2026, baseline 3. 19 days since it. Also 9, severe, typed "
      "<bdi>31/02/2026</bdi>: implausible.</li>"},
     {"a severe 8 typed in 2062 stays on the row beside the mild 2",
      {{"02/03/2026", "2"}, {"10/03/2062", "8"}},
      kGroupCheckRecord,
      kNew | kImplausibleDate,
-     "Last complete 02/03/2026: 2, mild. Episode from 02/03/2026, baseline 2, "
-     "2 weeks. 18 days since, next due 31/05/2026. Also 8, severe, typed "
+     ". 2, mild, 02/03/2026. 2 weeks. Seen 02/03/2026. Due 31/05/2026. Episode "
+     "from 02/03/2026, baseline 2. 18 days since it. Also 8, severe, typed "
      "10/03/2062: implausible.</li>"},
     {"a date not typed DD/MM/YYYY is no contact, and the record is checked",
      {{"01/12/2025", "3"}, {"5/1/2026", "3"}},
      kGroupCheckRecord,
      kOverdue | kImplausibleDate,
-     "109 days since, next due 01/03/2026. Also 3, mild, typed "
-     "<bdi>5/1/2026</bdi>: implausible."},
+     "Due 01/03/2026. Episode from 01/12/2025, baseline 3. 109 days since it. "
+     "Also 3, mild, typed <bdi>5/1/2026</bdi>: implausible."},
     {"an only assessment of a client over 120 still counts, and falls due",
      {{"09/10/2025", "8"}},
      kGroupOverdue,
      kOverdue | kDoubtfulBirth,
-     "Last complete 09/10/2025: 8, severe. Episode from 09/10/2025, baseline "
-     "8, 23 weeks. 162 days since, next due 07/01/2026. Born "
+     ". 8, severe, 09/10/2025. 23 weeks. Seen 09/10/2025. Due 07/01/2026. "
+     "Episode from 09/10/2025, baseline 8. 162 days since it. Born "
      "<bdi>01/01/1890</bdi>.",
      "01/01/1890"},
     {"a client born this year still has its score counted",
      {{"01/03/2026", "7"}},
      kGroupNew,
      kNew | kDoubtfulBirth,
-     "Last complete 01/03/2026: 7, severe. Episode from 01/03/2026, baseline "
-     "7, 2 weeks. 19 days since, next due 30/05/2026. Born "
+     ". 7, severe, 01/03/2026. 2 weeks. Seen 01/03/2026. Due 30/05/2026. "
+     "Episode from 01/03/2026, baseline 7. 19 days since it. Born "
      "<bdi>01/01/2026</bdi>.",
      "01/01/2026"},
     {"a birth date that is no calendar date is flagged",
      {{"01/12/2025", "6"}, {"01/03/2026", "11"}},
      kGroupSafety,
      kWithdrawalNew | kHazardousNew | kWorse | kNotImproving | kDoubtfulBirth,
-     "Last complete 01/03/2026: 11, severe. Since previous +5",
+     ". 11, severe, 01/03/2026. Previous +5",
      "31/04/1977"},
 };
 
@@ -866,10 +879,66 @@ TEST(HtmlHistory, ClientCasesByClinicalRules) {
     const Course& course = history.clients()[0].course;
     EXPECT_EQ(course.group, c.group) << c.what;
     EXPECT_EQ(course.flags, c.flags) << c.what;
-    const std::string page = pageOf(reports);
+    const std::string page = foldedSpaces(pageOf(reports));
     EXPECT_NE(page.find(c.row), std::string::npos)
         << c.what << "\n"
         << page.substr(page.find("<li id=\"c-"), 700);
+  }
+}
+
+// The characters, as a font of fixed widths shows them, from the end of a
+// caseload line's flags to a text in it; npos where it has none.
+std::size_t columnOf(const std::string& line, const std::string& text) {
+  const std::size_t flags = line.find("</b>");
+  const std::size_t at = line.find(text, flags);
+  if (flags == std::string::npos || at == std::string::npos) {
+    return std::string::npos;
+  }
+  std::size_t characters = 0;
+  for (std::size_t k = flags + 4; k < at; ++k) {
+    if ((static_cast<unsigned char>(line[k]) & 0xC0u) != 0x80u) ++characters;
+  }
+  return characters;
+}
+
+// On a wide screen the caseload's values stand in columns kept by spaces in
+// a font of fixed widths: in every line of a last complete score (scores of
+// one and two digits, changes with a minus sign, a blank change, a week or
+// a hundred), each column starts where its heading does.
+TEST(HtmlHistory, CaseloadColumnsLineUp) {
+  std::vector<std::string> lines;
+  std::string heads;
+  for (const ClientCase& c : kClientCases) {
+    std::vector<ReadReport> reports;
+    for (const auto& [date, typed] : c.course) {
+      reports.push_back(
+          answered(reports.size() + 1, date, typed, "Anna", c.born));
+    }
+    const std::string page = pageOf(reports);
+    const std::size_t row = page.find("<li id=\"c-");
+    lines.push_back(page.substr(row, page.find("</li>", row) - row));
+    const std::size_t columns = page.find("<p class=\"columns\"");
+    heads = page.substr(columns, page.find("</p>", columns) - columns);
+  }
+  struct Column {
+    const char* heading;
+    const char* value;
+  };
+  const Column kColumns[] = {{"Last contact", "Seen "},
+                             {"Next due", "Due "},
+                             {"In episode", " week"},
+                             {"Change since", "Previous "}};
+  for (const Column& column : kColumns) {
+    const std::size_t want = columnOf(heads, column.heading);
+    ASSERT_NE(want, std::string::npos) << column.heading;
+    for (const std::string& line : lines) {
+      const std::size_t at = columnOf(line, column.value);
+      if (at == std::string::npos) continue;
+      // The weeks are right-aligned: their word ends the number's column.
+      const std::size_t start =
+          std::string(column.value) == " week" ? at - 4 : at;
+      EXPECT_EQ(start, want) << column.heading << "\n" << line;
+    }
   }
 }
 

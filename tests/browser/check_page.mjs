@@ -86,9 +86,15 @@ try {
         const flags = li.querySelector(':scope > b.flags');
         let rest = '';
         for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
-        const m = /^(?:\. (?:Last complete|Latest) (?<date>.*?): (?<score>.*?)(?:, (?<severity>.*?))?(?:\. Since (?:previous (?<previous>[^,.\s]+))?(?:(?:, since |)baseline (?<baseline>[^,.\s]+))?)?(?:\. Episode from (?<episode>\S+, baseline \d+, \d+ weeks?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. Last contact (?<contact>\S+(?: \(incomplete\))?))?(?:\. (?<days>\d+) days? since, next due (?<due>\S+))?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?(?:\. (?:Born (?<born>.*)|Birth date not given))?\.$/s
+        const m = /^(?:\. Latest (?<latest>.*?): (?<partial>.*? \(partial count\)), (?<answered>incomplete: \d+ of \d+ answered)|\. (?<score>\d+), (?<severity>[^,]*), (?<date>\d\d\/\d\d\/\d{4})\.(?: Previous (?<previous>[^,.\s]+)[,.])?(?: baseline (?<baseline>[^,.\s]+)\.)?(?: (?<weeks>\d+ weeks?)\.)? Seen (?<contact>\d\d\/\d\d\/\d{4})\. Due (?<due>\d\d\/\d\d\/\d{4})\. Episode from (?<episode>\S+, baseline \d+)(?:\. (?<remission>(?:Mild|Moderate|Severe), in (?:early|sustained) remission: [\d.]+ \/ F[\d.]+(?: as of \d\d\/\d\d\/\d{4})?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. (?<days>\d+) days? since it)?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?(?:\. (?:Born (?<born>.*)|Birth date not given))?\.$/s
           .exec(rest.replace(/\s+/g, ' '))?.groups ?? {};
         const v = Object.fromEntries(Object.entries(m).map(([k, x]) => [k, x ?? '']));
+        // The values as the checks name them: the severity with the
+        // remission and its codes, the episode with its weeks, the latest
+        // interview of a client with no complete one in place of the score.
+        if (m.remission) v.severity += `; ${m.remission[0].toLowerCase()}${m.remission.slice(1)}`;
+        if (m.episode) v.episode += `, ${v.weeks}`;
+        if (m.latest) Object.assign(v, { date: m.latest, score: m.partial, severity: m.answered });
         return {
           cells: [text(li.querySelector(':scope > a')), flags ? text(flags) : ''],
           // Where the links to the other records that may be the same
@@ -98,7 +104,8 @@ try {
           v,
           line: text(li),
           id: li.id,
-          group: text(li.parentElement.previousElementSibling),
+          group: text([li.parentElement.previousElementSibling, li.parentElement.previousElementSibling?.previousElementSibling]
+            .find((e) => e?.matches('h3'))),
           target: text(target(li.querySelector('a'))?.querySelector('h3')) };
       }),
       dueThisWeek: /\d+ clients? (?:is|are) due this week\./.exec(text(document.querySelector('#caseload-caption')) ?? '')?.[0],
@@ -468,15 +475,43 @@ try {
       // Each caseload row's flags, in the window without scrolling sideways.
       const flagsOut = [...document.querySelectorAll('ul.caseload b.flags')].filter(
         (td) => td.getBoundingClientRect().right > window.innerWidth).length;
+      // Where each column's text starts, by the left edge of its first
+      // characters: the last contact and the next due date in each line
+      // of a last complete score and in the columns' headings above them.
+      const startOf = (e, text) => {
+        const walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+        for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+          const at = n.data.indexOf(text);
+          if (at < 0 || n.parentElement.closest('a, b')) continue;
+          const range = document.createRange();
+          range.setStart(n, at);
+          range.setEnd(n, at + 1);
+          return Math.round(range.getBoundingClientRect().left);
+        }
+        return null;
+      };
+      const columns = {};
+      for (const [head, value] of [['Last contact', 'Seen '], ['Next due', 'Due ']]) {
+        const xs = new Set([...document.querySelectorAll('p.columns')].map((p) => startOf(p, head)));
+        for (const li of document.querySelectorAll('ul.caseload > li')) {
+          const x = startOf(li, value);
+          if (x !== null) xs.add(x);
+        }
+        columns[head] = [...xs];
+      }
       // Where the first client's line begins, from the top of the page.
       const firstRow = document.querySelector('ul.caseload > li').getBoundingClientRect().top + window.scrollY;
-      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut, firstRow };
+      return { width: document.documentElement.scrollWidth, small, reversed, overlaps, crowded, flagsOut, firstRow, columns };
     });
     // The first screen shows whom to decide on: the rules are folded away.
     const fold = { 360: 1000, 1280: 800 }[width];
     if (fold) {
       check(`the first client's line within the first ${fold} pixels at ${width} pixels`, layout.firstRow <= fold,
             `${Math.round(layout.firstRow)} pixels down`);
+    }
+    if (width === 1280) {
+      check('each column of the caseload starts at one place in every line and its heading at 1280 pixels',
+            Object.values(layout.columns).every((xs) => xs.length === 1 && xs[0] !== null), show(layout.columns));
     }
     if (width >= 360) {
       check(`every row's flags in view at ${width} pixels`, layout.flagsOut === 0, `${layout.flagsOut} rows' flags out`);
@@ -516,10 +551,12 @@ try {
   const drawn = await neighbours();
   await marksStyle('bdi.marks{visibility:hidden}');
   const hidden = await neighbours();
-  // Moved down by its own line's height, the name draws over the next line.
+  // Moved down by its own line's height, and its line no longer kept to
+  // its own box (as content-visibility keeps it), the name draws over the
+  // next line.
   const rowHeight = await page.evaluate(() => [...document.querySelectorAll('ul.caseload bdi.marks')].find(
     (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('li').getBoundingClientRect().height ?? 0);
-  await marksStyle(`bdi.marks{position:relative;top:${Math.ceil(rowHeight)}px}`);
+  await marksStyle(`bdi.marks{position:relative;top:${Math.ceil(rowHeight)}px}ul.caseload li{content-visibility:visible}`);
   const moved = await neighbours();
   await marksStyle('');
   check('the rows beside a name of 120 combining accents look the same with it hidden',

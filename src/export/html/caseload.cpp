@@ -38,45 +38,84 @@ std::string_view initialOf(std::string_view text) {
   return {};
 }
 
-// The severity of a row's score, and what the course shows of remission
-// with the codes of the most severe level of the episode before it; as of
-// the last complete assessment when that is overdue, since the record says
-// nothing of the time since.
-void writeSeverity(Page& page, const History& history, const Course& course,
-                   const Assessment& shown) {
-  page << severityOf(shown);
-  if (course.remission == Remission::kNone) return;
-  page << "; " << remissionCodes(course.remissionBand, course.remission);
-  if ((course.flags & (kOverdue | kLost)) != 0) {
-    page << " as of "
-         << typedForm(history.assessments()[course.remissionTo].date);
+// The characters of a UTF-8 text, as a font of fixed widths shows them.
+std::size_t charactersOf(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u) ++count;
   }
+  return count;
+}
+
+// A column of the caseload's line: its text, then the spaces that fill it
+// to its width, at least one. On a wide screen the line keeps its spaces in
+// a font of fixed widths, so that the columns line up down the caseload
+// with no element of their own (each costs the print); elsewhere, and in
+// print, the spaces fold to one and the line reads as a sentence.
+void writeColumn(Page& page, const std::string& text, std::size_t width) {
+  const std::size_t used = charactersOf(text);
+  page << text << std::string(used < width ? width - used : 1, ' ');
+}
+
+// A number right-aligned in a width, so that its digits line up.
+std::string alignedRight(const std::string& number, std::size_t width) {
+  const std::size_t used = charactersOf(number);
+  return std::string(used < width ? width - used : 0, ' ') + number;
+}
+
+// The columns' widths in characters, each the widest text it holds and a
+// space: the score and severity ("10, no valid verdict,"), its date, a
+// change ("Previous +10,"), the weeks ("  12 weeks.") and the last contact.
+constexpr std::size_t kScoreWidth = 22;
+constexpr std::size_t kDateWidth = 12;
+constexpr std::size_t kChangeWidth = 14;
+constexpr std::size_t kWeeksWidth = 12;
+constexpr std::size_t kContactWidth = 17;
+
+// The change from a score to the last one, named, in its column; blank
+// where there is none to give.
+void writeChange(Page& page, const History& history, const Course& course,
+                 std::uint32_t from, const char* name, const char* end) {
+  std::string text;
+  if (from != kNoAssessment) {
+    text =
+        std::string(name) + " " +
+        alignedRight(signedDifference(history.assessments()[course.last].score -
+                                      history.assessments()[from].score),
+                     3) +
+        end;
+  }
+  writeColumn(page, text, kChangeWidth);
 }
 
 // The changes of the trend's last score since the previous one on another
-// day and since the episode's baseline; none when the last complete score
+// day and since the episode's baseline; blank when the last complete score
 // is of a day of two scores, which makes no trend.
 void writeChanges(Page& page, const History& history, const Course& course) {
-  if (course.last == kNoAssessment || course.last != course.scored.back()) {
-    return;
-  }
-  const int last = history.assessments()[course.last].score;
-  const char* lead = ". Since ";
-  if (course.previous != kNoAssessment) {
-    page << lead << "previous "
-         << signedDifference(last -
-                             history.assessments()[course.previous].score);
-    lead = ", since ";
-  }
-  if (course.baseline != course.last) {
-    page << lead << "baseline "
-         << signedDifference(last -
-                             history.assessments()[course.baseline].score);
-  }
+  const bool trend =
+      course.last != kNoAssessment && course.last == course.scored.back();
+  const bool baseline = trend && course.baseline != course.last;
+  writeChange(page, history, course, trend ? course.previous : kNoAssessment,
+              "Previous", baseline ? "," : ".");
+  writeChange(page, history, course, baseline ? course.baseline : kNoAssessment,
+              "baseline", ".");
 }
 
-// The episode of care: its start, its baseline score and its weeks to the
-// page's date.
+// The weeks from the episode's start to the page's date, in their column.
+void writeWeeks(Page& page, const History& history, const Course& course) {
+  std::string text;
+  if (history.settings().date != 0) {
+    const Assessment& start =
+        history.assessments()[course.scored[course.episode]];
+    const std::int64_t weeks =
+        (dayNumber(history.settings().date) - dayNumber(start.date)) / 7;
+    text = alignedRight(std::to_string(weeks), 4) +
+           (weeks == 1 ? " week." : " weeks.");
+  }
+  writeColumn(page, text, kWeeksWidth);
+}
+
+// The episode of care's start and baseline score, after the columns.
 void writeEpisode(Page& page, const History& history, const Course& course) {
   const Assessment& start =
       history.assessments()[course.scored[course.episode]];
@@ -86,10 +125,20 @@ void writeEpisode(Page& page, const History& history, const Course& course) {
                                 : course.baseline];
   page << ". Episode from " << typedForm(start.date) << ", baseline "
        << std::to_string(baseline.score);
-  if (history.settings().date == 0) return;
-  const std::int64_t weeks =
-      (dayNumber(history.settings().date) - dayNumber(start.date)) / 7;
-  page << ", " << std::to_string(weeks) << (weeks == 1 ? " week" : " weeks");
+}
+
+// What the course shows of remission, with the codes of the most severe
+// level of the episode before it; as of the last complete assessment when
+// that is overdue, since the record says nothing of the time since.
+void writeRemission(Page& page, const History& history, const Course& course) {
+  if (course.remission == Remission::kNone) return;
+  std::string codes = remissionCodes(course.remissionBand, course.remission);
+  codes[0] = static_cast<char>(codes[0] - 'a' + 'A');
+  page << ". " << codes;
+  if ((course.flags & (kOverdue | kLost)) != 0) {
+    page << " as of "
+         << typedForm(history.assessments()[course.remissionTo].date);
+  }
 }
 
 // Each day of two complete scores that differ, with its scores in the
@@ -108,39 +157,45 @@ void writeConflicts(Page& page, const History& history, const Course& course) {
   }
 }
 
-// The last complete assessment (or, without one, the latest) with the
-// changes beside its score, the episode, the last contact, the days since
-// the last complete assessment and when the next is due.
-void writeLastScore(Page& page, const History& history, const Client& client,
-                    const Assessment& shown) {
-  const Course& course = client.course;
-  page << (complete(shown) ? ". Last complete " : ". Latest ");
+// The latest interview of a client with no complete one: its partial
+// count and how much was answered.
+void writeLatestOnly(Page& page, const History& history,
+                     const Assessment& shown) {
+  page << ". Latest ";
   writeDate(page, history, shown, /*whole=*/true);
-  page << ": " << std::to_string(shown.score);
-  if (complete(shown)) {
-    page << ", ";
-    writeSeverity(page, history, course, shown);
-  } else {
-    page << " (partial count), incomplete: " << std::to_string(shown.answered)
-         << " of " << std::to_string(kCriterionCount) << " answered";
-  }
-  if (course.scored.empty()) return;
+  page << ": " << std::to_string(shown.score)
+       << " (partial count), incomplete: " << std::to_string(shown.answered)
+       << " of " << std::to_string(kCriterionCount) << " answered";
+}
+
+// The last complete assessment in the line's columns: its score and
+// severity, its date, the changes since the previous and the baseline, the
+// weeks in the episode, the last contact (any interview) and when the next
+// is due; then the episode's start and baseline, remission, the days of
+// two scores and the days since the last complete assessment.
+void writeLastScore(Page& page, const History& history, const Course& course,
+                    const Assessment& shown) {
+  page << ". ";
+  writeColumn(page,
+              alignedRight(std::to_string(shown.score), 2) + ", " +
+                  severityOf(shown) + ",",
+              kScoreWidth);
+  writeColumn(page, typedForm(shown.date) + ".", kDateWidth);
   writeChanges(page, history, course);
+  writeWeeks(page, history, course);
+  writeColumn(
+      page,
+      "Seen " + typedForm(history.assessments()[course.latest].date) + ".",
+      kContactWidth);
+  const std::int64_t last = dayNumber(shown.date);
+  page << "Due " << typedForm(dateOfDay(last + history.settings().overdueDays));
   writeEpisode(page, history, course);
+  writeRemission(page, history, course);
   writeConflicts(page, history, course);
-  // The last contact where it is not the last complete assessment, whose
-  // date the line gives already: every word of 5,000 lines costs the print.
-  if (course.latest != course.scored.back()) {
-    const Assessment& contact = history.assessments()[course.latest];
-    page << ". Last contact " << typedForm(contact.date)
-         << (complete(contact) ? "" : " (incomplete)");
-  }
   if (history.settings().date != 0) {
-    const std::int64_t last = dayNumber(shown.date);
     const std::int64_t days = dayNumber(history.settings().date) - last;
     page << ". " << std::to_string(days) << (days == 1 ? " day" : " days")
-         << " since, next due "
-         << typedForm(dateOfDay(last + history.settings().overdueDays));
+         << " since it";
   }
 }
 
@@ -183,13 +238,13 @@ void writeOthers(Page& page, const History& history, const Client& client) {
 }
 
 // A client's line: the name, linked to its section, the flags, then the
-// last complete assessment (or, without one, the latest) with the changes
-// beside its score, the days since it and when the next is due, and the
-// birth date. Each value is named in the line, as a table's headings would
-// name it: a line of text costs a browser far less to print than a table
-// row of cells (a page of 5,000 clients printed its caseload in 5.8 GB as
-// a table, and in 1.4 GB as lines), reads in order with a screen reader,
-// and wraps at any width with the flags beside the name.
+// last complete assessment (or, without one, the latest) in the columns
+// of a wide screen, and the birth date. Each value is named in the line,
+// as a table's headings would name it: a line of text costs a browser far
+// less to print than a table row of cells (a page of 5,000 clients printed
+// its caseload in 5.8 GB as a table, 2.0 GB with a span per value, and
+// 1.4 GB as lines), reads in order with a screen reader, and wraps at any
+// width with the flags beside the name.
 void writeCaseloadRow(Page& page, const History& history,
                       const Client& client) {
   const Course& course = client.course;
@@ -200,12 +255,17 @@ void writeCaseloadRow(Page& page, const History& history,
        << "\">";
   writeLinkName(page, client);
   page << "</a>";
-  if (course.flags != 0) {
-    page << ": <b class=\"flags\">";
-    writeFlags(page, course);
-    page << "</b>";
+  // An empty flags element keeps the columns of a line without flags.
+  page << (course.flags != 0 ? ": " : "") << "<b class=\"flags\">";
+  writeFlags(page, course);
+  page << "</b>";
+  if (shown.doubts == 0) {
+    if (course.scored.empty()) {
+      writeLatestOnly(page, history, shown);
+    } else {
+      writeLastScore(page, history, course, shown);
+    }
   }
-  if (shown.doubts == 0) writeLastScore(page, history, client, shown);
   writeDoubtful(page, history, course);
   writeOthers(page, history, client);
   // The birth date where it is in doubt; a namesake's is in its link.
@@ -216,6 +276,18 @@ void writeCaseloadRow(Page& page, const History& history,
     page << ".";
   }
   page << "</li>\n";
+}
+
+// The columns' headings, over each group's lines on a wide screen; a
+// screen reader skips them, as each value is named in its line.
+void writeColumnHeads(Page& page) {
+  page << "<p class=\"columns\" aria-hidden=\"true\"><span>Client</span>  "
+          "<b class=\"flags\">Flags</b>  ";
+  writeColumn(page, "Last complete score, date", kScoreWidth + kDateWidth);
+  writeColumn(page, "Change since", 2 * kChangeWidth);
+  writeColumn(page, "In episode", kWeeksWidth);
+  writeColumn(page, "Last contact", kContactWidth);
+  page << "Next due</p>\n";
 }
 
 }  // namespace
@@ -300,14 +372,14 @@ void writeRules(Page& page, const History& history,
           "episode before it. A client in remission is not flagged not "
           "improving. The scores, changes and days are those of complete "
           "assessments; the due date counts from the last complete one, and "
-          "any interview is contact. A line per client: the client, the "
-          "flags, the last complete assessment's date, score and severity, "
-          "the changes since the previous and the baseline, the episode's "
-          "start, baseline and weeks, the last contact (where it is not the "
-          "last complete assessment: an interview cut short), the days since "
-          "the "
-          "last complete assessment and the date the next is due, any "
-          "assessment of an implausible date, the other records that may be "
+          "any interview is contact. A line per client: the client, the flags, "
+          "the last complete assessment's score, severity and date, the "
+          "changes since the previous and the baseline, the weeks in the "
+          "episode, the last contact (any interview), the date the next "
+          "assessment is due, then the episode's start and baseline, the "
+          "remission, the scores of a day of two, the days since the last "
+          "complete assessment, any assessment of an implausible date, the "
+          "other records that may be "
           "the same person, and a doubtful birth date.</p>\n</details>\n";
 }
 
@@ -341,8 +413,9 @@ void writeCaseload(Page& page, const History& history) {
       page << (c == history.caseload().front() ? "" : "</ul>\n")
            << "<h3 class=\"group\" id=\"group-" << std::to_string(group)
            << "\">" << kGroupTexts[group].name << ": " << count
-           << (count == 1 ? " client" : " clients")
-           << "</h3>\n<ul class=\"caseload\">\n";
+           << (count == 1 ? " client" : " clients") << "</h3>\n";
+      writeColumnHeads(page);
+      page << "<ul class=\"caseload\">\n";
     }
     writeCaseloadRow(page, history, client);
   }

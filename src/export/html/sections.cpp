@@ -35,10 +35,15 @@ constexpr const char* kMonthNames[] = {
 // sheet it spans; the chart prints 12 cm wide. Followed to a client's print
 // link (its :target), the print holds that client's section alone, with no
 // script. A word's stacked combining marks are clipped to its own lines.
-// The caseload is a line of text per client, which wraps with the flags
-// beside the name. The histories are ARIA tables that the style lays out
-// as tables; in print their layout is fixed by the column headings, so
-// that the row under them with the client's name runs across the table.
+// The caseload is a line of text per client; on a screen 75rem wide or
+// more it keeps its spaces in a font of fixed widths, with the name and the
+// flags in boxes of fixed widths, so that its values line up in columns
+// under a heading line that screen readers skip (each value is named in
+// the line); elsewhere, and in print, it wraps as a sentence. Its lines
+// are laid out only near the window, as the client sections are. The histories
+// are ARIA tables that the style lays out as tables; in print their layout is
+// fixed by the column headings, so that the row under them with the client's
+// name runs across the table.
 constexpr char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
     "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
@@ -57,7 +62,18 @@ constexpr char kStyle[] =
     ".flag-key{font-size:.875rem;margin:.3rem 0}.rules{margin:.3rem 0}"
     "h3.group{font-size:1rem;margin:1rem 0 .2rem;padding:.2rem .5rem;"
     "background:#ececec}.caseload{margin:0;padding:0;list-style:none}"
-    ".caseload li{padding:.15rem .5rem;border-bottom:1px solid #c8c8c8}\n"
+    ".caseload li{padding:.15rem .5rem;border-bottom:1px solid #c8c8c8;"
+    "content-visibility:auto;contain-intrinsic-size:auto 3rem}"
+    ".columns{display:none}\n"
+    "@media screen and (min-width:75rem){.caseload li,.columns{"
+    "white-space:pre-wrap;font-family:\"DejaVu Sans Mono\",Consolas,"
+    "monospace;font-size:.75rem}.columns{display:block;margin:0;"
+    "padding:0 .5rem;font-weight:bold}.caseload li>a,.columns>span{"
+    "display:inline-block;width:10.5rem;vertical-align:top;"
+    "white-space:normal;font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,"
+    "sans-serif;font-size:.875rem}.caseload .flags,.columns .flags{"
+    "display:inline-block;width:11rem;vertical-align:top;white-space:normal}"
+    ".caseload .flags:empty{margin-left:2ch}}\n"
     ".history{display:table;border-collapse:collapse;margin:.5rem 0}"
     ".history .caption{display:table-caption;text-align:left;"
     "padding:.2rem 0;margin:0}.history .thead{display:table-header-group;"
@@ -94,7 +110,7 @@ constexpr char kStyle[] =
     ".client{content-visibility:visible;break-inside:avoid;"
     "page-break-inside:avoid}"
     ".caseload{font-size:8pt}.caseload li{padding:0 0 .1rem 1.5em;border:0;"
-    "text-indent:-1.5em}"
+    "text-indent:-1.5em;content-visibility:visible}"
     ".history{table-layout:fixed;width:100%}.history .tr.who{display:table-row}"
     ".history .tr>:nth-child(1){width:22%}.history .tr>:nth-child(2){width:9%}"
     ".history .tr>:nth-child(3){width:23%}.history .tr>:nth-child(4){width:32%}"
