@@ -2,7 +2,10 @@
 # Corrections on a FHIR server (tests/fhir's server.mjs, in memory): sent
 # again after a correction, a report updates what the server holds and is
 # never stored twice; a voided one is taken back as entered in error; a
-# withdrawn void gives the report back as it was.
+# withdrawn void gives the report back as it was. Each send is nightly's,
+# with --state: it sends again, of the reports sent before, exactly those
+# that a new correction is about, and a state without the corrections'
+# digest (an earlier version's) has them all sent once.
 #   corrections_fhir.sh LF|CRLF TESTS_DIR -- EXPORTER...
 here=$(dirname "$0")
 . "$here/lib.sh"
@@ -20,10 +23,26 @@ anna=$(printf '4:Anna,4:Berg,10:02/05/1980,' | sha256sum | cut -d' ' -f1)
 export VORUVEZIRUD_CORRECTION_DATE=04/01/2027 VORUVEZIRUD_FHIR_TOKEN=t
 start_test_server "$work/server.out" "$work/server.err" node "$here/fhir/server.mjs"
 
+# Sends with the state, and checks how many reports the server was sent
+# (its own log of each transaction) and how many Bundles.
 send() {
-  (cd "$run" && "${program[@]}" --format fhir --send "$base") >/dev/null 2>"$work/err"
+  local logged
+  logged=$(wc -l <"$work/server.err")
+  (cd "$run" && "${program[@]}" --format fhir --send "$base" --state state) >/dev/null 2>"$work/err"
   local status=$?
   check "$1: sent, status 0 (got $status)" [ "$status" -eq 0 ] || head -n 5 "$work/err"
+  local reports
+  reports=$(tail -n +$((logged + 1)) "$work/server.err" |
+    sed -n 's/^transaction [0-9]*: [0-9]* entries, \([0-9]*\) reports$/\1/p' | paste -sd+ | sed 's/^$/0/' | bc)
+  check "$1: the server got $2 reports (got $reports)" [ "$reports" = "$2" ] || cat "$work/err"
+}
+# How many versions the server keeps of the QuestionnaireResponse of a
+# report file's report.
+versions() {
+  local id
+  id=$(curl -s "$base/QuestionnaireResponse?identifier=urn:voruvezirud:report-sha256|$1" |
+    python3 -c "import json,sys; print(json.load(sys.stdin)['entry'][0]['resource']['id'])")
+  curl -s "$base/QuestionnaireResponse/$id/_history" | python3 -c "import json,sys; print(len(json.load(sys.stdin).get('entry',[])))"
 }
 correct() {
   (cd "$run" && "${program[@]}" correct "$@" --by "Dr Ruth Ellis" --reason why --encoding UTF-8) 2>"$work/err"
@@ -40,10 +59,16 @@ expect_held() {
   check "$1 (expected $5, got $got)" [ "$got" = "$5" ]
 }
 
-send "as typed"
+send "as typed" 4
 correct birth-date "client:${anna:0:12}" 02/05/1981
 correct void "report:${severe:0:12}"
-send "corrected"
+# Anna's three reports are sent again; Carl's is not.
+send "corrected" 3
+check "the send says why it sent them" grep -q "3 reports sent before were sent again for a new correction" "$work/err"
+carl=$(sha256sum "$transcripts/appends_after_previous_report/report" | cut -d' ' -f1)
+check "Carl's response left as it was" [ "$(versions "$carl")" = 1 ]
+check "the voided response updated once" [ "$(versions "$severe")" = 2 ]
+send "nothing new" 0
 expect_held "one Patient for Anna, with the corrected birth date" Patient \
   "identifier=urn:voruvezirud:client-sha256|$anna" "[p.get('birthDate') for p in r]" "['1981-05-02']"
 expect_held "two Patients in all" Patient "_count=100" "len(r)" 2
@@ -54,11 +79,18 @@ expect_held "the voided score entered in error" Observation \
   "identifier=urn:voruvezirud:report-score-sha256|$severe" "[o['status'] for o in r]" "['entered-in-error']"
 expect_held "each score once" Observation "_count=100" "len(r)" 4
 correct withdraw line:2
-send "void withdrawn"
+send "void withdrawn" 1
 expect_held "the withdrawn void's response completed again" QuestionnaireResponse \
   "identifier=urn:voruvezirud:report-sha256|$severe" "[q['status'] for q in r]" "['completed']"
 expect_held "its score final again" Observation \
   "identifier=urn:voruvezirud:report-score-sha256|$severe" "[o['status'] for o in r]" "['final']"
 expect_held "still each response once" QuestionnaireResponse "_count=100" "len(r)" 4
+send "nothing new again" 0
+# An earlier version's state names the part sent but no corrections: each
+# corrected report sent before is sent once, and then no more.
+head -n 4 "$run/state" >"$work/state" && cat "$work/state" >"$run/state"
+send "an earlier version's state" 3
+send "after an earlier version's state" 0
+expect_held "and still each response once" QuestionnaireResponse "_count=100" "len(r)" 4
 
 finish

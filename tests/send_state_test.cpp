@@ -186,6 +186,70 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
   }
 }
 
+// A server that takes every Bundle but one, and keeps the reports taken.
+struct RefusingServer : BundleSink {
+  bool take(const Bundle& bundle) override {
+    if (bundle.number == refuse) return false;
+    for (const BundledReport& report : bundle.reports) {
+      sent.push_back(report.number);
+    }
+    return true;
+  }
+  std::uint64_t refuse = 0;
+  std::vector<std::uint64_t> sent;
+};
+
+// Of the three reports before the start, the two that corrections from
+// byte 100 on are about are sent again (one corrected, one voided), the
+// other one is not; the corrections count as sent only once the server
+// confirmed both, and the part after the start is confirmed as before.
+TEST(SendState, ReportsBeforeTheStartGoAgainForANewCorrectionOnly) {
+  struct ResendCase {
+    const char* name;
+    std::uint64_t refuse;
+    std::vector<std::uint64_t> sent;
+    bool confirmed;
+    std::uint64_t end;
+  };
+  Correction fix, wrong;
+  fix.kind = correctionKind("birth-date");
+  fix.value = "02/05/1981";
+  wrong.kind = correctionKind("void");
+  wrong.reason = "another client's";
+  for (const ResendCase& c : std::vector<ResendCase>{
+           {"all confirmed", 0, {2, 3, 4, 5, 6, 7, 8, 9, 10}, true, 10500},
+           {"the Bundle with them refused", 1, {}, false, 3000},
+           {"a later Bundle refused", 2, {2, 3, 4}, true, 4000}}) {
+    const std::vector<ReadReport> reports = tenReports();
+    RefusingServer server;
+    server.refuse = c.refuse;
+    SplitCounts counts;
+    SentPart part(3000, counts, server);
+    part.resendCorrectedFrom(100);
+    const auto format = makeSplitFhirFormat({10, 20000}, part, counts);
+    part.setFormat(*format);
+    Amendments old, fixed, voided;
+    for (auto [amendments, at] : {std::pair{&old, 50}, std::pair{&fixed, 100},
+                                  std::pair{&voided, 200}}) {
+      amendments->named = true;
+      amendments->newestLine = static_cast<std::uint64_t>(at);
+    }
+    old.by[static_cast<std::size_t>(CorrectedField::kBirthDate)] = &fix;
+    fixed.by = old.by;
+    voided.voided = &wrong;
+    part.addCorrected(reports[0], old);
+    part.addCorrected(reports[1], fixed);
+    part.voided(reports[2], voided);
+    for (std::size_t k = 3; k < reports.size(); ++k) part.add(reports[k]);
+    part.finish(ExportSummary{});
+    EXPECT_EQ(server.sent, c.sent) << c.name;
+    EXPECT_EQ(part.skipped(), 1u) << c.name;
+    EXPECT_EQ(part.resent(), 2u) << c.name;
+    EXPECT_EQ(part.resentConfirmed(), c.confirmed) << c.name;
+    EXPECT_EQ(part.confirmedEnd(10500), c.end) << c.name;
+  }
+}
+
 TEST(SendState, TheStateFileHoldsOnlyWhatThisExporterWrites) {
   SendState state;
   state.server = "https://ehr.example/r4";
@@ -197,7 +261,19 @@ TEST(SendState, TheStateFileHoldsOnlyWhatThisExporterWrites) {
   EXPECT_EQ(back.server, state.server);
   EXPECT_EQ(back.sentBytes, 123456u);
   EXPECT_EQ(back.sentDigest, state.sentDigest);
+  EXPECT_EQ(back.correctionsBytes, 0u);
+  state.correctionsBytes = 77;
+  state.correctionsDigest = sha256("def");
+  ASSERT_TRUE(parseState(stateText(state), &back, &err)) << err;
+  EXPECT_EQ(back.correctionsBytes, 77u);
+  EXPECT_EQ(back.correctionsDigest, state.correctionsDigest);
+  // An earlier version's state, without the corrections' lines, is one
+  // that has seen none.
   const std::string good = stateText(state);
+  const std::string earlier = good.substr(0, good.find("corrections-bytes "));
+  ASSERT_TRUE(parseState(earlier, &back, &err)) << err;
+  EXPECT_EQ(back.sentBytes, 123456u);
+  EXPECT_EQ(back.correctionsBytes, 0u);
   std::string crlf;
   for (const char c : good)
     crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -207,7 +283,9 @@ TEST(SendState, TheStateFileHoldsOnlyWhatThisExporterWrites) {
         "x" + good, stateText(state).replace(good.find("123456"), 6, "12a456"),
         stateText(state).replace(good.find("123456"), 6,
                                  "99999999999999999999"),
-        stateText(state).replace(good.find("ba7816bf"), 8, "BA7816BF")}) {
+        stateText(state).replace(good.find("ba7816bf"), 8, "BA7816BF"),
+        good.substr(0, good.rfind("corrections-sha256 ")),
+        std::string(good).replace(good.find("77"), 2, "7x")}) {
     EXPECT_FALSE(parseState(bad, &back, &err)) << bad;
     EXPECT_EQ(err, "holds no state that this exporter wrote");
   }
@@ -223,11 +301,12 @@ std::string fileWith(const std::string& name, const std::string& bytes) {
 // Where a send of the file would start, by the state, as the exporter
 // reads it: through the open file, which then starts again.
 SendStart startOf(const std::string& path, const std::string& server,
-                  const std::string& statePath) {
+                  const std::string& statePath,
+                  std::string_view corrections = std::string_view()) {
   std::string err;
   const std::unique_ptr<InputFile> file = InputFile::open(path, &err, [] {});
   EXPECT_TRUE(file) << err;
-  SendStart start = startOfSend(*file, server, statePath);
+  SendStart start = startOfSend(*file, server, statePath, corrections);
   EXPECT_TRUE(start.error.empty()) << start.error;
   // Read again from the first byte.
   char first = 0;
@@ -289,6 +368,47 @@ TEST(SendState, ALaterSendStartsAfterThePartOnlyWhileTheFileStartsWithIt) {
   EXPECT_EQ(start.said.find(shownFileName(statePath) + " cannot be read: "), 0u)
       << start.said;
   EXPECT_NE(start.said.find(": sending the whole file"), std::string::npos);
+}
+
+// The corrections the server has are the state's part of the corrections
+// file while the file starts with it, whole lines only; none for a state
+// that names none, or for a file replaced or edited.
+TEST(SendState, TheCorrectionsSeenAreThoseTheFileStillStartsWith) {
+  const std::string server = "http://127.0.0.1:8080/fhir";
+  const std::string sent = "report one\n";
+  const std::string statePath =
+      ::testing::TempDir() + "send-state-corrections.state";
+  const std::string path = fileWith("send-state-corrections.txt", sent);
+  const std::string first = "line one\n";
+  SendState state{server, sent.size(), sha256(sent)};
+  setCorrectionsPart(first + "line tw", &state);
+  EXPECT_EQ(state.correctionsBytes, first.size());
+  std::string err;
+  ASSERT_TRUE(writeState(statePath, state, &err)) << err;
+  struct SeenCase {
+    std::string corrections;
+    std::uint64_t seen;
+    bool said;
+  };
+  for (const SeenCase& c :
+       std::vector<SeenCase>{{first, first.size(), false},
+                             {first + "line tw", first.size(), false},
+                             {first + "line two\n", first.size(), true},
+                             {"line One\nline two\n", 0, true},
+                             {"line\n", 0, true},
+                             {std::string(), 0, false}}) {
+    const SendStart start = startOf(path, server, statePath, c.corrections);
+    EXPECT_EQ(start.from, sent.size());
+    EXPECT_EQ(start.correctionsSeen, c.seen) << c.corrections;
+    EXPECT_EQ(start.said.find("a new correction") != std::string::npos, c.said)
+        << start.said;
+  }
+  // An earlier version's state has seen none.
+  state.correctionsBytes = 0;
+  state.correctionsDigest = {};
+  ASSERT_TRUE(writeState(statePath, state, &err)) << err;
+  EXPECT_EQ(startOf(path, server, statePath, first).correctionsSeen, 0u);
+  std::remove(statePath.c_str());
 }
 
 // The state is of the bytes that were read and sent, from the open file:

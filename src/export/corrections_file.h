@@ -28,6 +28,8 @@ struct CorrectionsFile {
   std::string path;
   std::string shownName;
   Corrections corrections;
+  // The bytes they were read from, which a --state send keeps a digest of.
+  std::string bytes;
 };
 
 // Reads the file into the corrections (its bytes too, when bytes is not

@@ -223,6 +223,28 @@ int checkSend(const Options& options, const InputFile& input,
   return checkState(options, input, err);
 }
 
+// Writes the state after a send, when it says more than before or the file
+// was sent whole: the corrections the server now has are the whole file's
+// when every report sent again for them was confirmed, else those it had.
+// -1, else the exit status when it cannot be written (said on standard
+// error).
+int keepState(const Options& options, const SendStart& start, std::uint64_t end,
+              const SentPart& part, SentBytes& bytes,
+              std::string_view corrections, std::ostream& err) {
+  SendState state = bytes.stateAt(options.send, end);
+  const std::string_view seen =
+      corrections.substr(0, static_cast<std::size_t>(start.correctionsSeen));
+  setCorrectionsPart(
+      start.from == 0 || part.resentConfirmed() ? corrections : seen, &state);
+  const bool newCorrections = state.correctionsBytes != start.correctionsSeen;
+  if (start.from > 0 && end <= start.from && !newCorrections) return -1;
+  std::string reason;
+  if (!writeState(options.state, state, &reason)) {
+    return fail(err, shownFileName(options.state), reason);
+  }
+  return -1;
+}
+
 // The file's reports (after a --state's start) split into Bundles and given
 // to the sender, the account said and the state kept; the exit status.
 int sendReports(const Options& options, const FormatEntry& entry,
@@ -233,7 +255,7 @@ int sendReports(const Options& options, const FormatEntry& entry,
   const std::string shownName = shownFileName(fileName);
   SendStart start;
   if (!options.state.empty()) {
-    start = startOfSend(input, options.send, options.state);
+    start = startOfSend(input, options.send, options.state, corrections.bytes);
     if (!start.error.empty()) return fail(err, shownName, start.error);
     err << messageLine(kExporterProgram, shownName, start.said) << std::flush;
   }
@@ -241,6 +263,7 @@ int sendReports(const Options& options, const FormatEntry& entry,
   SentBytes bytes(input, start);
   SplitCounts counts;
   SentPart part(start.from, counts, sender, &bytes);
+  if (start.from > 0) part.resendCorrectedFrom(start.correctionsSeen);
   FormatSettings settings;
   settings.limits = options.limits;
   settings.bundles = &part;
@@ -263,6 +286,14 @@ int sendReports(const Options& options, const FormatEntry& entry,
   }
   // The reports before a --state's start were sent before.
   sender.summarise(sink.summary().reports, part.skipped(), counts.afterStop);
+  if (part.resent() > 0) {
+    err << messageLine(kExporterProgram, shownName,
+                       std::to_string(part.resent()) +
+                           (part.resent() == 1 ? " report" : " reports") +
+                           " sent before were sent again for a new "
+                           "correction")
+        << std::flush;
+  }
   if (!options.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
                        "asked for " + std::to_string(credentials.requests()) +
@@ -272,12 +303,10 @@ int sendReports(const Options& options, const FormatEntry& entry,
   }
   if (!read) return 2;
   const std::uint64_t end = part.confirmedEnd(input.readSoFar());
-  // Written only when it says more than before, or the file was sent whole.
-  if (!options.state.empty() && (start.from == 0 || end > start.from)) {
-    std::string reason;
-    if (!writeState(options.state, bytes.stateAt(options.send, end), &reason)) {
-      return fail(err, shownFileName(options.state), reason);
-    }
+  if (!options.state.empty()) {
+    const int kept =
+        keepState(options, start, end, part, bytes, corrections.bytes, err);
+    if (kept >= 0) return kept;
   }
   if (counts.stopped || counts.tooLarge > 0 || part.endsInDamage()) return 3;
   return readStatus(sink.summary());
@@ -490,14 +519,14 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   if (sameFile(options.output, corrections.path)) {
     return fail(err, outputName(options), "is the corrections file being read");
   }
-  if (!loadCorrections(corrections.path, !options.corrections.empty(),
-                       &corrections.corrections, nullptr, &reason, [&] {
-                         err << messageLine(kExporterProgram, "",
-                                            "waiting for a correction to " +
-                                                corrections.shownName +
-                                                " to finish")
-                             << std::flush;
-                       })) {
+  if (!loadCorrections(
+          corrections.path, !options.corrections.empty(),
+          &corrections.corrections, &corrections.bytes, &reason, [&] {
+            err << messageLine(kExporterProgram, "",
+                               "waiting for a correction to " +
+                                   corrections.shownName + " to finish")
+                << std::flush;
+          })) {
     return fail(err, corrections.shownName, reason);
   }
   // Each destination's run, in Destination's order: the format is the

@@ -250,7 +250,8 @@ void addSendOptions(CLI::App& app, Options& options) {
   app.add_option("--state", options.state,
                  "With --send: keep in this file where the part of the "
                  "report file that the server confirmed ends, and send only "
-                 "the reports after it next time; one send at a time per "
+                 "the reports after it next time (and those before it that a "
+                 "new correction is about); one send at a time per "
                  "file (locking FILE.lock beside it)")
       ->needs(send);
 }

@@ -235,6 +235,7 @@ void Corrections::read(std::string_view bytes) {
     } else {
       lines_.push_back(std::move(correction));
       withdrawn_.push_back(false);
+      withdrawnBy_.push_back(0);
       used_.push_back(false);
       index(lines_.size() - 1);
     }
@@ -259,6 +260,7 @@ void Corrections::index(std::size_t at) {
     return;
   }
   withdrawn_[target->second] = true;
+  withdrawnBy_[target->second] = at;
   used_[at] = true;
 }
 
@@ -266,6 +268,18 @@ const Correction* Corrections::atLine(std::uint64_t line) const {
   const auto found = byLine_.find(line);
   return found == byLine_.end() ? nullptr : &lines_[found->second];
 }
+
+namespace {
+
+// The line is about the report: the newest so far, when it is later.
+void noteNewest(const Correction& line, Amendments* amendments) {
+  if (!amendments->named || line.place.offset > amendments->newestLine) {
+    amendments->newestLine = line.place.offset;
+  }
+  amendments->named = true;
+}
+
+}  // namespace
 
 Amendments Corrections::amendmentsFor(const ReportDigest& report,
                                       const ReportDigest& client) {
@@ -283,6 +297,7 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
   std::sort(named.begin(), named.end());
   for (const std::size_t at : named) {
     used_[at] = true;
+    noteNewest(lines_[withdrawn_[at] ? withdrawnBy_[at] : at], &amendments);
     if (withdrawn_[at]) {
       amendments.withdrawn = true;
       continue;

@@ -99,6 +99,11 @@ struct Amendments {
   // A withdrawn line named the report: what was sent of it may be the
   // correction's, and is sent again as the report now stands.
   bool withdrawn = false;
+  // Where the last line that names the report starts (or withdraws one
+  // that does) in the corrections file, when one does: a send that saw the
+  // file up to there has sent what the lines make of it.
+  bool named = false;
+  std::uint64_t newestLine = 0;
   bool any() const;
   // Whether some word is corrected.
   bool mendsWords() const;
@@ -144,6 +149,8 @@ class Corrections {
 
   std::vector<Correction> lines_;
   std::vector<bool> withdrawn_;
+  // For each withdrawn line, the line that withdraws it.
+  std::vector<std::size_t> withdrawnBy_;
   std::vector<bool> used_;
   std::vector<BadCorrection> bad_;
   std::unordered_map<std::string, std::vector<std::size_t>> byReport_;

@@ -18,6 +18,8 @@ constexpr char kFirstLine[] = "voruvezirud-export send state 1";
 constexpr char kServer[] = "server ";
 constexpr char kBytes[] = "sent-bytes ";
 constexpr char kDigest[] = "sent-sha256 ";
+constexpr char kCorrectionsBytes[] = "corrections-bytes ";
+constexpr char kCorrectionsDigest[] = "corrections-sha256 ";
 
 // The line's value after its key, or false when the line has another key.
 bool valueAfter(std::string_view line, std::string_view key,
@@ -57,10 +59,22 @@ bool parseCount(std::string_view digits, std::uint64_t* count) {
 
 }  // namespace
 
+void setCorrectionsPart(std::string_view corrections, SendState* state) {
+  // A last line without its end may still be on its way.
+  const std::size_t end = corrections.rfind('\n');
+  const std::string_view whole = end == std::string_view::npos
+                                     ? std::string_view()
+                                     : corrections.substr(0, end + 1);
+  state->correctionsBytes = whole.size();
+  state->correctionsDigest = sha256(whole);
+}
+
 std::string stateText(const SendState& state) {
   return std::string(kFirstLine) + "\n" + kServer + state.server + "\n" +
          kBytes + std::to_string(state.sentBytes) + "\n" + kDigest +
-         hexDigits(state.sentDigest) + "\n";
+         hexDigits(state.sentDigest) + "\n" + kCorrectionsBytes +
+         std::to_string(state.correctionsBytes) + "\n" + kCorrectionsDigest +
+         hexDigits(state.correctionsDigest) + "\n";
 }
 
 bool parseState(std::string_view text, SendState* state, std::string* err) {
@@ -73,10 +87,19 @@ bool parseState(std::string_view text, SendState* state, std::string* err) {
     lines.push_back(line);
     text.remove_prefix(end + 1);
   }
-  std::string_view server, bytes, digest;
+  std::string_view server, bytes, digest, fixedBytes, fixedDigest;
   SendState parsed;
-  if (!text.empty() || lines.size() != 4 || lines[0] != kFirstLine ||
-      !valueAfter(lines[1], kServer, &server) ||
+  // An earlier version wrote no corrections' lines.
+  const bool corrections = lines.size() == 6;
+  if (corrections && (!valueAfter(lines[4], kCorrectionsBytes, &fixedBytes) ||
+                      !valueAfter(lines[5], kCorrectionsDigest, &fixedDigest) ||
+                      !parseCount(fixedBytes, &parsed.correctionsBytes) ||
+                      !parseDigest(fixedDigest, &parsed.correctionsDigest))) {
+    *err = "holds no state that this exporter wrote";
+    return false;
+  }
+  if (!text.empty() || (lines.size() != 4 && !corrections) ||
+      lines[0] != kFirstLine || !valueAfter(lines[1], kServer, &server) ||
       !valueAfter(lines[2], kBytes, &bytes) ||
       !valueAfter(lines[3], kDigest, &digest) ||
       !parseCount(bytes, &parsed.sentBytes) ||
@@ -189,8 +212,24 @@ std::string withoutUserinfo(const std::string& url) {
 
 }  // namespace
 
+namespace {
+
+// How much of the corrections the server has: the state's part when the
+// file still starts with it.
+std::uint64_t correctionsSeen(const SendState& state,
+                              std::string_view corrections) {
+  if (state.correctionsBytes > corrections.size()) return 0;
+  const std::size_t count = static_cast<std::size_t>(state.correctionsBytes);
+  return sha256(corrections.substr(0, count)) == state.correctionsDigest
+             ? state.correctionsBytes
+             : 0;
+}
+
+}  // namespace
+
 SendStart startOfSend(InputFile& file, const std::string& server,
-                      const std::string& statePath) {
+                      const std::string& statePath,
+                      std::string_view corrections) {
   const std::string shownState = shownFileName(statePath);
   SendState state;
   bool found = false;
@@ -223,10 +262,16 @@ SendStart startOfSend(InputFile& file, const std::string& server,
                 "edited or rotated): sending the whole file",
             nullptr, std::string()};
   }
+  const std::uint64_t seen = correctionsSeen(state, corrections);
+  SendState now;
+  setCorrectionsPart(corrections, &now);
   return {state.sentBytes,
           sentPart + " were sent before, as " + shownState +
-              " says: sending only the reports after them",
-          std::move(sent), std::string()};
+              " says: sending only the reports after them" +
+              (seen < now.correctionsBytes
+                   ? " and those before that a new correction is about"
+                   : ""),
+          std::move(sent), std::string(), seen};
 }
 
 SentBytes::SentBytes(ByteSource& file, SendStart& start)
@@ -279,6 +324,16 @@ SentPart::SentPart(std::uint64_t from, const SplitCounts& counts,
                    BundleSink& sender, SentBytes* bytes)
     : from_(from), counts_(counts), sender_(sender), bytes_(bytes) {}
 
+void SentPart::resendCorrectedFrom(std::uint64_t offset) {
+  resendCorrected_ = true;
+  correctionsSeen_ = offset;
+}
+
+bool SentPart::newlyCorrected(const Amendments* amendments) const {
+  return resendCorrected_ && amendments != nullptr && amendments->named &&
+         amendments->newestLine >= correctionsSeen_;
+}
+
 void SentPart::noteConfirmed() {
   if (bytes_ == nullptr) return;
   // Nothing after a report that will never be confirmed is hashed.
@@ -303,31 +358,46 @@ void SentPart::setFormat(ExportFormat& format) {
 }
 
 void SentPart::add(const ReadReport& report) {
-  pass(report, [this, &report] { format_->add(report); });
+  pass(report, nullptr, [this, &report] { format_->add(report); });
 }
 
 void SentPart::addCorrected(const ReadReport& report,
                             const Amendments& amendments) {
-  pass(report, [this, &report, &amendments] {
+  pass(report, &amendments, [this, &report, &amendments] {
     format_->addCorrected(report, amendments);
   });
 }
 
 void SentPart::voided(const ReadReport& report, const Amendments& amendments) {
   // Out of the counts, so not counted as skipped either.
-  if (report.end <= from_) {
+  if (report.end <= from_ && !newlyCorrected(&amendments)) {
     endsInDamage_ = false;
     return;
   }
-  pass(report,
+  pass(report, &amendments,
        [this, &report, &amendments] { format_->voided(report, amendments); });
 }
 
 template <typename Pass>
-void SentPart::pass(const ReadReport& report, Pass pass) {
+void SentPart::resend(const ReadReport& report, Pass pass) {
+  ++resent_;
+  if (counts_.stopped) resentFailed_ = true;
+  resentWaiting_.push_back(report.number);
+  const std::uint64_t tooLarge = counts_.tooLarge;
+  pass();
+  if (counts_.tooLarge > tooLarge) resentFailed_ = true;
+}
+
+template <typename Pass>
+void SentPart::pass(const ReadReport& report, const Amendments* amendments,
+                    Pass pass) {
   endsInDamage_ = false;
   if (report.end <= from_) {
-    ++skipped_;
+    if (newlyCorrected(amendments)) {
+      resend(report, pass);
+    } else {
+      ++skipped_;
+    }
     return;
   }
   // Past a report that will never be confirmed, none after it matters.
@@ -358,11 +428,15 @@ void SentPart::finish(const ExportSummary& summary) {
   format_->finish(summary);
   // Every Bundle was confirmed: what is still pending went into none, as a
   // copy of a report that one did hold.
-  if (!counts_.stopped) pending_.clear();
+  if (!counts_.stopped) {
+    pending_.clear();
+    resentWaiting_.clear();
+  }
 }
 
 bool SentPart::take(const Bundle& bundle) {
   if (!sender_.take(bundle)) {
+    if (!resentWaiting_.empty()) resentFailed_ = true;
     if (bytes_ != nullptr) {
       bytes_->limit(pending_.empty() ? from_ : pending_.front().offset);
     }
@@ -372,6 +446,9 @@ bool SentPart::take(const Bundle& bundle) {
       bundle.reports.empty() ? 0 : bundle.reports.back().number;
   while (!pending_.empty() && pending_.front().number <= last) {
     pending_.pop_front();
+  }
+  while (!resentWaiting_.empty() && resentWaiting_.front() <= last) {
+    resentWaiting_.pop_front();
   }
   noteConfirmed();
   return true;

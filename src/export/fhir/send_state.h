@@ -2,7 +2,10 @@
 // the server confirmed ends, and a digest of that part. A file that only
 // grew since has the same part at its start, and only the reports after it
 // are sent; a file that was replaced, edited or rotated has not, and is sent
-// whole, which is safe, as every entry is conditional.
+// whole, which is safe, as every entry is conditional. The same for the
+// corrections file, which only grows too: of the part before the start,
+// only the reports that a correction after the part the state names is
+// about are sent again.
 #ifndef VORUVEZIRUD_EXPORT_FHIR_SEND_STATE_H_
 #define VORUVEZIRUD_EXPORT_FHIR_SEND_STATE_H_
 
@@ -33,7 +36,16 @@ struct SendState {
   // SHA-256.
   std::uint64_t sentBytes = 0;
   Sha256Digest sentDigest{};
+  // The corrections file's first bytes, whole lines, whose corrections the
+  // server has of every report in the part above; none in a state that an
+  // earlier version wrote.
+  std::uint64_t correctionsBytes = 0;
+  Sha256Digest correctionsDigest{};
 };
+
+// The whole lines at the start of the corrections file's bytes, as a state
+// keeps them.
+void setCorrectionsPart(std::string_view corrections, SendState* state);
 
 // The state as its file holds it, and back; false with the reason when the
 // text is not a state.
@@ -78,9 +90,14 @@ struct SendStart {
   // Why the file cannot be read again from its start, when it cannot: the
   // send then stops before it begins.
   std::string error;
+  // The corrections the server has of the reports before `from`: the
+  // file's first `correctionsSeen` bytes (0 when the state names none or
+  // the file no longer starts with them).
+  std::uint64_t correctionsSeen = 0;
 };
 SendStart startOfSend(InputFile& file, const std::string& server,
-                      const std::string& statePath);
+                      const std::string& statePath,
+                      std::string_view corrections = std::string_view());
 
 // Between the report file and the reader: hands the bytes on as they are
 // read, and hashes those from the start's end on as the part that the
@@ -125,6 +142,9 @@ class SentPart : public ExportFormat, public BundleSink {
   // grows.
   SentPart(std::uint64_t from, const SplitCounts& counts, BundleSink& sender,
            SentBytes* bytes = nullptr);
+  // A report before the start is sent again when a line of the corrections
+  // file from the offset on is about it (a new correction, or a withdrawal).
+  void resendCorrectedFrom(std::uint64_t offset);
   // The format that makes the Bundles, which hands them back to take().
   void setFormat(ExportFormat& format);
 
@@ -141,6 +161,12 @@ class SentPart : public ExportFormat, public BundleSink {
   std::uint64_t confirmedEnd(std::uint64_t bytesRead) const;
   // The reports left out as sent before.
   std::uint64_t skipped() const { return skipped_; }
+  // The reports before the start sent again for their corrections, and
+  // whether the server confirmed each of them.
+  std::uint64_t resent() const { return resent_; }
+  bool resentConfirmed() const {
+    return !resentFailed_ && resentWaiting_.empty();
+  }
   // Whether what was read ends in damage, and where that damage begins.
   bool endsInDamage() const { return endsInDamage_; }
   std::uint64_t damageFrom() const { return damageFrom_; }
@@ -150,7 +176,12 @@ class SentPart : public ExportFormat, public BundleSink {
   void noteConfirmed();
   // Hands a report after the start on to the format by `pass`.
   template <typename Pass>
-  void pass(const ReadReport& report, Pass pass);
+  void pass(const ReadReport& report, const Amendments* amendments, Pass pass);
+  // Sends a report before the start again, for a new correction of it.
+  template <typename Pass>
+  void resend(const ReadReport& report, Pass pass);
+  // Whether a report before the start has a correction the server lacks.
+  bool newlyCorrected(const Amendments* amendments) const;
   struct Pending {
     std::uint64_t number;
     std::uint64_t offset;
@@ -161,6 +192,12 @@ class SentPart : public ExportFormat, public BundleSink {
   SentBytes* bytes_;
   ExportFormat* format_ = nullptr;
   std::uint64_t skipped_ = 0;
+  bool resendCorrected_ = false;
+  std::uint64_t correctionsSeen_ = 0;
+  std::uint64_t resent_ = 0;
+  bool resentFailed_ = false;
+  // The reports sent again that no confirmed Bundle has held yet.
+  std::deque<std::uint64_t> resentWaiting_;
   // Reports handed on but not yet in a confirmed Bundle, in file order.
   std::deque<Pending> pending_;
   // A report that no Bundle will hold (left out as too large).
