@@ -6,10 +6,12 @@
 # with --state: it sends again, of the reports sent before, exactly those
 # that a new correction is about, and a state without the corrections'
 # digest (an earlier version's) has them all sent once.
-#   corrections_fhir.sh LF|CRLF TESTS_DIR -- EXPORTER...
+#   corrections_fhir.sh LF|CRLF TESTS_DIR LOCK_HOLDER -- EXPORTER...
+# LOCK_HOLDER runs behind the exporter's emulator.
 here=$(dirname "$0")
 . "$here/lib.sh"
 parse_program "$@"
+holder=("${program[@]:0:${#program[@]}-1}" "$3")
 transcripts=$(cd "$2" && pwd)/transcripts
 need_node_package "$here/fhir" @medplum/fhir-router "the FHIR server"
 
@@ -86,10 +88,29 @@ expect_held "its score final again" Observation \
   "identifier=urn:voruvezirud:report-score-sha256|$severe" "[o['status'] for o in r]" "['final']"
 expect_held "still each response once" QuestionnaireResponse "_count=100" "len(r)" 4
 send "nothing new again" 0
+# A correction written while a send waits for the state (another send holds
+# it) is one that this send reads: it is sent, and the next send has it.
+hold_lock "$run" state.lock || exit 1
+logged=$(wc -l <"$work/server.err")
+(cd "$run" && "${program[@]}" --format fhir --send "$base" --state state) >/dev/null 2>"$work/waited" 4>&- &
+waiter=$!
+for ((tries = 0; tries < 1200; tries++)); do
+  grep -q "waiting for another send" "$work/waited" && break
+  sleep 0.05
+done
+correct last-name "report:${carl:0:12}" Dahlberg
+exec 4>&-
+wait "$waiter"; waited_status=$?
+check "a send that waited: status 0 (got $waited_status)" [ "$waited_status" -eq 0 ] || cat "$work/waited"
+wait "$holder_pid"
+check "a send that waited sent the correction written meanwhile" grep -q "1 report sent before were sent again" "$work/waited" ||
+  cat "$work/waited"
+check "Carl's response updated" [ "$(versions "$carl")" = 2 ]
+send "nothing new after the wait" 0
 # An earlier version's state names the part sent but no corrections: each
 # corrected report sent before is sent once, and then no more.
 head -n 4 "$run/state" >"$work/state" && cat "$work/state" >"$run/state"
-send "an earlier version's state" 3
+send "an earlier version's state" 4
 send "after an earlier version's state" 0
 expect_held "and still each response once" QuestionnaireResponse "_count=100" "len(r)" 4
 

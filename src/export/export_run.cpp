@@ -343,6 +343,25 @@ int lockStateFor(const Options& options, std::unique_ptr<LockFile>* lock,
   return 3;
 }
 
+// Reads the corrections file (none when missing and not given), refused
+// with its reason on standard error.
+bool readCorrections(const Options& options, CorrectionsFile* corrections,
+                     std::ostream& err) {
+  std::string reason;
+  if (!loadCorrections(
+          corrections->path, !options.corrections.empty(),
+          &corrections->corrections, &corrections->bytes, &reason, [&] {
+            err << messageLine(kExporterProgram, "",
+                               "waiting for a correction to " +
+                                   corrections->shownName + " to finish")
+                << std::flush;
+          })) {
+    fail(err, corrections->shownName, reason);
+    return false;
+  }
+  return true;
+}
+
 // The format's Bundles sent to --send's server.
 int sendBundles(const Options& options, const FormatEntry& entry,
                 InputFile& input, const WordDecoder& decoder,
@@ -368,6 +387,13 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   if (!options.state.empty()) {
     const int locked = lockStateFor(options, &lock, err);
     if (locked >= 0) return locked;
+    // Read again under the lock: the send that held it may have sent
+    // corrections written while this one waited, which its state names.
+    CorrectionsFile again;
+    again.path = corrections.path;
+    again.shownName = corrections.shownName;
+    if (!readCorrections(options, &again, err)) return 2;
+    corrections = std::move(again);
   }
   FhirSender sender(
       *client, *credentials, options.send, err, standardErrorIsTerminal(),
@@ -519,16 +545,7 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
   if (sameFile(options.output, corrections.path)) {
     return fail(err, outputName(options), "is the corrections file being read");
   }
-  if (!loadCorrections(
-          corrections.path, !options.corrections.empty(),
-          &corrections.corrections, &corrections.bytes, &reason, [&] {
-            err << messageLine(kExporterProgram, "",
-                               "waiting for a correction to " +
-                                   corrections.shownName + " to finish")
-                << std::flush;
-          })) {
-    return fail(err, corrections.shownName, reason);
-  }
+  if (!readCorrections(options, &corrections, err)) return 2;
   // Each destination's run, in Destination's order: the format is the
   // registry's.
   using Run = int (*)(const Options&, const FormatEntry&, InputFile&,
