@@ -60,6 +60,19 @@ struct Case {
   bool endsInDamage = false;
 };
 
+// A server that takes every Bundle but one, and keeps the reports taken.
+struct RefusingServer : BundleSink {
+  bool take(const Bundle& bundle) override {
+    if (bundle.number == refuse) return false;
+    for (const BundledReport& report : bundle.reports) {
+      sent.push_back(report.number);
+    }
+    return true;
+  }
+  std::uint64_t refuse = 0;
+  std::vector<std::uint64_t> sent;
+};
+
 TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
   const std::vector<Case> cases = {
       {"all confirmed", 0, 0, 0, false, 10500, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
@@ -146,17 +159,7 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
       copy.end = 10900;
       reports.push_back(copy);
     }
-    struct Server : BundleSink {
-      bool take(const Bundle& bundle) override {
-        if (bundle.number == refuse) return false;
-        for (const BundledReport& report : bundle.reports) {
-          sent.push_back(report.number);
-        }
-        return true;
-      }
-      std::uint64_t refuse = 0;
-      std::vector<std::uint64_t> sent;
-    } server;
+    RefusingServer server;
     server.refuse = c.refuse;
     SplitCounts counts;
     SentPart part(c.from, counts, server);
@@ -185,19 +188,6 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
     EXPECT_EQ(named, c.tooLarge > 0 ? 1 : 0) << c.name;
   }
 }
-
-// A server that takes every Bundle but one, and keeps the reports taken.
-struct RefusingServer : BundleSink {
-  bool take(const Bundle& bundle) override {
-    if (bundle.number == refuse) return false;
-    for (const BundledReport& report : bundle.reports) {
-      sent.push_back(report.number);
-    }
-    return true;
-  }
-  std::uint64_t refuse = 0;
-  std::vector<std::uint64_t> sent;
-};
 
 // Of the three reports before the start, the two that corrections from
 // byte 100 on are about are sent again (one corrected, one voided), the
