@@ -11,7 +11,7 @@
 namespace voruvezirud {
 namespace {
 
-class FhirFormat : public ExportFormat {
+class FhirFormat : public FhirEntriesFormat {
  public:
   explicit FhirFormat(std::ostream& out) : out_(out) {}
 
@@ -42,18 +42,6 @@ class FhirFormat : public ExportFormat {
     reports_.insert(report.digest);
     for (const std::string& what : entries_.leftOut())
       partlyWritten(report, what);
-  }
-
-  // A corrected report replaces what the server has; a voided one is sent
-  // as entered in error.
-  void addCorrected(const ReadReport& report,
-                    const Amendments& amendments) override {
-    entries_.setAmending(entryAmending(amendments));
-    add(report);
-    entries_.setAmending({});
-  }
-  void voided(const ReadReport& report, const Amendments& amendments) override {
-    addCorrected(report, amendments);
   }
 
   void finish(const ExportSummary&) override {
@@ -96,7 +84,6 @@ class FhirFormat : public ExportFormat {
   // Entries not yet written.
   std::string pending_;
   // The report at hand's entries.
-  FhirEntryMaker entries_;
   std::string text_;
 };
 

@@ -13,7 +13,7 @@ constexpr char kEntriesOpen[] = ",\"entry\":[\n";
 constexpr char kEntriesClose[] = "\n]}\n";
 constexpr char kEntrySeparator[] = ",\n";
 
-class SplitFhirFormat : public ExportFormat {
+class SplitFhirFormat : public FhirEntriesFormat {
  public:
   SplitFhirFormat(const BundleLimits& limits, BundleSink& sink,
                   SplitCounts& counts)
@@ -74,18 +74,6 @@ class SplitFhirFormat : public ExportFormat {
     for (const std::string& what : entries_.leftOut()) {
       partlyWritten(report, what);
     }
-  }
-
-  // A corrected report replaces what the server has; a voided one is sent
-  // as entered in error.
-  void addCorrected(const ReadReport& report,
-                    const Amendments& amendments) override {
-    entries_.setAmending(entryAmending(amendments));
-    add(report);
-    entries_.setAmending({});
-  }
-  void voided(const ReadReport& report, const Amendments& amendments) override {
-    addCorrected(report, amendments);
   }
 
   void finish(const ExportSummary&) override {
@@ -160,7 +148,6 @@ class SplitFhirFormat : public ExportFormat {
   const BundleLimits limits_;
   BundleSink& sink_;
   SplitCounts& counts_;
-  FhirEntryMaker entries_;
   DigestSet reports_;
   // The clients whose Patient the Bundle at hand holds, and those of all
   // Bundles so far.

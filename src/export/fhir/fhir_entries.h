@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/base/corrections.h"
+#include "export/base/format.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
@@ -82,6 +83,24 @@ class FhirEntryMaker {
   std::string* text_ = nullptr;
   EntryAmending amending_;
   std::vector<std::string> left_;
+};
+
+// A format made of FHIR entries: a corrected report replaces what the
+// server has, and a voided one is sent as entered in error.
+class FhirEntriesFormat : public ExportFormat {
+ public:
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override {
+    entries_.setAmending(entryAmending(amendments));
+    add(report);
+    entries_.setAmending({});
+  }
+  void voided(const ReadReport& report, const Amendments& amendments) override {
+    addCorrected(report, amendments);
+  }
+
+ protected:
+  FhirEntryMaker entries_;
 };
 
 }  // namespace voruvezirud
