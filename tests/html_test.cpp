@@ -493,7 +493,8 @@ TEST(HtmlPage, IncompleteInterviewIsNoPointOfTheCourse) {
   EXPECT_NE(page.find("<span role=\"cell\">2 (partial count)</span><span "
                       "role=\"cell\">incomplete: 3 of 11 answered</span><span "
                       "role=\"cell\" class=\"answers\">y y n - - - - - - - "
-                      "-</span><span role=\"cell\">2</span>"),
+                      "-</span><span role=\"cell\">2, key "
+                      "<code>000000000000</code></span>"),
             std::string::npos)
       << page;
   // Nothing typed after the names: no birth date, no answer, and no "0, none".
@@ -710,7 +711,8 @@ const ClientCase kClientCases[] = {
      kNew | kSameDay,
      ". 7, severe, 01/03/2026. 6 weeks. Seen 01/03/2026. Due 30/05/2026. "
      "Episode from 01/02/2026, baseline 5. Scores of 01/03/2026: 5, 7 (no "
-     "trend). 19 days since it."},
+     "trend). 19 days since it<span class=\"mend-link\">. <a "
+     "href=\"#c-8d68e6911477-mend\">"},
     {"seven months at none or craving, then 7, is a relapse",
      {{"01/06/2025", "6"},
       {"01/07/2025", "0"},
@@ -828,26 +830,31 @@ const ClientCase kClientCases[] = {
      kNew | kImplausibleDate,
      ". 3, mild, 01/03/2026. 2 weeks. Seen 01/03/2026. Due 30/05/2026. Episode "
      "from 01/03/2026, baseline 3. 19 days since it. Also 9, severe, typed "
-     "<bdi>31/02/2026</bdi>: implausible.</li>"},
+     "<bdi>31/02/2026</bdi>: implausible<span class=\"mend-link\">. <a "
+     "href=\"#c-8d68e6911477-mend\">How to mend the record</a></span>.</li>"},
     {"a severe 8 typed in 2062 stays on the row beside the mild 2",
      {{"02/03/2026", "2"}, {"10/03/2062", "8"}},
      kGroupCheckRecord,
      kNew | kImplausibleDate,
      ". 2, mild, 02/03/2026. 2 weeks. Seen 02/03/2026. Due 31/05/2026. Episode "
      "from 02/03/2026, baseline 2. 18 days since it. Also 8, severe, typed "
-     "10/03/2062: implausible.</li>"},
+     "10/03/2062: implausible<span class=\"mend-link\">. <a "
+     "href=\"#c-8d68e6911477-mend\">How to mend the record</a></span>.</li>"},
     {"a date not typed DD/MM/YYYY is no contact, and the record is checked",
      {{"01/12/2025", "3"}, {"5/1/2026", "3"}},
      kGroupCheckRecord,
      kOverdue | kImplausibleDate,
      "Due 01/03/2026. Episode from 01/12/2025, baseline 3. 109 days since it. "
-     "Also 3, mild, typed <bdi>5/1/2026</bdi>: implausible."},
+     "Also 3, mild, typed <bdi>5/1/2026</bdi>: implausible<span "
+     "class=\"mend-link\">"},
     {"an only assessment of a client over 120 still counts, and falls due",
      {{"09/10/2025", "8"}},
      kGroupOverdue,
      kOverdue | kDoubtfulBirth,
      ". 8, severe, 09/10/2025. 23 weeks. Seen 09/10/2025. Due 07/01/2026. "
-     "Episode from 09/10/2025, baseline 8. 162 days since it. Born "
+     "Episode from 09/10/2025, baseline 8. 162 days since it<span "
+     "class=\"mend-link\">. <a "
+     "href=\"#c-cdd11d5e3481-mend\">How to mend the record</a></span>. Born "
      "<bdi>01/01/1890</bdi>.",
      "01/01/1890"},
     {"a client born this year still has its score counted",
@@ -855,7 +862,9 @@ const ClientCase kClientCases[] = {
      kGroupNew,
      kNew | kDoubtfulBirth,
      ". 7, severe, 01/03/2026. 2 weeks. Seen 01/03/2026. Due 30/05/2026. "
-     "Episode from 01/03/2026, baseline 7. 19 days since it. Born "
+     "Episode from 01/03/2026, baseline 7. 19 days since it<span "
+     "class=\"mend-link\">. <a "
+     "href=\"#c-cc67760152c6-mend\">How to mend the record</a></span>. Born "
      "<bdi>01/01/2026</bdi>.",
      "01/01/2026"},
     {"a birth date that is no calendar date is flagged",
@@ -1076,7 +1085,8 @@ TEST(HtmlPage, NamesakesPointToEachOther) {
   EXPECT_EQ(occurrences(page,
                         "<bdi>Berg</bdi>, <bdi>Maria</bdi>, born "
                         "<bdi>02/02/1980</bdi></a>"),
-            2U);  // the caseload's link and the other section's
+            3U);  // the caseload's link, and the other section's twice: its
+                  // note and its lines that mend the record
   EXPECT_EQ(occurrences(page,
                         "<b class=\"flags\">new, same name, other birth "
                         "date</b>"),

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "export/base/corrections.h"
 #include "export/base/format.h"
@@ -154,6 +155,18 @@ bool makeCorrection(const CorrectOptions& options, Correction* correction,
     if (const char* problem = fieldProblem(*text)) {
       *subject = name;
       *why = std::string("is ") + problem;
+      return false;
+    }
+  }
+  // A line copied from the page and run unedited names no one and no
+  // reason: refused, so that it writes nothing.
+  for (const auto& [name, text, placeholder] :
+       {std::tuple{"--by", &options.person, kPersonPlaceholder},
+        {"--reason", &options.reason, kReasonPlaceholder}}) {
+    if (*text == placeholder) {
+      *subject = name;
+      *why = std::string("is the page's placeholder '") + placeholder +
+             "': give the real one";
       return false;
     }
   }

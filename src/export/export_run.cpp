@@ -409,9 +409,12 @@ int sendBundles(const Options& options, const FormatEntry& entry,
 // The HTML page's date from --page-date, the environment or the clock;
 // false for a date that is not one (said on standard error), a usage error
 // whether the option or the variable that stands for it gave it.
-bool pageSettings(const Options& options, PageSettings& settings,
-                  std::ostream& err) {
+bool pageSettings(const Options& options, const CorrectionsFile& corrections,
+                  PageSettings& settings, std::ostream& err) {
   settings.overdueDays = options.overdueDays;
+  settings.reportFile = options.file;
+  settings.correctionsFile = options.corrections;
+  settings.correctionsName = corrections.shownName;
   const char* variable = std::getenv(kPageDateVariable);
   const std::string typed = !options.pageDate.empty() ? options.pageDate
                             : variable != nullptr     ? variable
@@ -455,7 +458,8 @@ int writeExport(const Options& options, const FormatEntry& entry,
   std::ostream toStandardOutput(&standardOutput);
   FormatSettings settings;
   settings.out = file ? &file->stream() : &toStandardOutput;
-  if (entry.datesPage && !pageSettings(options, settings.page, err)) {
+  if (entry.datesPage &&
+      !pageSettings(options, corrections, settings.page, err)) {
     return kUsageStatus;
   }
   const std::unique_ptr<ExportFormat> format = entry.make(settings);

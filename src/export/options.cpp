@@ -41,7 +41,7 @@ const FormatEntry kFormats[6] = {
     {"fhir", Destination::kStream, fhirFormat, sha256},
     {"fhir", Destination::kFolder, splitFhirFormat, sha256},
     {"fhir", Destination::kServer, splitFhirFormat, sha256},
-    {"html", Destination::kStream, htmlFormat, nullptr, true},
+    {"html", Destination::kStream, htmlFormat, sha256, true},
 };
 
 const FormatEntry* findFormat(const std::string& name,

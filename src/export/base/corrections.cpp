@@ -306,7 +306,11 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
     if (line.kind->action == CorrectionAction::kVoid) {
       amendments.voided = &line;
     } else {
-      amendments.by[static_cast<std::size_t>(line.kind->field)] = &line;
+      const auto field = static_cast<std::size_t>(line.kind->field);
+      if (amendments.by[field] != nullptr) {
+        amendments.overruled[field].push_back(amendments.by[field]);
+      }
+      amendments.by[field] = &line;
     }
   }
   return amendments;

@@ -24,6 +24,15 @@ inline constexpr std::size_t kMaxCorrectionLineBytes = 64 * 1024;
 // The hex digits of a report's or record's key.
 inline constexpr std::size_t kKeyDigits = 12;
 
+// What the page's suggested correct lines hold in place of what only the
+// clinician knows: who asks, why, the date, and a file whose name cannot be
+// quoted alike for every shell. The correct command refuses the person and
+// the reason left as they are, so that a line run unedited writes nothing.
+inline constexpr char kPersonPlaceholder[] = "YOUR NAME";
+inline constexpr char kReasonPlaceholder[] = "REASON";
+inline constexpr char kDatePlaceholder[] = "DD/MM/YYYY";
+inline constexpr char kFilePlaceholder[] = "FILE";
+
 // The report's fields that a correction can mend, in the order of the
 // report's first line.
 enum class CorrectedField {
@@ -95,6 +104,9 @@ struct BadCorrection {
 struct Amendments {
   std::array<const Correction*, kCorrectedFieldCount> by{};
   std::array<std::string, kCorrectedFieldCount> typed;
+  // For each field, the earlier lines that the one holding holds over, in
+  // file order, so that the page can say which holds.
+  std::array<std::vector<const Correction*>, kCorrectedFieldCount> overruled;
   const Correction* voided = nullptr;
   // A withdrawn line named the report: what was sent of it may be the
   // correction's, and is sent again as the report now stands.

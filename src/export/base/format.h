@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "export/base/corrections.h"
+#include "report/report.h"
 #include "report/report_reader.h"
 
 namespace voruvezirud {
@@ -120,6 +121,14 @@ struct PageSettings {
   // A client whose latest assessment is older than this many days is
   // overdue for a reassessment.
   int overdueDays = 90;
+  // The report file as the exporter was given it ("-" for standard input),
+  // and the corrections file when one was given: the page's suggested
+  // correct lines name them so.
+  std::string reportFile = kReportFileName;
+  std::string correctionsFile;
+  // The corrections file as messages name it, which the page names beside
+  // each correction's line number.
+  std::string correctionsName = std::string(kReportFileName) + ".corrections";
 };
 
 // The environment variable that fixes the page's date (DD/MM/YYYY) when

@@ -268,6 +268,10 @@ void writeCaseloadRow(Page& page, const History& history,
   }
   writeDoubtful(page, history, course);
   writeOthers(page, history, client);
+  if ((course.flags & kRecordFlags) != 0) {
+    page << "<span class=\"mend-link\">. <a href=\"#" << client.anchor
+         << "-mend\">How to mend the record</a></span>";
+  }
   // The birth date where it is in doubt; a namesake's is in its link.
   if ((course.flags & kDoubtfulBirth) != 0) {
     page << ". ";

@@ -50,6 +50,13 @@ std::string anchorOf(const ReportDigest& digest) {
   return anchor;
 }
 
+// The first 48 bits of a digest: a key's 12 hex digits, as a number.
+std::uint64_t keyBits(const ReportDigest& digest) {
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < 6; ++k) key = key << 8u | digest[k];
+  return key;
+}
+
 // The words of a client's identity as the file holds them: first name,
 // last name and birth date, each a netstring ("4:Anna,").
 std::array<std::string_view, 3> rawWords(std::string_view identity) {
@@ -190,6 +197,18 @@ int criteriaMet(const Assessment& a) {
 
 bool complete(const Assessment& a) { return a.answered == kCriterionCount; }
 
+std::string keyText(std::uint64_t key) {
+  std::string text(kKeyDigits, '0');
+  for (std::size_t k = kKeyDigits; k-- > 0; key >>= 4u) {
+    text[k] = hexDigit(static_cast<unsigned>(key & 0xFu));
+  }
+  return text;
+}
+
+std::string clientKey(const Client& client) {
+  return client.anchor.substr(2, kKeyDigits);
+}
+
 const std::string& firstNameOf(const Identity& id) { return std::get<0>(id); }
 const std::string& lastNameOf(const Identity& id) { return std::get<1>(id); }
 const std::string& bornOf(const Identity& id) { return std::get<2>(id); }
@@ -295,6 +314,7 @@ const Assessment& History::add(const ReadReport& report) {
   a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
   a.consistent = report.consistent;
   a.answers = record.answers;
+  a.key = keyBits(report.digest);
   a.doubts = dateDoubts(a.date, settings_.date);
   // An age is judged at a plausible assessment date only: a typo of 2099
   // does not make the birth date doubtful.
@@ -305,6 +325,46 @@ const Assessment& History::add(const ReadReport& report) {
       static_cast<std::uint32_t>(assessments_.size()));
   assessments_.push_back(a);
   return assessments_.back();
+}
+
+void History::mend(const Amendments& amendments) {
+  Assessment& a = assessments_.back();
+  std::vector<FieldMend>& mends = clients_[a.client].mends;
+  for (std::size_t k = 0; k < kCorrectedFieldCount; ++k) {
+    const Correction* holds = amendments.by[k];
+    if (holds == nullptr) continue;
+    a.mended |= static_cast<std::uint8_t>(1u << k);
+    // One entry per line and the lines it holds over: a record's line
+    // mends all its reports alike, and copies of a report share theirs.
+    auto same =
+        std::find_if(mends.begin(), mends.end(), [&](const FieldMend& m) {
+          return m.holds == holds && m.overruled == amendments.overruled[k];
+        });
+    if (same == mends.end()) {
+      FieldMend mend;
+      mend.field = static_cast<CorrectedField>(k);
+      mend.holds = holds;
+      mend.overruled = amendments.overruled[k];
+      mend.typed = amendments.typed[k];
+      same = mends.insert(mends.end(), std::move(mend));
+    }
+    if (!holds->client) same->reports.push_back(a.number);
+  }
+}
+
+void History::addVoided(const ReadReport& report,
+                        const Amendments& amendments) {
+  const AssessmentRecord& record = report.record;
+  VoidedReport v;
+  v.number = report.number;
+  v.key = keyBits(report.digest);
+  v.client = sha256(report.clientIdentity);
+  v.date = record.todaysDate;
+  v.identity = Identity(record.firstName, record.lastName, record.dateOfBirth);
+  v.score = record.yesTally;
+  v.answers = record.answers;
+  v.line = amendments.voided;
+  voided_.push_back(std::move(v));
 }
 
 std::uint32_t History::clientIndex(const ReadReport& report) {
@@ -339,6 +399,14 @@ void History::finish() {
       client.anchor = base + "-" + std::to_string(k);
     }
     makeCourse(client);
+  }
+  for (std::uint32_t v = 0; v < voided_.size(); ++v) {
+    const auto found = identities_.find(voided_[v].client);
+    if (found == identities_.end()) {
+      voidedAlone_.push_back(v);
+    } else {
+      clients_[found->second].voided.push_back(v);
+    }
   }
   orderCaseload();
 }

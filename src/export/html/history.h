@@ -18,6 +18,12 @@
 
 namespace voruvezirud {
 
+// A client's names and birth date, as shown. Who a client is goes by the
+// report's identity as the file holds it, as for FHIR's Patient, so that a
+// byte that is not valid in the encoding and the text that names it are two
+// clients.
+using Identity = std::tuple<std::string, std::string, std::string>;
+
 // The few numbers of one report that the page shows.
 struct Assessment {
   std::uint64_t number = 0;
@@ -45,7 +51,42 @@ struct Assessment {
   std::uint8_t birthDoubts = 0;
   // Each criterion's answer as typed, one byte each.
   std::array<char, kCriterionCount> answers{};
+  // The report key's 48 bits (the first 12 hex digits of its digest).
+  std::uint64_t key = 0;
+  // Bit k stands for the CorrectedField k that a correction mends.
+  std::uint8_t mended = 0;
 };
+
+// A corrected field of a client's reports, as the client's section shows
+// it: the line that holds, the earlier lines it holds over, the value as
+// typed, and, for a line that names reports rather than the record, the
+// reports it mends. The lines are the run's corrections', which outlive the
+// page.
+struct FieldMend {
+  CorrectedField field = CorrectedField::kAssessmentDate;
+  const Correction* holds = nullptr;
+  std::vector<const Correction*> overruled;
+  std::string typed;
+  std::vector<std::uint64_t> reports;
+};
+
+// A report that the corrections void: in no course and no count, but shown
+// struck through on its record's section with the line that voids it.
+struct VoidedReport {
+  std::uint64_t number = 0;
+  std::uint64_t key = 0;
+  ReportDigest client{};
+  // As typed: the assessment date, and the names and birth date for a
+  // record that has no other report.
+  std::string date;
+  Identity identity;
+  int score = 0;
+  std::array<char, kCriterionCount> answers{};
+  const Correction* line = nullptr;
+};
+
+// The 12 hex digits of a report's or record's key.
+std::string keyText(std::uint64_t key);
 
 // Why an assessment's dates are implausible, as bits of Assessment::doubts
 // (the assessment date) and Assessment::birthDoubts (the birth date).
@@ -66,12 +107,6 @@ constexpr std::uint32_t kYoungestAge = 10;
 // An incomplete interview's count of 'y' answers is no score: it is shown as
 // a partial count, and counted, drawn and compared as no severity.
 bool complete(const Assessment& a);
-
-// A client's names and birth date, as shown. Who a client is goes by the
-// report's identity as the file holds it, as for FHIR's Patient, so that a
-// byte that is not valid in the encoding and the text that names it are two
-// clients.
-using Identity = std::tuple<std::string, std::string, std::string>;
 
 // What a client's caseload row flags, as bits of Course::flags, in the
 // order the row lists them: the safety alerts first.
@@ -103,6 +138,11 @@ constexpr int kCaseFlagCount = 15;
 // that the record may have wrong.
 constexpr std::uint32_t kMisleadingRecord =
     kPossibleDuplicate | kImplausibleDate | kSameDay;
+
+// The flags of a record that a correction mends, each of which the page
+// offers the correct lines for.
+constexpr std::uint32_t kRecordFlags = kPossibleDuplicate | kImplausibleDate |
+                                       kDoubtfulBirth | kSameName | kSameDay;
 
 // The caseload's groups, in the order the page shows them: a client is in
 // the first whose rule it meets, so that those who need a decision come
@@ -198,7 +238,15 @@ struct Client {
   // The bytes of its first name, last name and birth date that were not
   // valid UTF-8, as the page boxes them.
   std::array<StrayBytes, 3> stray;
+  // What corrections mend in its reports, and its voided reports (indices
+  // into History::voided()), in file order.
+  std::vector<FieldMend> mends;
+  std::vector<std::uint32_t> voided;
 };
+
+// The 12 hex digits of the client's record key (its identity's digest),
+// which its anchor starts with.
+std::string clientKey(const Client& client);
 
 const std::string& firstNameOf(const Identity& id);
 const std::string& lastNameOf(const Identity& id);
@@ -253,6 +301,10 @@ class History {
 
   // Keeps the report's few numbers and returns them.
   const Assessment& add(const ReadReport& report);
+  // Notes what the corrections mend in the report just added.
+  void mend(const Amendments& amendments);
+  // Keeps a voided report, for its record's section.
+  void addVoided(const ReadReport& report, const Amendments& amendments);
   // Clients by name, and each one's assessments by date, the undated last;
   // then each client's course and flags, and the caseload's order.
   void finish();
@@ -279,6 +331,10 @@ class History {
   const std::string& undatedText(const Assessment& a) const {
     return undatedTexts_[a.typedDate];
   }
+  const std::vector<VoidedReport>& voided() const { return voided_; }
+  // The voided reports of records that have no other report, which have no
+  // section: indices into voided().
+  const std::vector<std::uint32_t>& voidedAlone() const { return voidedAlone_; }
 
  private:
   std::uint32_t clientIndex(const ReadReport& report);
@@ -315,6 +371,8 @@ class History {
   std::vector<std::vector<std::uint32_t>> duplicates_;
   std::vector<std::vector<std::uint32_t>> namesakes_;
   std::vector<std::string> undatedTexts_;
+  std::vector<VoidedReport> voided_;
+  std::vector<std::uint32_t> voidedAlone_;
 };
 
 }  // namespace voruvezirud

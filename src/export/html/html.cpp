@@ -33,6 +33,19 @@ class HtmlFormat : public ExportFormat {
     }
   }
 
+  // The corrected words count, as for every format; the client's section
+  // shows what was typed and the lines that mend it.
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override {
+    add(report);
+    history_.mend(amendments);
+  }
+
+  // In no count, but struck through on its record's section.
+  void voided(const ReadReport& report, const Amendments& amendments) override {
+    history_.addVoided(report, amendments);
+  }
+
   void problem(const SourcePlace& place, const std::string& sentence) override {
     addProblem(place, sentence);
     problems_ += "</td></tr>\n";

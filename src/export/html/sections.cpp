@@ -15,6 +15,7 @@
 #include "export/html/caseload.h"
 #include "export/html/chart.h"
 #include "export/html/client_words.h"
+#include "export/html/corrected.h"
 #include "platform/text.h"
 #include "report/scoring.h"
 
@@ -40,7 +41,9 @@ constexpr const char* kMonthNames[] = {
 // flags in boxes of fixed widths, so that its values line up in columns
 // under a heading line that screen readers skip (each value is named in
 // the line); elsewhere, and in print, it wraps as a sentence. Its lines
-// are laid out only near the window, as the client sections are. The histories
+// are laid out only near the window, as the client sections are. The lines
+// that mend a record select whole at a click, for a copy, and are left out
+// of the print, which is read rather than copied from. The histories
 // are ARIA tables that the style lays out as tables; in print their layout is
 // fixed by the column headings, so that the row under them with the client's
 // name runs across the table.
@@ -102,11 +105,15 @@ constexpr char kStyle[] =
     ".client{border-top:2px solid #555;margin-top:1.5rem;"
     "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
     ".change{font-weight:bold}\n"
+    "code,var{font-family:\"DejaVu Sans Mono\",Consolas,monospace}"
+    ".mend-line{user-select:all;overflow-wrap:anywhere}"
+    ".mend li{margin:.3rem 0}.voided{color:#4a4a4a}\n"
     "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
     "th,td,.history .tr>*{padding:.1rem .2rem}.history{font-size:.8125rem}}\n"
     "@media print{body{max-width:none;padding:0;font-size:10pt}"
     "a{color:inherit;text-decoration:none}"
-    ".skip,.index,.back,.rules{display:none}.wide{overflow:visible}"
+    ".skip,.index,.back,.rules,.mend,.mend-link{display:none}"
+    ".wide{overflow:visible}"
     ".client{content-visibility:visible;break-inside:avoid;"
     "page-break-inside:avoid}"
     ".caseload{font-size:8pt}.caseload li{padding:0 0 .1rem 1.5em;border:0;"
@@ -214,6 +221,7 @@ class Sections {
       page_ << ": each is shown on its client's line, flagged, but left out "
                "of the course and the span above.</strong></p>\n";
     }
+    writeVoidedSummary(page_, history_, summary);
   }
 
   // The problems' counts at the top, where they cannot be missed; the
@@ -455,8 +463,11 @@ class Sections {
       page_ << ".</span>";
     }
     page_ << "</p>\n";
+    writeClientKey(page_, client);
+    writeMends(page_, history_, client);
     writeDuplicates(client);
     writeNamesakes(client);
+    writeMendLines(page_, history_, client);
     writeRemission(client.course);
     page_ << "<div class=\"pair\">\n";
     writeAssessments(client);
@@ -644,6 +655,10 @@ class Sections {
       const Assessment& a = history_.assessments()[k];
       page_ << "<div class=\"tr\" role=\"row\"><span role=\"cell\">";
       writeDate(page_, history_, a);
+      if ((a.mended &
+           1u << static_cast<unsigned>(CorrectedField::kAssessmentDate)) != 0) {
+        page_ << " (corrected)";
+      }
       for (const std::string& phrase :
            doubtPhrases(a, a.date == 0 ? history_.undatedText(a) : "",
                         bornOf(client.identity), settings().date)) {
@@ -660,9 +675,11 @@ class Sections {
       }
       page_ << (a.consistent ? "" : " (inconsistent)")
             << "</span><span role=\"cell\" class=\"answers\">" << answerList(a)
-            << "</span><span role=\"cell\">" << std::to_string(a.number)
-            << "</span></div>\n";
+            << "</span><span role=\"cell\">";
+      writeReportCell(page_, a.number, a.key);
+      page_ << "</span></div>\n";
     }
+    writeVoidedRows(page_, history_, client);
     page_ << "</div></div>\n";
   }
 
