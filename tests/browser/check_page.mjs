@@ -86,7 +86,7 @@ try {
         const flags = li.querySelector(':scope > b.flags');
         let rest = '';
         for (let n = (flags ?? li.querySelector(':scope > a')).nextSibling; n; n = n.nextSibling) rest += n.textContent;
-        const m = /^(?:\. Latest (?<latest>.*?): (?<partial>.*? \(partial count\)), (?<answered>incomplete: \d+ of \d+ answered)|\. (?<score>\d+), (?<severity>[^,]*), (?<date>\d\d\/\d\d\/\d{4})\.(?: Previous (?<previous>[^,.\s]+)[,.])?(?: baseline (?<baseline>[^,.\s]+)\.)?(?: (?<weeks>\d+ weeks?)\.)? Seen (?<contact>\d\d\/\d\d\/\d{4})\. Due (?<due>\d\d\/\d\d\/\d{4})\. Episode from (?<episode>\S+, baseline \d+)(?:\. (?<remission>(?:Mild|Moderate|Severe), in (?:early|sustained) remission: [\d.]+ \/ F[\d.]+(?: as of \d\d\/\d\d\/\d{4})?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. (?<days>\d+) days? since it)?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?(?:\. (?:Born (?<born>.*)|Birth date not given))?\.$/s
+        const m = /^(?:\. Latest (?<latest>.*?): (?<partial>.*? \(partial count\)), (?<answered>incomplete: \d+ of \d+ answered)|\. (?<score>\d+), (?<severity>[^,]*), (?<date>\d\d\/\d\d\/\d{4})\.(?: Previous (?<previous>[^,.\s]+)[,.])?(?: baseline (?<baseline>[^,.\s]+)\.)?(?: (?<weeks>\d+ weeks?)\.)? Seen (?<contact>\d\d\/\d\d\/\d{4})\. Due (?<due>\d\d\/\d\d\/\d{4})\. Episode from (?<episode>\S+, baseline \d+)(?:\. (?<remission>(?:Mild|Moderate|Severe), in (?:early|sustained) remission: [\d.]+ \/ F[\d.]+(?: as of \d\d\/\d\d\/\d{4})?))?(?<conflicts>(?:\. Scores of \S+: [^.]*? \(no trend\))*)(?:\. (?<days>\d+) days? since it)?)?(?<also>(?:\. Also .*?: implausible)*)(?:\. (?<others>Possibly the same person as .*?))?(?:\. (?<mend>How to mend the record))?(?:\. (?:Born (?<born>.*)|Birth date not given))?\.$/s
           .exec(rest.replace(/\s+/g, ' '))?.groups ?? {};
         const v = Object.fromEntries(Object.entries(m).map(([k, x]) => [k, x ?? '']));
         // The values as the checks name them: the severity with the
@@ -101,6 +101,15 @@ try {
           // person lead: each to a line of the caseload.
           othersLead: [...li.querySelectorAll(':scope > a[href$="-row"]')].every(
             (a) => document.getElementById(a.getAttribute('href').slice(1))?.closest('ul.caseload')),
+          // Where the link to the lines that mend the record leads: to a
+          // list of correct lines in the client's own section.
+          mendLeads: (() => {
+            const a = li.querySelector('.mend-link a');
+            if (!a) return null;
+            const block = document.getElementById(a.getAttribute('href').slice(1));
+            return Boolean(block?.closest('section.client') === target(li.querySelector('a'))
+                           && block.querySelectorAll('code.mend-line').length > 0);
+          })(),
           v,
           line: text(li),
           id: li.id,
@@ -158,8 +167,11 @@ try {
             (a) => [text(a), text(target(a)?.querySelector('h3'))]),
           remission: text(s.querySelector('p.remission')),
           rows: rows.map((tr) => text(tr)),
-          cells: rows.map((tr) => [...tr.children].map(text)),
-          numbers: rows.map((tr) => text(tr.children[4])),
+          // The last cell's report number in place of the whole cell, and
+          // the report keys apart.
+          cells: rows.map((tr) => [...tr.children].map((c, k) => (k === 4 ? /^\d+/.exec(text(c))?.[0] : text(c)))),
+          numbers: rows.map((tr) => /^\d+/.exec(text(tr.children[4]))?.[0]),
+          keys: rows.map((tr) => /, key ([0-9a-f]{12})$/.exec(text(tr.children[4]))?.[1]),
           charts: s.querySelectorAll('svg').length,
           role: svg?.getAttribute('role'),
           title: title?.localName === 'title' ? title.textContent : null,
@@ -249,6 +261,11 @@ try {
           got.v.others === want.others && got.othersLead, show([got.v.others, want.others, got.othersLead]));
     check(`${who}: each assessment of an implausible date, with its score and typed date`,
           got.v.also === want.also, `${show(got.v.also)} vs ${show(want.also)}`);
+    const toCheck = /possible duplicate|implausible date|doubtful birth date|same name|two interviews on one day/
+      .test(want.flags);
+    check(`${who}: a record to check links to the lines that mend it, and only such a record`,
+          toCheck ? got.v.mend !== '' && got.mendLeads === true : got.v.mend === '' && got.mendLeads === null,
+          show([got.v.mend, got.mendLeads]));
   });
   check('the number of clients due this week, above the caseload',
         seen.dueThisWeek === `${expected.dueThisWeek} client${expected.dueThisWeek === 1 ? ' is' : 's are'} due this week.`,
@@ -278,6 +295,7 @@ try {
           show(got.namesakes) === show(want.namesakes), show(got.namesakes));
     check(`${who}: a row per assessment, dated ones in date order and same-day ones in file order`,
           show(got.numbers) === show(want.numbers), show(got.numbers));
+    check(`${who}: each report's key beside its number`, got.keys.every((k) => k !== undefined), show(got.keys));
     check(`${who}: each assessment's eleven answers`, show(got.cells.map((c) => c[3])) === show(want.answers),
           show(got.cells.map((c) => c[3])));
     check(`${who}: inconsistent rows`,
@@ -586,10 +604,12 @@ try {
     if (!want.print || want.rowKeys.length === 0) return;
     const who = `client ${show(want.heading)} in print`;
     // The sheets that hold a row of the client's table: a line with the
-    // row's answers that ends in its report's number (a long date cell may
+    // row's answers that ends in its report's number and key,
+    // or the part of them before a line break (a long date cell may
     // take lines of its own).
     const on = sheets.map((s, k) => [k, want.rowKeys.filter(([, answers, number]) => s.split('\n').some(
-      (line) => line.includes(`${answers} `) && line.trimEnd().endsWith(` ${number}`))).length])
+      (line) => line.includes(`${answers} `) &&
+      new RegExp(`\\s${number}(?:,(?: key(?: [0-9a-f]{12})?)?)?$`).test(line.trimEnd()))).length])
       .filter(([, n]) => n > 0);
     check(`${who}: every row printed`, on.reduce((sum, [, n]) => sum + n, 0) === want.rowKeys.length, show(on));
     if (want.print === 'one sheet') {
