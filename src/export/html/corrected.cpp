@@ -243,9 +243,10 @@ void writeVoidedSummary(Page& page, const History& history,
 void writeMendLines(Page& page, const History& history, const Client& client) {
   if ((client.course.flags & kRecordFlags) == 0) return;
   page << "<div class=\"mend\" id=\"" << client.anchor
-       << "-mend\">\n<p>To mend the record, run the line that is true in the "
-          "folder the page was made in, with the placeholders in italics "
-          "filled in; the report file is never changed:</p>\n<ul>\n";
+       << "-mend\">\n<p>To mend the record, run the line that is true, with "
+          "the placeholders in italics filled in, from the folder the page "
+          "was made in (where the report file's name is one from there); "
+          "the report file is never changed:</p>\n<ul>\n";
   writeOthersLines(page, history, client);
   writeDateLines(page, history, client);
   writeSameDayLines(page, history, client);
