@@ -217,6 +217,25 @@ TEST(PageCorrections, TheSectionShowsTypedAndCorrectedAndTheVoidStruck) {
   EXPECT_EQ(page.find("-mend\""), std::string::npos);
 }
 
+// A line of one report's own mends that report alone: the section names the
+// record as typed, whichever of its reports comes first.
+TEST(PageCorrections, AReportsOwnLineLeavesItsRecordAsTyped) {
+  const std::vector<ReadReport> reports = {
+      reportOf("01/02/2026", "02/05/1980", 3, 1),
+      reportOf("01/03/2026", "02/05/1980", 3, 2)};
+  const std::string page = correctedPage(
+      reports,
+      correctionLine("birth-date", "report:" + keyOf(reports[0].digest),
+                     "20/05/1980", "this interview's own"));
+  EXPECT_NE(page.find("<p class=\"born\">Born <bdi>02/05/1980</bdi>."),
+            std::string::npos);
+  EXPECT_NE(
+      page.find("<li>The birth date of report 1: typed "
+                "<bdi>02/05/1980</bdi>, corrected to <bdi>20/05/1980</bdi>"),
+      std::string::npos)
+      << page;
+}
+
 // A record whose reports are all voided has no section, no line and no
 // count, and the page names its voided report at the top.
 TEST(PageCorrections, ARecordWhollyVoidedIsNamedAtTheTop) {

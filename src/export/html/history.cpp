@@ -57,6 +57,24 @@ std::uint64_t keyBits(const ReportDigest& digest) {
   return key;
 }
 
+// A word of a record as its section names it: the report's own, unless
+// a line of that report's alone mends it, which leaves the record as typed
+// or as the last line of the whole record's that it holds over mends it.
+const std::string& recordWord(const std::string& word,
+                              const Amendments* amendments,
+                              CorrectedField field) {
+  const auto k = static_cast<std::size_t>(field);
+  if (amendments == nullptr || amendments->by[k] == nullptr ||
+      amendments->by[k]->client) {
+    return word;
+  }
+  const std::string* shown = &amendments->typed[k];
+  for (const Correction* line : amendments->overruled[k]) {
+    if (line->client) shown = &line->value;
+  }
+  return *shown;
+}
+
 // The words of a client's identity as the file holds them: first name,
 // last name and birth date, each a netstring ("4:Anna,").
 std::array<std::string_view, 3> rawWords(std::string_view identity) {
@@ -294,11 +312,12 @@ std::uint32_t dateOfDay(std::int64_t day) {
   return static_cast<std::uint32_t>(y * 10000 + m * 100 + d);
 }
 
-const Assessment& History::add(const ReadReport& report) {
+const Assessment& History::add(const ReadReport& report,
+                               const Amendments* amendments) {
   const AssessmentRecord& record = report.record;
   Assessment a;
   a.number = report.number;
-  a.client = clientIndex(report);
+  a.client = clientIndex(report, amendments);
   a.date = dateNumber(record.todaysDate);
   if (a.date == 0) {
     a.typedDate = static_cast<std::uint32_t>(undatedTexts_.size());
@@ -367,7 +386,8 @@ void History::addVoided(const ReadReport& report,
   voided_.push_back(std::move(v));
 }
 
-std::uint32_t History::clientIndex(const ReadReport& report) {
+std::uint32_t History::clientIndex(const ReadReport& report,
+                                   const Amendments* amendments) {
   // Kept by its digest, so that a client's names are held once.
   const ReportDigest digest = sha256(report.clientIdentity);
   const auto found =
@@ -375,8 +395,10 @@ std::uint32_t History::clientIndex(const ReadReport& report) {
   if (found.second) {
     const AssessmentRecord& record = report.record;
     Client client;
-    client.identity =
-        Identity(record.firstName, record.lastName, record.dateOfBirth);
+    client.identity = Identity(
+        recordWord(record.firstName, amendments, CorrectedField::kFirstName),
+        recordWord(record.lastName, amendments, CorrectedField::kLastName),
+        recordWord(record.dateOfBirth, amendments, CorrectedField::kBirthDate));
     client.anchor = anchorOf(digest);
     const std::array<std::string_view, 3> raw = rawWords(report.clientIdentity);
     client.stray = {strayBytes(raw[0], record.firstName),

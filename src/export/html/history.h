@@ -299,8 +299,10 @@ class History {
  public:
   explicit History(const PageSettings& settings) : settings_(settings) {}
 
-  // Keeps the report's few numbers and returns them.
-  const Assessment& add(const ReadReport& report);
+  // Keeps the report's few numbers and returns them; a new client's words
+  // are the record's, which a line of one report's alone does not mend.
+  const Assessment& add(const ReadReport& report,
+                        const Amendments* amendments = nullptr);
   // Notes what the corrections mend in the report just added.
   void mend(const Amendments& amendments);
   // Keeps a voided report, for its record's section.
@@ -337,7 +339,8 @@ class History {
   const std::vector<std::uint32_t>& voidedAlone() const { return voidedAlone_; }
 
  private:
-  std::uint32_t clientIndex(const ReadReport& report);
+  std::uint32_t clientIndex(const ReadReport& report,
+                            const Amendments* amendments);
   void sortClients();
   void findDuplicates();
   // A group of clients of the same names split by birth date: those whose

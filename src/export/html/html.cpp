@@ -22,22 +22,13 @@ class HtmlFormat : public ExportFormat {
   HtmlFormat(std::ostream& out, const PageSettings& settings)
       : page_(out), history_(settings) {}
 
-  // Each implausible date is named as the report comes, with its place.
-  void add(const ReadReport& report) override {
-    const Assessment& a = history_.add(report);
-    if (a.doubts == 0 && a.birthDoubts == 0) return;
-    for (const std::string& phrase :
-         doubtPhrases(a, report.record.todaysDate, report.record.dateOfBirth,
-                      history_.settings().date)) {
-      warned(report, phrase);
-    }
-  }
+  void add(const ReadReport& report) override { take(report, nullptr); }
 
   // The corrected words count, as for every format; the client's section
   // shows what was typed and the lines that mend it.
   void addCorrected(const ReadReport& report,
                     const Amendments& amendments) override {
-    add(report);
+    take(report, &amendments);
     history_.mend(amendments);
   }
 
@@ -79,6 +70,17 @@ class HtmlFormat : public ExportFormat {
   }
 
  private:
+  // Each implausible date is named as the report comes, with its place.
+  void take(const ReadReport& report, const Amendments* amendments) {
+    const Assessment& a = history_.add(report, amendments);
+    if (a.doubts == 0 && a.birthDoubts == 0) return;
+    for (const std::string& phrase :
+         doubtPhrases(a, report.record.todaysDate, report.record.dateOfBirth,
+                      history_.settings().date)) {
+      warned(report, phrase);
+    }
+  }
+
   // A problem's row up to its client's cell.
   void addProblem(const SourcePlace& place, const std::string& sentence) {
     problems_ += "<tr><td class=\"n\">" + std::to_string(place.line) +
