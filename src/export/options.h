@@ -39,9 +39,9 @@ struct FormatEntry {
   const char* name;
   Destination destination;
   std::unique_ptr<ExportFormat> (*make)(const FormatSettings& settings);
-  // Set for the formats that identify reports by their digest; the others
-  // do without, as hashing every byte would cost them more than the rest of
-  // the run.
+  // Set for the formats that identify reports by their digest (the page
+  // shows each report's key); the others do without, as hashing every byte
+  // would cost them more than the rest of the run.
   DigestFunction digest = nullptr;
   // The format counts from the page's date (--page-date, or the
   // environment's), which is then read and checked.
