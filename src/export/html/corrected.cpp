@@ -95,7 +95,7 @@ void writePairLines(Page& page, const History& history, const Client& client,
   writeLinkName(page, *pair.keep);
   page << ": ";
   writeMendLine(page, history.settings(), {"merge", keep, away});
-  page << "; if two: ";
+  page << " If two people, say so: ";
   writeMendLine(page, history.settings(), {"distinct", keep, away});
   page << "</li>\n";
 }
@@ -157,9 +157,9 @@ void writeSameDayLines(Page& page, const History& history,
       const std::string target = "report:" + keyText(a.key);
       page << "<li>Report " << std::to_string(a.number) << " of "
            << typedForm(day) << ", score " << std::to_string(a.score)
-           << ": if it was entered in error, ";
+           << ". If it was entered in error: ";
       writeMendLine(page, history.settings(), {"void", target, ""});
-      page << "; if it is of another day, ";
+      page << " If it is of another day: ";
       writeMendLine(page, history.settings(),
                     {"assessment-date", target, "", true});
       page << "</li>\n";
