@@ -236,6 +236,28 @@ TEST(PageCorrections, AReportsOwnLineLeavesItsRecordAsTyped) {
       << page;
 }
 
+// A withdrawn line no longer holds, and the section says which line
+// withdrew it: the voided report is back in the course and the counts.
+TEST(PageCorrections, AWithdrawnLineIsNamedAndNoLongerHolds) {
+  const std::vector<ReadReport> reports = {
+      reportOf("01/02/2026", "02/05/1980", 3, 1),
+      reportOf("01/03/2026", "02/05/1980", 5, 2)};
+  const std::string key = keyOf(reports[1].digest);
+  const std::string page = correctedPage(
+      reports, correctionLine("void", "report:" + key, "", "not hers") +
+                   correctionLine("withdraw", "line:1", "", "it was hers"));
+  EXPECT_NE(page.find("<li>Line 1 (void report:" + key +
+                      ") no longer holds: line 2 withdraws it, by "
+                      "<bdi>Dr &lt;Ruth&gt; Ellis</bdi> (account "
+                      "<bdi>ruth</bdi>) on <bdi>04/01/2027</bdi>, line 2 of "
+                      "<bdi>etohdsmv.txt.corrections</bdi>, because: <bdi>it "
+                      "was hers</bdi>.</li>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<p>2 reports, assessed from"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"tr voided\""), std::string::npos);
+}
+
 // A record whose reports are all voided has no section, no line and no
 // count, and the page names its voided report at the top.
 TEST(PageCorrections, ARecordWhollyVoidedIsNamedAtTheTop) {

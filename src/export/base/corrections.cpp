@@ -300,6 +300,8 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
     noteNewest(lines_[withdrawn_[at] ? withdrawnBy_[at] : at], &amendments);
     if (withdrawn_[at]) {
       amendments.withdrawn = true;
+      amendments.withdrawnLines.emplace_back(&lines_[at],
+                                             &lines_[withdrawnBy_[at]]);
       continue;
     }
     const Correction& line = lines_[at];

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "report/report_reader.h"
@@ -111,6 +112,9 @@ struct Amendments {
   // A withdrawn line named the report: what was sent of it may be the
   // correction's, and is sent again as the report now stands.
   bool withdrawn = false;
+  // Each withdrawn line that named the report, with the line that
+  // withdraws it, in file order: the page says which no longer hold.
+  std::vector<std::pair<const Correction*, const Correction*>> withdrawnLines;
   // Where the last line that names the report starts (or withdraws one
   // that does) in the corrections file, when one does: a send that saw the
   // file up to there has sent what the lines make of it.

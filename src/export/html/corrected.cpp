@@ -55,6 +55,23 @@ void writeOverruled(Page& page, const FieldMend& mend) {
   page << ", which no longer hold" << (mend.overruled.size() == 1 ? "s." : ".");
 }
 
+// A line that a later one withdraws, which no longer holds: "Line 3
+// (void report:...) no longer holds: line 5 withdraws it, by ...".
+void writeWithdrawn(Page& page, const History& history, const Correction& line,
+                    const Correction& by) {
+  page << "<li>Line " << std::to_string(line.place.line) << " ("
+       << line.kind->name << " " << (line.client ? "client:" : "report:")
+       << line.key;
+  if (!line.value.empty()) {
+    page << " ";
+    page.escaped(line.value);
+  }
+  page << ") no longer holds: line " << std::to_string(by.place.line)
+       << " withdraws it, ";
+  writeWhoAndWhy(page, history.settings(), by);
+  page << ".</li>\n";
+}
+
 // A pair of records that may be one client: the lines that merge them into
 // the one with the later last assessment, or say they are two.
 struct Pair {
@@ -179,7 +196,7 @@ void writeReportCell(Page& page, std::uint64_t number, std::uint64_t key) {
 }
 
 void writeMends(Page& page, const History& history, const Client& client) {
-  if (client.mends.empty()) return;
+  if (client.mends.empty() && client.withdrawn.empty()) return;
   page << "<p>Corrected by the corrections file; the report file keeps the "
           "words as typed:</p>\n<ul class=\"mends\">\n";
   for (const FieldMend& mend : client.mends) {
@@ -194,6 +211,8 @@ void writeMends(Page& page, const History& history, const Client& client) {
     writeOverruled(page, mend);
     page << "</li>\n";
   }
+  for (const auto& [line, by] : client.withdrawn)
+    writeWithdrawn(page, history, *line, *by);
   page << "</ul>\n";
 }
 

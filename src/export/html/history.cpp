@@ -348,6 +348,13 @@ const Assessment& History::add(const ReadReport& report,
 
 void History::mend(const Amendments& amendments) {
   Assessment& a = assessments_.back();
+  auto& withdrawn = clients_[a.client].withdrawn;
+  for (const auto& pair : amendments.withdrawnLines) {
+    if (std::find(withdrawn.begin(), withdrawn.end(), pair) ==
+        withdrawn.end()) {
+      withdrawn.push_back(pair);
+    }
+  }
   std::vector<FieldMend>& mends = clients_[a.client].mends;
   for (std::size_t k = 0; k < kCorrectedFieldCount; ++k) {
     const Correction* holds = amendments.by[k];

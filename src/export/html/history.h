@@ -242,6 +242,9 @@ struct Client {
   // into History::voided()), in file order.
   std::vector<FieldMend> mends;
   std::vector<std::uint32_t> voided;
+  // The withdrawn lines that named its reports, each with the line that
+  // withdraws it, once each.
+  std::vector<std::pair<const Correction*, const Correction*>> withdrawn;
 };
 
 // The 12 hex digits of the client's record key (its identity's digest),
