@@ -14,8 +14,8 @@ constexpr const char* kFieldNames[kCorrectedFieldCount] = {
     "assessment date", "first name", "last name", "birth date"};
 
 // Who wrote a line, when and why, and where it is: "by Dr Ruth Ellis
-// (account ruth) on 04/01/2027, line 3 of etohdsmv.txt.corrections: birth
-// year typed 2026".
+// (account ruth) on 04/01/2027, line 3 of etohdsmv.txt.corrections,
+// because: birth year typed 2026".
 void writeWhoAndWhy(Page& page, const PageSettings& settings,
                     const Correction& line) {
   page << "by ";
