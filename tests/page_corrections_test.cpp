@@ -258,6 +258,24 @@ TEST(PageCorrections, AWithdrawnLineIsNamedAndNoLongerHolds) {
   EXPECT_EQ(page.find("class=\"tr voided\""), std::string::npos);
 }
 
+// A voided report's row stands where its date puts it, so that of two
+// scores typed on one day the voided one stands beside the other.
+TEST(PageCorrections, AVoidedRowStandsAtItsDate) {
+  const std::vector<ReadReport> reports = {
+      reportOf("01/02/2026", "02/05/1980", 3, 1),
+      reportOf("10/03/2026", "02/05/1980", 5, 2),
+      reportOf("01/02/2026", "02/05/1980", 7, 3)};
+  const std::string page = correctedPage(
+      reports,
+      correctionLine("void", "report:" + keyOf(reports[2].digest), "", "x"));
+  const std::size_t first = page.find("<span role=\"cell\">01/02/<wbr>2026");
+  const std::size_t voided = page.find("<div class=\"tr voided\"");
+  const std::size_t last = page.find("<span role=\"cell\">10/03/<wbr>2026");
+  EXPECT_LT(first, voided);
+  EXPECT_LT(voided, last);
+  EXPECT_NE(last, std::string::npos);
+}
+
 // A record whose reports are all voided has no section, no line and no
 // count, and the page names its voided report at the top.
 TEST(PageCorrections, ARecordWhollyVoidedIsNamedAtTheTop) {

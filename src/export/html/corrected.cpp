@@ -216,9 +216,11 @@ void writeMends(Page& page, const History& history, const Client& client) {
   page << "</ul>\n";
 }
 
-void writeVoidedRows(Page& page, const History& history, const Client& client) {
-  for (std::uint32_t v : client.voided) {
-    const VoidedReport& report = history.voided()[v];
+void writeVoidedRows(Page& page, const History& history, const Client& client,
+                     std::size_t& next, const RowOrder& before) {
+  for (; next < client.voided.size(); ++next) {
+    const VoidedReport& report = history.voided()[client.voided[next]];
+    if (!(rowOrder(report.day, report.number) < before)) return;
     page << "<div class=\"tr voided\" role=\"row\"><span role=\"cell\"><s>";
     page.escaped(report.date) << "</s> <strong>voided</strong></span>"
                                  "<span role=\"cell\"><s>"

@@ -23,9 +23,11 @@ void writeReportCell(Page& page, std::uint64_t number, std::uint64_t key);
 // earlier lines that it holds over.
 void writeMends(Page& page, const History& history, const Client& client);
 
-// The client's voided reports as rows of its table, struck through and said
-// to be voided, with the line that voids them.
-void writeVoidedRows(Page& page, const History& history, const Client& client);
+// The client's voided reports from the one at `next` that stand before
+// `before` in its table, as rows struck through and said to be voided, with
+// the line that voids them; `next` moves past them.
+void writeVoidedRows(Page& page, const History& history, const Client& client,
+                     std::size_t& next, const RowOrder& before);
 
 // The count of voided reports, and those of records with no other report,
 // which have no section; nothing when none is voided.

@@ -223,6 +223,10 @@ std::string keyText(std::uint64_t key) {
   return text;
 }
 
+RowOrder rowOrder(std::uint32_t date, std::uint64_t number) {
+  return {date == 0, date, number};
+}
+
 std::string clientKey(const Client& client) {
   return client.anchor.substr(2, kKeyDigits);
 }
@@ -386,6 +390,7 @@ void History::addVoided(const ReadReport& report,
   v.key = keyBits(report.digest);
   v.client = sha256(report.clientIdentity);
   v.date = record.todaysDate;
+  v.day = dateNumber(record.todaysDate);
   v.identity = Identity(record.firstName, record.lastName, record.dateOfBirth);
   v.score = record.yesTally;
   v.answers = record.answers;
@@ -436,6 +441,13 @@ void History::finish() {
     } else {
       clients_[found->second].voided.push_back(v);
     }
+  }
+  for (Client& client : clients_) {
+    std::sort(client.voided.begin(), client.voided.end(),
+              [this](std::uint32_t a, std::uint32_t b) {
+                return rowOrder(voided_[a].day, voided_[a].number) <
+                       rowOrder(voided_[b].day, voided_[b].number);
+              });
   }
   orderCaseload();
 }

@@ -79,11 +79,18 @@ struct VoidedReport {
   // As typed: the assessment date, and the names and birth date for a
   // record that has no other report.
   std::string date;
+  // YYYYMMDD of the typed date, or 0: where its row stands in the table.
+  std::uint32_t day = 0;
   Identity identity;
   int score = 0;
   std::array<char, kCriterionCount> answers{};
   const Correction* line = nullptr;
 };
+
+// Where a row stands in a client's table: by date, the undated last, those
+// of one day in the file's order.
+using RowOrder = std::tuple<bool, std::uint32_t, std::uint64_t>;
+RowOrder rowOrder(std::uint32_t date, std::uint64_t number);
 
 // The 12 hex digits of a report's or record's key.
 std::string keyText(std::uint64_t key);

@@ -652,8 +652,12 @@ class Sections {
     page_ << ". ";
     writeBorn(page_, client);
     page_ << "</span></div></div>\n<div class=\"tbody\" role=\"rowgroup\">\n";
+    // The voided reports stand where their dates put them, struck through.
+    std::size_t voided = 0;
     for (std::uint32_t k : client.assessments) {
       const Assessment& a = history_.assessments()[k];
+      writeVoidedRows(page_, history_, client, voided,
+                      rowOrder(a.date, a.number));
       page_ << "<div class=\"tr\" role=\"row\"><span role=\"cell\">";
       writeDate(page_, history_, a);
       if ((a.mended &
@@ -680,7 +684,8 @@ class Sections {
       writeReportCell(page_, a.number, a.key);
       page_ << "</span></div>\n";
     }
-    writeVoidedRows(page_, history_, client);
+    writeVoidedRows(page_, history_, client, voided,
+                    RowOrder(true, 0xFFFFFFFFu, ~std::uint64_t{0}));
     page_ << "</div></div>\n";
   }
 
