@@ -1,9 +1,9 @@
 #include "export/correct.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -74,13 +74,14 @@ class KeyFinder : public ReportSink {
     const Amendments amendments =
         earlier_.amendmentsFor(report.digest, clientDigest(report));
     if (amendments.voided != nullptr) return;
-    const Correction* date = amendments.by[static_cast<std::size_t>(
-        CorrectedField::kAssessmentDate)];
+    const Correction* date =
+        amendments
+            .by[static_cast<std::size_t>(CorrectedField::kAssessmentDate)];
     const std::optional<CalendarDate> day =
         calendarDate(date != nullptr ? date->value : report.record.todaysDate);
-    last_[k] = std::max(last_[k], std::pair<std::uint32_t, std::uint64_t>(
-                                      day ? day->key() : 0,
-                                      report.place.offset + 1));
+    last_[k] =
+        std::max(last_[k], std::pair<std::uint32_t, std::uint64_t>(
+                               day ? day->key() : 0, report.place.offset + 1));
   }
 
   const Correction& correction_;
@@ -220,13 +221,12 @@ bool makeCorrection(const CorrectOptions& options, Correction* correction,
 // one --keep names or else the one whose last assessment is later. False
 // with why.
 bool checkJoin(const CorrectOptions& options, const KeyFinder& finder,
-               Corrections& earlier, Correction* correction,
-               std::string* why) {
+               Corrections& earlier, Correction* correction, std::string* why) {
   earlier.resolveMerges(true);
   if (earlier.survivorKey(correction->key) ==
       earlier.survivorKey(correction->otherKey)) {
-    *why = "client:" + correction->key + " and client:" +
-           correction->otherKey + " are one client by a merge already" +
+    *why = "client:" + correction->key + " and client:" + correction->otherKey +
+           " are one client by a merge already" +
            (correction->kind->action == CorrectionAction::kMerge
                 ? ""
                 : ": withdraw the merge instead");
@@ -285,10 +285,9 @@ bool checkTarget(const CorrectOptions& options, Correction* correction,
   for (std::size_t k = 0; k < (joins ? 2u : 1u); ++k) {
     if (finder.found(k) == 1) continue;
     *why = "the key " + (k == 0 ? correction->key : correction->otherKey) +
-           (finder.found(k) == 0
-                ? std::string(" names no ") + what + " in it"
-                : std::string(" names more than one ") + what +
-                      "; name the other way");
+           (finder.found(k) == 0 ? std::string(" names no ") + what + " in it"
+                                 : std::string(" names more than one ") + what +
+                                       "; name the other way");
     return false;
   }
   return !joins || checkJoin(options, finder, earlier, correction, why);
