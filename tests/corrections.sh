@@ -229,7 +229,8 @@ check "merged csv: the merged-away report under the survivor, its typed birth da
   grep -q "^2,.*,Anna,Berg,02/05/1980,.*,$swapped_report,$anna,,,,,,,,,,,,,,,,05/02/1980,Dr Ruth Ellis,[^,]*,04/01/2027,one person$" "$work/csv"
 check "merged csv: the survivor's words its own" grep -q "^1,1,0,21/12/2026,Anna,Berg,02/05/1980,.*,$typical,$anna,13/12/2026,[^,]*,[^,]*,04/01/2027,one person,,,,,,,,,,,,,,,$" "$work/csv"
 in_run merge.txt
-check "merged table: corrected" grep -q "Anna Berg *02/05/1980 .*severe  (corrected)$" "$work/out"
+tr -d '\r' <"$work/out" >"$work/table"
+check "merged table: corrected" grep -q "Anna Berg *02/05/1980 .*severe  (corrected)$" "$work/table"
 in_run --format html merge.txt
 check "merged page: one section for Anna" [ "$(grep -c '<section class="client" id="c-' "$work/out")" -eq 2 ]
 check "merged page: no possible duplicate" lacks "Possibly the same person" "$work/out"
