@@ -150,5 +150,8 @@ expect_held "withdrawn: the other active again" Patient "identifier=$patient$swa
 expect_held "withdrawn: its response under its own Patient again" QuestionnaireResponse \
   "identifier=urn:voruvezirud:report-sha256|$swapped_report" "$subjects" "['Patient/$swapped_id']"
 expect_held "withdrawn: still each response once" QuestionnaireResponse "_count=100" "len(r)" 5
+# Two records kept apart change nothing on the server.
+correct distinct "client:${anna:0:12}" "client:${swapped:0:12}"
+send "kept apart" 0
 
 finish
