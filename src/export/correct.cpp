@@ -90,6 +90,32 @@ class KeyFinder : public ReportSink {
   std::pair<std::uint32_t, std::uint64_t> last_[2] = {};
 };
 
+// What the options say against each other that CLI11 does not check; -1
+// when nothing, else the exit status (said on standard error).
+int misusedOptions(const CLI::App& app, const CorrectOptions& options,
+                   std::ostream& err) {
+  if (!options.keep.empty() &&
+      (options.kind != "merge" ||
+       (options.keep != options.target && options.keep != options.value))) {
+    err << messageLine(kExporterProgram, "--keep",
+                       options.kind != "merge"
+                           ? "is for merge alone"
+                           : "names neither of the two records")
+        << std::flush;
+    return kUsageStatus;
+  }
+  // An empty name, from an unset variable say, names no file.
+  for (const char* name : {"--report-file", "--corrections"}) {
+    if (app.get_option(name)->count() > 0 &&
+        app.get_option(name)->as<std::string>().empty()) {
+      err << messageLine(kExporterProgram, name, "an empty file name")
+          << std::flush;
+      return kUsageStatus;
+    }
+  }
+  return -1;
+}
+
 // The command line; -1 when the run goes on, else the exit status.
 int parseCorrect(int argc, char** argv, CorrectOptions& options,
                  std::ostream& err) {
@@ -109,14 +135,14 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
                  "The corrected value: a date DD/MM/YYYY or a name; for "
                  "merge and distinct the other client:KEY; none for void "
                  "and withdraw");
-  app.add_option("--keep", options.keep,
-                 "For merge: the record that survives, one of the two "
-                 "client:KEY (default: the one whose last assessment is "
-                 "later)");
   app.add_option("--by", options.person, "Who asks for the correction")
       ->required();
   app.add_option("--reason", options.reason, "Why the record is corrected")
       ->required();
+  app.add_option("--keep", options.keep,
+                 "For merge: the record that survives, one of the two "
+                 "client:KEY (default: the one whose last assessment is "
+                 "later)");
   app.add_option("--report-file", options.file, "The report file")
       ->capture_default_str();
   app.add_option("--corrections", options.corrections,
@@ -141,26 +167,7 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
         << std::flush;
     return kUsageStatus;
   }
-  if (!options.keep.empty() &&
-      (options.kind != "merge" ||
-       (options.keep != options.target && options.keep != options.value))) {
-    err << messageLine(kExporterProgram, "--keep",
-                       options.kind != "merge"
-                           ? "is for merge alone"
-                           : "names neither of the two records")
-        << std::flush;
-    return kUsageStatus;
-  }
-  // An empty name, from an unset variable say, names no file.
-  for (const char* name : {"--report-file", "--corrections"}) {
-    if (app.get_option(name)->count() > 0 &&
-        app.get_option(name)->as<std::string>().empty()) {
-      err << messageLine(kExporterProgram, name, "an empty file name")
-          << std::flush;
-      return kUsageStatus;
-    }
-  }
-  return -1;
+  return misusedOptions(app, options, err);
 }
 
 // Today as DD/MM/YYYY, or the environment's date; empty for one that is
