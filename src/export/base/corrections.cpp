@@ -283,6 +283,8 @@ void Corrections::index(std::size_t at) {
   if (joinsRecords(*line.kind)) {
     pairs_.push_back(at);
     byLine_[line.place.line] = at;
+    pairKeys_.insert(line.key);
+    pairKeys_.insert(line.otherKey);
     if (line.kind->action == CorrectionAction::kMerge) {
       for (const std::string* key : {&line.key, &line.otherKey}) {
         records_[*key].key = *key;
@@ -340,7 +342,8 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
   }
   std::sort(named.begin(), named.end());
   const std::string clientKey = keyOf(client);
-  seenClients_.insert(clientKey);
+  // Only the keys that pair lines name are kept: a file has many clients.
+  if (pairKeys_.count(clientKey) > 0) seenClients_.insert(clientKey);
   const auto record = records_.find(clientKey);
   if (record != records_.end() && !record->second.family.empty()) {
     amendments.merge = &record->second;

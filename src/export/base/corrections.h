@@ -192,13 +192,13 @@ class Corrections {
   bool mergesRecords() const { return !records_.empty(); }
   void noteRecord(const ReadReport& report);
   // Follows the merge lines in file order, once the records are noted (or,
-  // with found false, when the file cannot be read twice: every merge line
+  // with noted false, when the file cannot be read twice: every merge line
   // is then a bad one). A merge that names a record not in the file, or
   // that would merge a record into itself through others, is a bad line;
   // so is a distinct line about two records that are one client.
   void resolveMerges(bool noted);
-  // The record that the key's record is in the end (itself when it is not
-  // merged away), and the line that makes two records one, when they are.
+  // The record that the key's record is in the end: itself when it is not
+  // merged away.
   std::string survivorKey(const std::string& key) const;
   // The pairs that distinct lines keep apart, by their survivors' keys.
   std::vector<std::pair<std::string, std::string>> distinctPairs() const;
@@ -222,10 +222,11 @@ class Corrections {
   std::unordered_map<std::uint64_t, std::size_t> byLine_;
   // The merge and distinct lines, in file order; the records merge lines
   // name; each merged-away record's line (its own merge, not withdrawn);
-  // the keys of the typed records asked about.
+  // the keys that they name, and those of them met among the reports.
   std::vector<std::size_t> pairs_;
   std::map<std::string, MergeRecord> records_;
   std::unordered_map<std::string, std::size_t> mergedBy_;
+  std::unordered_set<std::string> pairKeys_;
   std::unordered_set<std::string> seenClients_;
 };
 
