@@ -118,7 +118,8 @@ expected = json.load(open(path, encoding="utf-8"))
 line = lambda rest: "voruvezirud-export correct " + rest + tail
 # Sean O'Connor's last assessment is the later: the record a merge keeps.
 keep, other = key("Sean", "O'Connor", "01/01/1990"), key("Sean", "OConnor", "01/01/1990")
-pair = [line(f"merge client:{keep} client:{other}"), line(f"distinct client:{keep} client:{other}")]
+pair = [line(f"merge client:{keep} client:{other} --keep client:{keep}"),
+        line(f"distinct client:{keep} client:{other}")]
 expected["lines"] = {
     "O'Connor, Sean": pair, "OConnor, Sean": pair,
     "Park, Kim": [line(f"void report:{report[6]}"), line(f"assessment-date report:{report[6]} DD/MM/YYYY"),
@@ -164,5 +165,15 @@ in_run "${encoding[@]}" --format html "$reports"
 tr -d '\r' <"$work/out" >"$work/page"
 check "its record no longer flagged" bash -c "! grep -q 'Park</bdi>, <bdi>Kim</bdi></a>: <b class=\"flags\">[^<]*two interviews' '$work/page'"
 check "and offered no line" bash -c "[ \"\$(grep -c 'correct void report:' '$work/page')\" -eq 0 ]"
+# The two records of one person, merged by the line that the page offers.
+sean() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["OConnor, Sean"][0])' "$work/lines.json"; }
+run_line "$(sean | sed -e 's#"YOUR NAME"#"Dr Ruth Ellis"#' -e 's#"REASON"#"one person, typed without the apostrophe"#')"
+check "the merge line filled in: added (got $status)" [ "$status" -eq 0 ] || cat "$work/err"
+in_run "${encoding[@]}" --format html "$reports"
+tr -d '\r' <"$work/out" >"$work/page"
+check "the merged record: one client, no longer flagged" bash -c \
+  "! grep -q 'possible duplicate' <(grep '<li id=\"c-' '$work/page') && ! grep -q '<h3 id=\"[^\"]*\"><bdi>OConnor</bdi>' '$work/page'"
+check "its section names the merged words" \
+  grep -q "<li>The last name of the reports of the record client:[0-9a-f]*, merged into this one: typed <bdi>OConnor</bdi>, corrected to <bdi>O&#39;Connor</bdi>" "$work/page"
 echo "page: $out/page.html, print: $out/page.pdf"
 finish

@@ -321,7 +321,8 @@ TEST(PageCorrections, EachRecordToCheckGetsTheLinesThatMendIt) {
   };
   const Expected expected[] = {
       // ANNA BERG's last assessment is the later one.
-      {"merge " + client(1) + " " + client(0) + tail, 2},
+      {"merge " + client(1) + " " + client(0) + " --keep " + client(1) + tail,
+       2},
       {"distinct " + client(1) + " " + client(0) + tail, 2},
       {"assessment-date " + report(2) + date + tail, 1},
       {"void " + report(3) + tail, 1},

@@ -27,8 +27,19 @@ void writeWhoAndWhy(Page& page, const PageSettings& settings,
   page.escaped(line.reason);
 }
 
-// "of every report of the record" or "of report 12" / "of reports 12, 14".
+// Whether the line merges a record into another.
+bool isMerge(const Correction& line) {
+  return line.kind->action == CorrectionAction::kMerge;
+}
+
+// "of every report of the record" or "of report 12" / "of reports 12, 14",
+// or for a merge the record merged in.
 void writeWhose(Page& page, const FieldMend& mend) {
+  if (isMerge(*mend.holds)) {
+    page << " of the reports of the record " << mend.holds->value
+         << ", merged into this one";
+    return;
+  }
   if (mend.reports.empty()) {
     page << " of every report of this record";
     return;
@@ -50,7 +61,12 @@ void writeOverruled(Page& page, const FieldMend& mend) {
              : k + 1 == mend.overruled.size() ? " and "
                                               : ", ")
          << "line " << std::to_string(line.place.line) << " (";
-    page.escaped(line.value) << ")";
+    if (isMerge(line)) {
+      page << "a merge";
+    } else {
+      page.escaped(line.value);
+    }
+    page << ")";
   }
   page << ", which no longer hold" << (mend.overruled.size() == 1 ? "s." : ".");
 }
@@ -111,7 +127,9 @@ void writePairLines(Page& page, const History& history, const Client& client,
           "assessment, ";
   writeLinkName(page, *pair.keep);
   page << ": ";
-  writeMendLine(page, history.settings(), {"merge", keep, away});
+  // The survivor named, so that the line does what the words say.
+  writeMendLine(page, history.settings(),
+                {"merge", keep, away + " --keep " + keep});
   page << " If two people, say so: ";
   writeMendLine(page, history.settings(), {"distinct", keep, away});
   page << "</li>\n";
@@ -205,7 +223,7 @@ void writeMends(Page& page, const History& history, const Client& client) {
     writeWhose(page, mend);
     page << ": typed ";
     page.escaped(mend.typed) << ", corrected to ";
-    page.escaped(mend.holds->value) << " ";
+    page.escaped(mend.value) << " ";
     writeWhoAndWhy(page, history.settings(), *mend.holds);
     page << ".";
     writeOverruled(page, mend);

@@ -57,6 +57,22 @@ std::uint64_t keyBits(const ReportDigest& digest) {
   return key;
 }
 
+// The report's field that a correction mends, as it now stands.
+const std::string& wordOf(const AssessmentRecord& record,
+                          CorrectedField field) {
+  switch (field) {
+    case CorrectedField::kAssessmentDate:
+      return record.todaysDate;
+    case CorrectedField::kFirstName:
+      return record.firstName;
+    case CorrectedField::kLastName:
+      return record.lastName;
+    case CorrectedField::kBirthDate:
+      break;
+  }
+  return record.dateOfBirth;
+}
+
 // A word of a record as its section names it: the report's own, unless
 // a line of that report's alone mends it, which leaves the record as typed
 // or as the last line of the whole record's that it holds over mends it.
@@ -350,7 +366,7 @@ const Assessment& History::add(const ReadReport& report,
   return assessments_.back();
 }
 
-void History::mend(const Amendments& amendments) {
+void History::mend(const ReadReport& report, const Amendments& amendments) {
   Assessment& a = assessments_.back();
   auto& withdrawn = clients_[a.client].withdrawn;
   for (const auto& pair : amendments.withdrawnLines) {
@@ -368,7 +384,8 @@ void History::mend(const Amendments& amendments) {
     // mends all its reports alike, and copies of a report share theirs.
     auto same =
         std::find_if(mends.begin(), mends.end(), [&](const FieldMend& m) {
-          return m.holds == holds && m.overruled == amendments.overruled[k];
+          return m.field == static_cast<CorrectedField>(k) &&
+                 m.holds == holds && m.overruled == amendments.overruled[k];
         });
     if (same == mends.end()) {
       FieldMend mend;
@@ -376,6 +393,7 @@ void History::mend(const Amendments& amendments) {
       mend.holds = holds;
       mend.overruled = amendments.overruled[k];
       mend.typed = amendments.typed[k];
+      mend.value = wordOf(report.record, mend.field);
       same = mends.insert(mends.end(), std::move(mend));
     }
     if (!holds->client) same->reports.push_back(a.number);

@@ -68,7 +68,9 @@ struct FieldMend {
   CorrectedField field = CorrectedField::kAssessmentDate;
   const Correction* holds = nullptr;
   std::vector<const Correction*> overruled;
+  // The value as typed, and as it now stands (a merge's survivor's word).
   std::string typed;
+  std::string value;
   std::vector<std::uint64_t> reports;
 };
 
@@ -322,8 +324,9 @@ class History {
   // are the record's, which a line of one report's alone does not mend.
   const Assessment& add(const ReadReport& report,
                         const Amendments* amendments = nullptr);
-  // Notes what the corrections mend in the report just added.
-  void mend(const Amendments& amendments);
+  // Notes what the corrections mend in the report just added, which holds
+  // the corrected words.
+  void mend(const ReadReport& report, const Amendments& amendments);
   // Keeps a voided report, for its record's section.
   void addVoided(const ReadReport& report, const Amendments& amendments);
   // Clients by name, and each one's assessments by date, the undated last;

@@ -29,7 +29,7 @@ class HtmlFormat : public ExportFormat {
   void addCorrected(const ReadReport& report,
                     const Amendments& amendments) override {
     take(report, &amendments);
-    history_.mend(amendments);
+    history_.mend(report, amendments);
   }
 
   // In no count, but struck through on its record's section.

@@ -22,7 +22,8 @@ namespace voruvezirud {
 bool quotesAlike(std::string_view name);
 
 // One suggested line: its kind, its target and its value, which is another
-// target, or the date placeholder when `date` is set, or none.
+// target (with the option that goes with it), or the date placeholder when
+// `date` is set, or none.
 struct MendLine {
   const char* kind;
   std::string target;
