@@ -145,6 +145,9 @@ std::string correctedPage(const std::vector<ReadReport>& reports,
                           const std::string& lines) {
   Corrections corrections;
   corrections.read(lines);
+  // The merges' records first, as the exporter's first reading notes them.
+  for (const ReadReport& report : reports) corrections.noteRecord(report);
+  corrections.resolveMerges(true);
   PageSettings settings;
   settings.date = 20260320;
   std::ostringstream out, err;
@@ -274,6 +277,29 @@ TEST(PageCorrections, AVoidedRowStandsAtItsDate) {
   EXPECT_LT(first, voided);
   EXPECT_LT(voided, last);
   EXPECT_NE(last, std::string::npos);
+}
+
+// A merge makes the merged-away record's words the survivor's: each word
+// that differs is listed, as it now stands, with the record merged in.
+TEST(PageCorrections, AMergedRecordsWordsAreTheSurvivors) {
+  const std::vector<ReadReport> reports = {
+      reportOf("01/02/2026", "02/05/1980", 3, 1, "anna", "berg"),
+      reportOf("01/03/2026", "02/05/1980", 3, 2)};
+  const std::string away = "client:" + keyOf(clientDigest(reports[0]));
+  const std::string page = correctedPage(
+      reports,
+      correctionLine("merge", "client:" + keyOf(clientDigest(reports[1])), away,
+                     "one person"));
+  for (const char* word : {"first name", "last name"}) {
+    EXPECT_NE(page.find(std::string("<li>The ") + word +
+                        " of the reports of the record " + away +
+                        ", merged into this one: typed <bdi>"),
+              std::string::npos)
+        << word << "\n"
+        << page;
+  }
+  EXPECT_NE(page.find("typed <bdi>berg</bdi>, corrected to <bdi>Berg</bdi>"),
+            std::string::npos);
 }
 
 // A record whose reports are all voided has no section, no line and no
