@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,8 +88,9 @@ std::string reportText(const AssessmentRecord& record, bool crlf) {
 }
 
 std::uint64_t lineOf(const std::string& bytes, std::uint64_t offset) {
-  return 1 + static_cast<std::uint64_t>(
-                 std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+  return 1 + static_cast<std::uint64_t>(std::count(
+                 bytes.begin(),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 // What the reader says of a stretch of bytes outside every report.

@@ -312,7 +312,7 @@ class WinHttpClient : public HttpClient {
   static bool readBody(HINTERNET request,
                        std::chrono::steady_clock::time_point end,
                        std::size_t bound, HttpReply& reply) {
-    std::vector<char> chunk(64 * 1024);
+    std::vector<char> chunk(std::size_t{64} * 1024);
     for (;;) {
       // A server that trickles a byte at a time never lets a single wait
       // run out: the budget is checked between the reads.
