@@ -207,6 +207,7 @@ void writeChartFrame(Page& page) {
 // the first of each year within it, each as far from the others as its text
 // needs (the rest are in the table); a bracket under the assessments of one
 // day; and a mark on each shortened gap.
+// NOLINTNEXTLINE(readability-function-size): split with the page writer
 void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
                    const Layout& layout, int axisY, std::uint32_t pageDate) {
   std::vector<std::pair<std::int64_t, std::string>> labels;
@@ -346,6 +347,7 @@ void writePoints(Page& page, const std::vector<const Assessment*>& dated,
 // What the chart shows and how, in words: which assessments, the scale of
 // time and its shortened gaps, the same-day brackets, the incomplete
 // interviews left out, and the legend.
+// NOLINTNEXTLINE(readability-function-size): split with the page writer
 void writeChartCaption(Page& page, const History& history,
                        const std::vector<const Assessment*>& dated,
                        const Layout& layout,
