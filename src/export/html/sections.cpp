@@ -143,6 +143,7 @@ class Sections {
 
   void write(const ExportSummary& summary, std::string& problems) {
     writeHead(summary);
+    writeVoidedSummary(page_, history_, summary);
     writeCaseload(page_, history_);
     writeIndex(page_, history_);
     writeCounts(summary);
@@ -222,7 +223,6 @@ class Sections {
       page_ << ": each is shown on its client's line, flagged, but left out "
                "of the course and the span above.</strong></p>\n";
     }
-    writeVoidedSummary(page_, history_, summary);
   }
 
   // The problems' counts at the top, where they cannot be missed; the
