@@ -5,15 +5,9 @@
 
 #include "platform/private_files.h"
 #include "platform/send_url.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
-namespace {
-
-// The whitespace that a token file may hold around the token.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
-
 const char* tokenProblem(const std::string& token) {
   if (token.empty()) return "holds no token";
   for (const char c : token) {
@@ -69,9 +63,14 @@ bool readCredentialLine(const std::string& path, std::size_t maxBytes,
            " bytes, which is no " + what;
     return false;
   }
-  while (!text.empty() && isSpace(text.back())) text.pop_back();
+  // Spaces, tabs and CRs around it; a vertical tab or form feed is the
+  // credential's own, and refused with it.
+  const auto around = [](char c) {
+    return isSpace(static_cast<unsigned char>(c), false);
+  };
+  while (!text.empty() && around(text.back())) text.pop_back();
   std::size_t start = 0;
-  while (start < text.size() && isSpace(text[start])) ++start;
+  while (start < text.size() && around(text[start])) ++start;
   text.erase(0, start);
   *line = std::move(text);
   return true;

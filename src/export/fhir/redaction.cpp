@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "export/fhir/smart_auth.h"
 #include "platform/text.h"
 
 namespace voruvezirud {

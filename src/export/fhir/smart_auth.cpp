@@ -18,54 +18,10 @@ using Json = nlohmann::json;
 constexpr std::size_t kMaxTokenBytes = 16384;
 constexpr std::size_t kMaxUrlBytes = 2048;
 
-const char kBase64Url[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-const char kBase64[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-}  // namespace
-
-std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded) {
-  const char* alphabet = urlAlphabet ? kBase64Url : kBase64;
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t at = 0; at < bytes.size(); at += 3) {
-    const std::size_t count = bytes.size() - at < 3 ? bytes.size() - at : 3;
-    unsigned value = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      value = value << 8u |
-              (k < count ? static_cast<unsigned char>(bytes[at + k]) : 0u);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (k <= count) {
-        out += alphabet[(value >> (18 - 6 * k)) & 63u];
-      } else if (padded) {
-        out += '=';
-      }
-    }
-  }
-  return out;
-}
-
-namespace {
-
 // A form value percent-encoded as application/x-www-form-urlencoded wants,
 // which client_secret_basic also asks of the id and secret.
 std::string formEncoded(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-        c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += hexDigit(byte >> 4u, true);
-      out += hexDigit(byte, true);
-    }
-  }
-  return out;
+  return percentEncoded(text, "");
 }
 
 // A token that can go into a header as it is: printable ASCII, no space.

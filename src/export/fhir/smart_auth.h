@@ -40,9 +40,6 @@ constexpr std::size_t kMaxAuthReplyBytes = 256 * 1024;
 
 // The bytes in base64url without padding, as a JWT holds them.
 std::string base64Url(std::string_view bytes);
-// The bytes in base64, in the URL's alphabet or the standard one, with or
-// without its padding.
-std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded);
 
 // The JWT that proves the client to the token endpoint: header alg (the
 // key's) and kid, claims iss = sub = clientId, aud = tokenUrl, exp = now +
