@@ -26,12 +26,13 @@ bool urlHasUserinfo(const std::string& url);
 // address. Judged before any name is looked up.
 std::string urlProblem(const std::string& url, bool carriesCredential);
 
-// The most bytes of a bearer token: far more than any server gives.
+// The most bytes of a bearer token, from its file or a token endpoint: far
+// more than any server gives.
 constexpr std::size_t kMaxTokenBytes = 16384;
 
 // Why the text cannot go into an Authorization header as a bearer token (a
 // control character would end the header and start another), or nullptr
-// when it can.
+// when it can: the one check of a token, whoever gave it.
 const char* tokenProblem(const std::string& token);
 
 // The first line of a credential file (a token or a client secret), read as

@@ -16,9 +16,6 @@ namespace {
 // most a quarter of its life before it.
 constexpr std::int64_t kRenewSeconds = 60;
 
-// What a refusal of the user's own token says of where it came from.
-constexpr char kGivenOrigin[] = " (the bearer token comes from ";
-
 class GivenToken : public Credentials {
  public:
   explicit GivenToken(std::string token) : token_(std::move(token)) {
@@ -30,7 +27,8 @@ class GivenToken : public Credentials {
     return true;
   }
   std::string origin() const override {
-    return std::string(kGivenOrigin) + kTokenVariable + " or --token-file)";
+    return std::string(" (the bearer token comes from ") + kTokenVariable +
+           " or --token-file)";
   }
   const Redaction& secrets() const override { return secrets_; }
 

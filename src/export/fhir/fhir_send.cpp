@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "export/fhir/access_token.h"
 #include "export/fhir/fhir_reply.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -209,19 +208,12 @@ std::string stopCause(const HttpReply& reply, std::uint64_t bundle) {
   return "the server refused " + number + " (" + status + ")";
 }
 
-// The problem with the hint for a bearer token of the user's own made the
-// one for where the credentials' token came from.
-std::string withOrigin(const std::string& problem, const std::string& origin) {
-  const std::size_t hint = problem.find(" (the bearer token comes from ");
-  if (hint == std::string::npos) return problem;
-  return problem.substr(0, hint) + origin;
-}
-
 }  // namespace
 
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
-                        const Redaction& secrets,
+                        const Credentials& credentials,
                         const std::vector<bool>& repeated) {
+  const Redaction& secrets = credentials.secrets();
   ReplyVerdict verdict;
   if (reply.headersTooLarge) {
     verdict.problem =
@@ -247,9 +239,9 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
     verdict.problem = body.said.length == 0
                           ? status
                           : status + ": " + shown(secrets, body.said);
+    // A refusal of the token says where it came from.
     if (reply.status == 401 || reply.status == 403) {
-      verdict.problem += std::string(" (the bearer token comes from ") +
-                         kTokenVariable + " or --token-file)";
+      verdict.problem += credentials.origin();
     }
     return verdict;
   }
@@ -343,8 +335,8 @@ bool FhirSender::take(const Bundle& bundle) {
         token.token.empty() ? std::string() : "Bearer " + token.token;
     const HttpReply reply = client_.send(
         request, deadline.left(), deadline.waitingFor("the server's reply"));
-    const ReplyVerdict verdict = judgeReply(
-        reply, bundle.entries, credentials_.secrets(), bundle.repeated);
+    const ReplyVerdict verdict =
+        judgeReply(reply, bundle.entries, credentials_, bundle.repeated);
     if (verdict.sent) {
       progress(bundle, verdict, lost);
       return true;
@@ -363,7 +355,7 @@ bool FhirSender::take(const Bundle& bundle) {
       stopCause_ = stopCause(reply, bundle.number);
     }
     if (pause < 0) {
-      refused(bundle, withOrigin(verdict.problem, credentials_.origin()));
+      refused(bundle, verdict.problem);
       return false;
     }
     if (Clock::now() + std::chrono::seconds(pause) >= deadline.end) {

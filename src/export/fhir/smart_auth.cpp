@@ -13,9 +13,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The most bytes of a token or a token endpoint's URL that are taken: far
-// more than any server issues.
-constexpr std::size_t kMaxTokenBytes = 16384;
+// The most bytes of a token endpoint's URL that are taken: far more than
+// any server names.
 constexpr std::size_t kMaxUrlBytes = 2048;
 
 // A form value percent-encoded as application/x-www-form-urlencoded wants,
@@ -24,14 +23,9 @@ std::string formEncoded(std::string_view text) {
   return percentEncoded(text, "");
 }
 
-// A token that can go into a header as it is: printable ASCII, no space.
+// A token that the endpoint gave that can go into a header as it is.
 bool usableToken(const std::string& token) {
-  if (token.empty() || token.size() > kMaxTokenBytes) return false;
-  for (const char c : token) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E) return false;
-  }
-  return true;
+  return token.size() <= kMaxTokenBytes && tokenProblem(token) == nullptr;
 }
 
 // "HTTP 400" or why no reply came, for the messages.
