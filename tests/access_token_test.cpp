@@ -48,7 +48,7 @@ TEST(AccessToken, TokenGoesOnlyOverHttpsOrToThisComputer) {
       {"http://user@127.0.0.1:8080/fhir", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
+    EXPECT_EQ(urlProblem(c.url, true).empty(), c.allowed) << c.url;
   }
 }
 

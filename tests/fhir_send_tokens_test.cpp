@@ -10,6 +10,7 @@
 
 #include "export/fhir/credentials.h"
 #include "export/fhir/fhir_send.h"
+#include "export/fhir/token_endpoint.h"
 
 namespace voruvezirud {
 namespace {

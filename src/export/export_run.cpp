@@ -131,19 +131,11 @@ bool isCaFile(const std::string& path, std::string* err) {
 std::unique_ptr<Credentials> credentialsFor(const Options& options,
                                             HttpClient& http, std::ostream& err,
                                             int* status) {
-  CredentialSettings settings;
-  settings.send = options.send;
-  settings.tokenFile = options.tokenFile;
-  settings.clientId = options.clientId;
-  settings.privateKey = options.privateKey;
-  settings.keyId = options.keyId;
-  settings.secretFile = options.secretFile;
-  settings.scope = options.scope;
-  settings.tokenUrl = options.tokenUrl;
   std::string subject, reason;
   bool byOptions = false;
   std::unique_ptr<Credentials> credentials =
-      makeCredentials(settings, http, err, &subject, &reason, &byOptions);
+      makeCredentials(options.credentials, options.send, http, err, &subject,
+                      &reason, &byOptions);
   if (!credentials) {
     *status =
         byOptions ? misuse(err, subject, reason) : fail(err, subject, reason);
@@ -163,9 +155,9 @@ const char* stateIsAlso(const Options& options, const InputFile& input) {
     const char* said;
   };
   const Named credentials[] = {
-      {options.tokenFile, "is the --token-file"},
-      {options.privateKey, "is the --private-key file"},
-      {options.secretFile, "is the --client-secret-file"},
+      {options.credentials.tokenFile, "is the --token-file"},
+      {options.credentials.privateKey, "is the --private-key file"},
+      {options.credentials.secretFile, "is the --client-secret-file"},
       {options.caFile, "is the --ca-file"},
   };
   for (const Named& named : credentials) {
@@ -294,7 +286,7 @@ int sendReports(const Options& options, const FormatEntry& entry,
                            "correction")
         << std::flush;
   }
-  if (!options.clientId.empty()) {
+  if (!options.credentials.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
                        "asked for " + std::to_string(credentials.requests()) +
                            (credentials.requests() == 1 ? " access token"

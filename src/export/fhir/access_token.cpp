@@ -19,31 +19,28 @@ const char* tokenProblem(const std::string& token) {
   return nullptr;
 }
 
-bool tokenMayGoTo(const std::string& url) {
-  return urlProblem(url, true).empty();
-}
-
-bool urlHasUserinfo(const std::string& url) {
+std::string urlProblem(const std::string& url, bool carriesCredential,
+                       UrlFault* fault) {
+  UrlFault broken = UrlFault::kNone;
+  std::string why;
   SendUrl parts;
-  std::string err;
-  return parseSendUrl(url, &parts, &err) && parts.userinfo;
-}
-
-std::string urlProblem(const std::string& url, bool carriesCredential) {
-  SendUrl parts;
-  std::string err;
-  if (!parseSendUrl(url, &parts, &err)) return err;
-  if (parts.userinfo) {
-    return "a user name or password in the URL is never sent: give "
-           "credentials with --token-file, or --client-id and its options";
+  if (!parseSendUrl(url, &parts, &why)) {
+    broken = UrlFault::kNotAUrl;
+  } else if (parts.userinfo) {
+    broken = UrlFault::kUserinfo;
+    why =
+        "a user name or password in the URL is never sent: give "
+        "credentials with --token-file, or --client-id and its options";
+  } else if (carriesCredential && parts.scheme != "https" &&
+             !isLoopbackHost(parts.host)) {
+    broken = UrlFault::kPlainHttp;
+    why =
+        "credentials and tokens go only over https://, or plain http:// "
+        "to this computer's own loopback address as written (127.0.0.1 "
+        "to 127.255.255.255, [::1] or localhost)";
   }
-  if (carriesCredential && parts.scheme != "https" &&
-      !isLoopbackHost(parts.host)) {
-    return "credentials and tokens go only over https://, or plain http:// "
-           "to this computer's own loopback address as written (127.0.0.1 "
-           "to 127.255.255.255, [::1] or localhost)";
-  }
-  return std::string();
+  if (fault != nullptr) *fault = broken;
+  return why;
 }
 
 bool readCredentialLine(const std::string& path, std::size_t maxBytes,

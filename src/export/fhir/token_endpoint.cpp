@@ -1,4 +1,4 @@
-#include "export/fhir/smart_auth.h"
+#include "export/fhir/token_endpoint.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -17,6 +17,11 @@ using Json = nlohmann::json;
 // any server names.
 constexpr std::size_t kMaxUrlBytes = 2048;
 
+// A JWT's parts: base64url without padding.
+std::string base64Url(std::string_view bytes) {
+  return base64Of(bytes, true, false);
+}
+
 // A form value percent-encoded as application/x-www-form-urlencoded wants,
 // which client_secret_basic also asks of the id and secret.
 std::string formEncoded(std::string_view text) {
@@ -26,6 +31,25 @@ std::string formEncoded(std::string_view text) {
 // A token that the endpoint gave that can go into a header as it is.
 bool usableToken(const std::string& token) {
   return token.size() <= kMaxTokenBytes && tokenProblem(token) == nullptr;
+}
+
+// The form body that asks a token endpoint for a token with the scope.
+std::string tokenRequestForm(const std::string& scope) {
+  return "grant_type=client_credentials&scope=" + formEncoded(scope);
+}
+
+// The fields to add to the form that carry a client assertion.
+std::string assertionFormFields(const std::string& jwt) {
+  return "&client_assertion_type=urn%3Aietf%3Aparams%3Aoauth%3Aclient-"
+         "assertion-type%3Ajwt-bearer&client_assertion=" +
+         jwt;
+}
+
+// The Authorization header's value that client_secret_basic sends.
+std::string basicAuthorization(const std::string& clientId,
+                               const std::string& secret) {
+  return "Basic " + base64Of(formEncoded(clientId) + ":" + formEncoded(secret),
+                             false, true);
 }
 
 // "HTTP 400" or why no reply came, for the messages.
@@ -49,10 +73,6 @@ bool lowerEquals(const std::string& text, const char* lower) {
 
 }  // namespace
 
-std::string base64Url(std::string_view bytes) {
-  return base64Of(bytes, true, false);
-}
-
 bool clientAssertion(const SigningKey& key, const std::string& keyId,
                      const std::string& clientId, const std::string& tokenUrl,
                      std::int64_t now, const std::string& jti, std::string* jwt,
@@ -68,22 +88,6 @@ bool clientAssertion(const SigningKey& key, const std::string& keyId,
   if (!key.sign(signedPart, &signature, err)) return false;
   *jwt = signedPart + "." + base64Url(signature);
   return true;
-}
-
-std::string tokenRequestForm(const std::string& scope) {
-  return "grant_type=client_credentials&scope=" + formEncoded(scope);
-}
-
-std::string assertionFormFields(const std::string& jwt) {
-  return "&client_assertion_type=urn%3Aietf%3Aparams%3Aoauth%3Aclient-"
-         "assertion-type%3Ajwt-bearer&client_assertion=" +
-         jwt;
-}
-
-std::string basicAuthorization(const std::string& clientId,
-                               const std::string& secret) {
-  return "Basic " + base64Of(formEncoded(clientId) + ":" + formEncoded(secret),
-                             false, true);
 }
 
 bool newTokenId(std::string* jti, std::string* err) {
@@ -121,13 +125,15 @@ bool tokenEndpointOf(const HttpReply& reply, const Redaction& secrets,
     return false;
   }
   const std::string& named = endpoint->get_ref<const std::string&>();
-  if (urlHasUserinfo(named)) {
+  UrlFault fault = UrlFault::kNone;
+  urlProblem(named, true, &fault);
+  if (fault == UrlFault::kUserinfo) {
     *err =
         "the server's .well-known/smart-configuration names a token "
         "endpoint with a user name or password in its URL, which is not used";
     return false;
   }
-  if (!tokenMayGoTo(named)) {
+  if (fault != UrlFault::kNone) {
     *err =
         "the server's .well-known/smart-configuration names the token "
         "endpoint \"" +
@@ -237,6 +243,171 @@ std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
   std::unique_ptr<SigningKey> key = loadSigningKey(pem, err);
   std::fill(pem.begin(), pem.end(), '\0');
   return key;
+}
+
+namespace {
+
+// A client of the token endpoint: each call of current() asks it for a new
+// token, finding the endpoint first where it was not given. The kinds differ
+// only in how the request proves the client.
+class TokenEndpoint : public Credentials {
+ public:
+  TokenEndpoint(EndpointClient client, HttpClient& http, WallClock now)
+      : client_(std::move(client)), http_(http), now_(std::move(now)) {}
+
+  bool current(const Deadline& deadline, AccessToken* token,
+               std::string* err) override {
+    if (!discover(deadline, err)) return false;
+    const std::int64_t asked = now_();
+    ++requests_;
+    // A request that got no reply at all (a connection reset) is made once
+    // more, with a proof of its own; an answer, whatever it says, is the
+    // endpoint's.
+    HttpReply reply;
+    for (int attempt = 0; attempt < 2 && reply.status == 0; ++attempt) {
+      if (deadline.passed()) {
+        *err = deadline.missed("the token endpoint");
+        return false;
+      }
+      HttpRequest request;
+      request.url = client_.tokenUrl;
+      request.accept = "application/json";
+      request.contentType = "application/x-www-form-urlencoded";
+      request.body = tokenRequestForm(client_.scope);
+      request.maxReplyBytes = kMaxAuthReplyBytes;
+      request.keepConnection = false;
+      if (!prove(asked, &request, err)) return false;
+      reply = http_.send(request, deadline.left(),
+                         deadline.waitingFor("the token endpoint's reply"));
+      if (reply.timedOut) {
+        *err = deadline.missed("the token endpoint");
+        return false;
+      }
+    }
+    TokenGrant grant;
+    if (!readTokenReply(reply, secrets_, &grant, err)) return false;
+    secrets_.add(grant.token);
+    token->token = std::move(grant.token);
+    token->expiresAt = asked + grant.lifetime;
+    return true;
+  }
+
+  int requests() const override { return requests_; }
+  std::string origin() const override {
+    return " (to an access token that the token endpoint gave --client-id)";
+  }
+  const Redaction& secrets() const override { return secrets_; }
+
+ protected:
+  // Adds to the token request what proves this client, and the proof to
+  // the secrets.
+  virtual bool prove(std::int64_t now, HttpRequest* request,
+                     std::string* err) = 0;
+  const EndpointClient& client() const { return client_; }
+  Redaction secrets_;
+
+ private:
+  // The token endpoint that the server's discovery document names, asked
+  // for once.
+  bool discover(const Deadline& deadline, std::string* err) {
+    if (!client_.tokenUrl.empty()) return true;
+    std::string base = client_.baseUrl;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    HttpRequest request;
+    request.url = base + "/.well-known/smart-configuration";
+    request.accept = "application/json";
+    request.maxReplyBytes = kMaxAuthReplyBytes;
+    request.keepConnection = false;
+    const HttpReply reply =
+        deadline.passed()
+            ? HttpReply{}
+            : http_.send(request, deadline.left(),
+                         deadline.waitingFor(
+                             "the server's .well-known/smart-configuration"));
+    if (deadline.passed() || reply.timedOut) {
+      *err = deadline.missed("the server's .well-known/smart-configuration");
+      return false;
+    }
+    return tokenEndpointOf(reply, secrets_, &client_.tokenUrl, err);
+  }
+
+  EndpointClient client_;
+  HttpClient& http_;
+  WallClock now_;
+  int requests_ = 0;
+};
+
+class SignedAssertion : public TokenEndpoint {
+ public:
+  SignedAssertion(EndpointClient client, std::unique_ptr<SigningKey> key,
+                  std::string keyId, HttpClient& http, WallClock now)
+      : TokenEndpoint(std::move(client), http, std::move(now)),
+        key_(std::move(key)),
+        keyId_(std::move(keyId)) {}
+
+ protected:
+  bool prove(std::int64_t now, HttpRequest* request,
+             std::string* err) override {
+    std::string jti, jwt;
+    if (!newTokenId(&jti, err) ||
+        !clientAssertion(*key_, keyId_, client().clientId, request->url, now,
+                         jti, &jwt, err)) {
+      return false;
+    }
+    // The signature is what makes the assertion a credential: struck alone
+    // too.
+    secrets_.add(jwt);
+    secrets_.add(jwt.substr(jwt.rfind('.') + 1));
+    request->body += assertionFormFields(jwt);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<SigningKey> key_;
+  std::string keyId_;
+};
+
+class ClientSecret : public TokenEndpoint {
+ public:
+  ClientSecret(EndpointClient client, std::string secret, HttpClient& http,
+               WallClock now)
+      : TokenEndpoint(std::move(client), http, std::move(now)),
+        secret_(std::move(secret)),
+        basic_(basicAuthorization(this->client().clientId, secret_)) {
+    // The secret, and the header that carries it: whole, and its base64
+    // of the id and secret alone.
+    secrets_.add(secret_);
+    secrets_.add(basic_);
+    secrets_.add(basic_.substr(basic_.find(' ') + 1));
+  }
+
+ protected:
+  bool prove(std::int64_t, HttpRequest* request, std::string*) override {
+    request->authorization = basic_;
+    return true;
+  }
+
+ private:
+  std::string secret_;
+  std::string basic_;
+};
+
+}  // namespace
+
+std::unique_ptr<Credentials> signedAssertion(EndpointClient client,
+                                             std::unique_ptr<SigningKey> key,
+                                             std::string keyId,
+                                             HttpClient& http, WallClock now) {
+  return std::make_unique<SignedAssertion>(std::move(client), std::move(key),
+                                           std::move(keyId), http,
+                                           std::move(now));
+}
+
+std::unique_ptr<Credentials> clientSecret(EndpointClient client,
+                                          std::string secret, HttpClient& http,
+                                          WallClock now) {
+  return std::make_unique<ClientSecret>(std::move(client), std::move(secret),
+                                        http, std::move(now));
 }
 
 }  // namespace voruvezirud
