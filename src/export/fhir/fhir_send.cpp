@@ -324,17 +324,8 @@ bool FhirSender::take(const Bundle& bundle) {
   // A lost reply may have been to a Bundle that the server carried out.
   bool lost = false;
   for (int retry = 1;; ++retry) {
-    AccessToken token;
-    std::string why;
-    if (!credentials_.current(deadline, &token, &why)) {
-      stopCause_ = "no access token could be had";
-      refused(bundle, "no access token: " + why);
-      return false;
-    }
-    request.authorization =
-        token.token.empty() ? std::string() : "Bearer " + token.token;
-    const HttpReply reply = client_.send(
-        request, deadline.left(), deadline.waitingFor("the server's reply"));
+    HttpReply reply;
+    if (!post(bundle, deadline, request, &reply)) return false;
     const ReplyVerdict verdict =
         judgeReply(reply, bundle.entries, credentials_, bundle.repeated);
     if (verdict.sent) {
@@ -370,6 +361,22 @@ bool FhirSender::take(const Bundle& bundle) {
         std::to_string(kMaxRetries) + ")");
     pause_(pause);
   }
+}
+
+bool FhirSender::post(const Bundle& bundle, const Deadline& deadline,
+                      HttpRequest& request, HttpReply* reply) {
+  AccessToken token;
+  std::string why;
+  if (!credentials_.current(deadline, &token, &why)) {
+    stopCause_ = "no access token could be had";
+    refused(bundle, "no access token: " + why);
+    return false;
+  }
+  request.authorization =
+      token.token.empty() ? std::string() : "Bearer " + token.token;
+  *reply = client_.send(request, deadline.left(),
+                        deadline.waitingFor("the server's reply"));
+  return true;
 }
 
 void FhirSender::waiting(const Bundle& bundle, const std::string& what,

@@ -92,6 +92,10 @@ class FhirSender : public BundleSink {
   const SendCounts& counts() const { return counts_; }
 
  private:
+  // Posts the Bundle with the credentials' current token; false when none
+  // could be had (said, and the sending stops).
+  bool post(const Bundle& bundle, const Deadline& deadline,
+            HttpRequest& request, HttpReply* reply);
   void showProgress(const std::string& line);
   void say(const std::string& line) const;
   // A Bundle sent; afterLoss: an earlier try of it lost its reply.
