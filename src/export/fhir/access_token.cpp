@@ -19,28 +19,32 @@ const char* tokenProblem(const std::string& token) {
   return nullptr;
 }
 
-std::string urlProblem(const std::string& url, bool carriesCredential,
-                       UrlFault* fault) {
-  UrlFault broken = UrlFault::kNone;
-  std::string why;
+JudgedUrl judgeUrl(const std::string& url) {
+  JudgedUrl judged;
+  judged.url = url;
   SendUrl parts;
-  if (!parseSendUrl(url, &parts, &why)) {
-    broken = UrlFault::kNotAUrl;
+  if (!parseSendUrl(url, &parts, &judged.problem)) {
+    judged.fault = UrlFault::kNotAUrl;
   } else if (parts.userinfo) {
-    broken = UrlFault::kUserinfo;
-    why =
+    judged.fault = UrlFault::kUserinfo;
+    judged.problem =
         "a user name or password in the URL is never sent: give "
         "credentials with --token-file, or --client-id and its options";
-  } else if (carriesCredential && parts.scheme != "https" &&
-             !isLoopbackHost(parts.host)) {
-    broken = UrlFault::kPlainHttp;
-    why =
+  } else if (parts.scheme != "https" && !isLoopbackHost(parts.host)) {
+    judged.fault = UrlFault::kPlainHttp;
+    judged.problem =
         "credentials and tokens go only over https://, or plain http:// "
         "to this computer's own loopback address as written (127.0.0.1 "
         "to 127.255.255.255, [::1] or localhost)";
   }
-  if (fault != nullptr) *fault = broken;
-  return why;
+  return judged;
+}
+
+std::string JudgedUrl::problemFor(bool credential) const {
+  const bool refused = fault == UrlFault::kNotAUrl ||
+                       fault == UrlFault::kUserinfo ||
+                       (credential && fault == UrlFault::kPlainHttp);
+  return refused ? problem : std::string();
 }
 
 bool readCredentialLine(const std::string& path, std::size_t maxBytes,

@@ -26,12 +26,19 @@ enum class UrlFault {
   kPlainHttp,
 };
 
-// Why a URL (--send, --token-url, a token endpoint that a server names)
-// cannot be sent to, or nothing when it can, and in `fault` the rule it
-// breaks: the URL rules, each URL parsed once, by the system's parser,
-// before any name is looked up. The words never hold the URL's password.
-std::string urlProblem(const std::string& url, bool carriesCredential,
-                       UrlFault* fault = nullptr);
+// A URL that the exporter sends to (--send, --token-url, a token endpoint
+// that a server names) as the URL rules judge it: each URL once, from one
+// parse by the system's parser, before any name is looked up.
+struct JudgedUrl {
+  std::string url;
+  UrlFault fault = UrlFault::kNone;
+  // The fault in words, for a message; never the URL's password.
+  std::string problem;
+  // Why the URL cannot be sent to, carrying a credential or a token where
+  // `credential` is set, or nothing when it can.
+  std::string problemFor(bool credential) const;
+};
+JudgedUrl judgeUrl(const std::string& url);
 
 // The most bytes of a bearer token, from its file or a token endpoint: far
 // more than any server gives.

@@ -137,7 +137,7 @@ namespace {
 
 // The token that the user gave, or none; nullptr as makeCredentials has it.
 std::unique_ptr<Credentials> userCredentials(const CredentialSettings& settings,
-                                             const std::string& send,
+                                             const JudgedUrl& send,
                                              std::ostream& warnings,
                                              std::string* subject,
                                              std::string* err,
@@ -146,7 +146,7 @@ std::unique_ptr<Credentials> userCredentials(const CredentialSettings& settings,
   if (!userToken(settings, warnings, &token, subject, err)) return nullptr;
   // A token over plain HTTP could be read on the way.
   if (!token.empty()) {
-    if (std::string problem = urlProblem(send, true); !problem.empty()) {
+    if (std::string problem = send.problemFor(true); !problem.empty()) {
       *subject = "--send";
       *err = std::move(problem);
       *byOptions = true;
@@ -159,13 +159,14 @@ std::unique_ptr<Credentials> userCredentials(const CredentialSettings& settings,
 // The token endpoint's client with its key or secret, read now, keeping
 // each token it gets; nullptr as makeCredentials has it.
 std::unique_ptr<Credentials> endpointCredentials(
-    const CredentialSettings& settings, const std::string& send,
-    HttpClient& http, std::ostream& warnings, std::string* subject,
-    std::string* err, bool* byOptions) {
+    const CredentialSettings& settings, const JudgedUrl& send, HttpClient& http,
+    std::ostream& warnings, std::string* subject, std::string* err,
+    bool* byOptions) {
   // The assertion or secret, and the tokens, could be read on the way.
-  for (const std::string* url : {&send, &settings.tokenUrl}) {
-    if (url->empty()) continue;
-    if (std::string problem = urlProblem(*url, true); !problem.empty()) {
+  const JudgedUrl tokenUrl =
+      settings.tokenUrl.empty() ? JudgedUrl{} : judgeUrl(settings.tokenUrl);
+  for (const JudgedUrl* url : {&send, &tokenUrl}) {
+    if (std::string problem = url->problemFor(true); !problem.empty()) {
       *subject = url == &send ? "--send" : "--token-url";
       *err = std::move(problem);
       *byOptions = true;
@@ -176,7 +177,7 @@ std::unique_ptr<Credentials> endpointCredentials(
   client.clientId = settings.clientId;
   client.scope = settings.scope;
   client.tokenUrl = settings.tokenUrl;
-  client.baseUrl = send;
+  client.baseUrl = send.url;
   const WallClock now = [] {
     return static_cast<std::int64_t>(std::time(nullptr));
   };
@@ -200,9 +201,9 @@ std::unique_ptr<Credentials> endpointCredentials(
 }  // namespace
 
 std::unique_ptr<Credentials> makeCredentials(
-    const CredentialSettings& settings, const std::string& send,
-    HttpClient& http, std::ostream& warnings, std::string* subject,
-    std::string* err, bool* byOptions) {
+    const CredentialSettings& settings, const JudgedUrl& send, HttpClient& http,
+    std::ostream& warnings, std::string* subject, std::string* err,
+    bool* byOptions) {
   *byOptions = false;
   if (settings.clientId.empty()) {
     return userCredentials(settings, send, warnings, subject, err, byOptions);

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "export/fhir/access_token.h"
 #include "export/fhir/deadline.h"
 #include "export/fhir/redaction.h"
 #include "platform/http_client.h"
@@ -85,14 +86,15 @@ struct CredentialSettings {
   std::string scope = kDefaultScope;
 };
 
-// The credentials that the settings name for the server at `send`, their
+// The credentials that the settings name for the server at `send` (as the
+// URL rules judged it before anything was read), their
 // files read now (a warning on `warnings` for a file that others may read),
 // or nullptr with the subject (an option or file) and the reason when they
 // cannot be used; `byOptions` then tells whether the options themselves
 // refuse them (a URL that no credential may go to) rather than a file or
 // the environment.
 std::unique_ptr<Credentials> makeCredentials(const CredentialSettings& settings,
-                                             const std::string& send,
+                                             const JudgedUrl& send,
                                              HttpClient& http,
                                              std::ostream& warnings,
                                              std::string* subject,

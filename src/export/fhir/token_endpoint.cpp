@@ -125,8 +125,7 @@ bool tokenEndpointOf(const HttpReply& reply, const Redaction& secrets,
     return false;
   }
   const std::string& named = endpoint->get_ref<const std::string&>();
-  UrlFault fault = UrlFault::kNone;
-  urlProblem(named, true, &fault);
+  const UrlFault fault = judgeUrl(named).fault;
   if (fault == UrlFault::kUserinfo) {
     *err =
         "the server's .well-known/smart-configuration names a token "
