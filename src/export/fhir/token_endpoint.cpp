@@ -63,14 +63,6 @@ std::string replyStatus(const HttpReply& reply, const Redaction& secrets) {
   return "HTTP " + std::to_string(reply.status);
 }
 
-bool lowerEquals(const std::string& text, const char* lower) {
-  std::string folded = text;
-  for (char& c : folded) {
-    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-  return folded == lower;
-}
-
 }  // namespace
 
 bool clientAssertion(const SigningKey& key, const std::string& keyId,
@@ -181,7 +173,7 @@ bool readTokenReply(const HttpReply& reply, const Redaction& secrets,
     return false;
   }
   if (!body.contains("token_type") || !body["token_type"].is_string() ||
-      !lowerEquals(body["token_type"].get<std::string>(), "bearer")) {
+      asciiLower(body["token_type"].get<std::string>()) != "bearer") {
     *err =
         "the token endpoint answered HTTP 200 with a token that is not a "
         "bearer token";
