@@ -25,7 +25,7 @@ constexpr std::int64_t kAssertionSeconds = 300;
 
 // The most bytes of a token endpoint's reply, or of a discovery document,
 // that are read: either takes a few KB.
-constexpr std::size_t kMaxAuthReplyBytes = 256 * 1024;
+constexpr std::size_t kMaxAuthReplyBytes = std::size_t{256} * 1024;
 
 // How a client of a token endpoint proves itself, and where the endpoint is.
 struct EndpointClient {
