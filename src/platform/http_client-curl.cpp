@@ -248,7 +248,6 @@ class CurlClient : public HttpClient {
     return true;
   }
 
-  // NOLINTNEXTLINE(readability-function-size): split with the HTTP clients
   HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
                  const Waiting& waiting) override {
     HttpReply reply;

@@ -214,7 +214,6 @@ class WinHttpClient : public HttpClient {
 
   // One request and its reply. It touches no member, so a client that gave
   // up on it may go first.
-  // NOLINTNEXTLINE(readability-function-size): split with the HTTP clients
   static HttpReply exchange(const Exchange& made,
                             std::chrono::steady_clock::time_point end) {
     HttpReply reply;
