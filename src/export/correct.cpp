@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/base/calendar.h"
 #include "export/base/corrections.h"
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
@@ -123,13 +124,10 @@ std::string writtenDate() {
   const char* fixed = std::getenv(kCorrectionDateVariable);
   // Set but empty is unset, as for the page's date.
   if (fixed != nullptr && *fixed != '\0') {
-    return calendarDate(fixed) ? fixed : "";
+    return dateNumber(fixed) != 0 ? fixed : "";
   }
-  const std::uint32_t today = localDate();
-  std::string text = std::to_string(today % 100 + 100).substr(1) + "/" +
-                     std::to_string(today / 100 % 100 + 100).substr(1) + "/" +
-                     std::to_string(today / 10000);
-  return calendarDate(text) ? text : "";
+  const std::string text = typedForm(localDate());
+  return dateNumber(text) != 0 ? text : "";
 }
 
 // The correction as the command line gives it, with its date and account;

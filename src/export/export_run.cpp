@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/correct.h"
 #include "export/corrections_file.h"
@@ -420,7 +421,7 @@ bool pageSettings(const Options& options, PageSettings& settings,
     settings.date = localDate();
     return true;
   }
-  settings.date = pageDateNumber(typed);
+  settings.date = dateNumber(typed);
   if (settings.date != 0) return true;
   fail(err,
        options.pageDate.empty() ? std::string(kPageDateVariable)

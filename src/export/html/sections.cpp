@@ -21,10 +21,6 @@
 namespace voruvezirud {
 namespace {
 
-constexpr const char* kMonthNames[] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-
 // Typed words break anywhere, so that no name can widen the page; the
 // page's own words break only where they must. Client sections off screen
 // are neither laid out nor painted until they come near (content-
@@ -343,10 +339,7 @@ class Sections {
       }
     };
     for (const auto& [month, row] : months) {
-      // The year in four digits, as typed: "January 0010", not "January 10".
-      writeRow(std::string(kMonthNames[month % 100 - 1]) + " " +
-                   twoDigits(month / 10000) + twoDigits(month / 100 % 100),
-               row);
+      writeRow(monthForm(month * 100 + 1), row);
     }
     if (undated[kAllColumn] > 0) writeRow("implausible date", undated);
     page_ << "</table>\n</div>\n";
