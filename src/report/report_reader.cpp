@@ -56,8 +56,8 @@ std::string_view startText() { return kReportLayout[0].text; }
 
 // What bytes outside every report are called in a message.
 std::string strayBytes(std::uint64_t count) {
-  if (count == 1) return "1 byte that belongs to no report";
-  return std::to_string(count) + " bytes that belong to no report";
+  return counted(count, "byte that belongs to no report",
+                 "bytes that belong to no report");
 }
 
 // What a word's name is in a message.

@@ -12,11 +12,6 @@
 namespace voruvezirud {
 namespace {
 
-// A count with its noun in the count's number: "1 report", "2 reports".
-std::string counted(std::uint64_t count, const char* one, const char* more) {
-  return std::to_string(count) + " " + (count == 1 ? one : more);
-}
-
 // The server's words as a message shows them, struck of the credentials.
 std::string shown(const Redaction& secrets, const HeldText& text) {
   return shownServerWords(secrets, text.head, text.length);
@@ -365,13 +360,12 @@ void FhirSender::noteEndNotice() {
   // Made while end requests wait, so that none falls between the two.
   EndRequestsHeld held;
   std::string text = terminal_ && lineOpen_ ? "\n" : "";
-  text += messageLine(kExporterProgram, "",
-                      "stopped while sending: sent " +
-                          std::to_string(counts_.bundles) +
-                          (counts_.bundles == 1 ? " Bundle" : " Bundles") +
-                          " of " + std::to_string(counts_.reports) +
-                          (counts_.reports == 1 ? " report" : " reports") +
-                          "; the reports after them were not sent");
+  text +=
+      messageLine(kExporterProgram, "",
+                  "stopped while sending: sent " +
+                      counted(counts_.bundles, "Bundle", "Bundles") + " of " +
+                      counted(counts_.reports, "report", "reports") +
+                      "; the reports after them were not sent");
   endNotice_ =
       std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
 }
@@ -379,19 +373,15 @@ void FhirSender::noteEndNotice() {
 void FhirSender::summarise(std::uint64_t fileReports, std::uint64_t sentBefore,
                            std::uint64_t notSentAfterStop) const {
   const std::uint64_t notSent = counts_.refusedReports + notSentAfterStop;
-  say("sent " + std::to_string(counts_.bundles) +
-      (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
-      std::to_string(counts_.reports) +
-      (counts_.reports == 1 ? " report" : " reports") + ": " +
+  say("sent " + counted(counts_.bundles, "Bundle", "Bundles") + " of " +
+      counted(counts_.reports, "report", "reports") + ": " +
       std::to_string(counts_.created) + " entries created, " +
       foundAfterLossText(counts_.foundAfterLoss) +
       std::to_string(counts_.existing) + " the server already had, " +
-      std::to_string(counts_.retries) +
-      (counts_.retries == 1 ? " retry" : " retries") +
+      counted(counts_.retries, "retry", "retries") +
       (notSent == 0
            ? std::string()
-           : "; " + std::to_string(notSent) +
-                 (notSent == 1 ? " report" : " reports") +
+           : "; " + counted(notSent, "report", "reports") +
                  " not sent, of the file's " + std::to_string(fileReports) +
                  (sentBefore == 0
                       ? std::string()

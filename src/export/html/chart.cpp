@@ -396,7 +396,6 @@ void writeChartCaption(Page& page, const History& history,
             "in the file's order.";
   }
   if (!leftOut.empty()) {
-    const bool one = leftOut.size() == 1;
     if (leftOut.size() > kListedLeftOut) {
       // Named by their span: a caption of a hundred dates would hide the
       // rest of it.
@@ -404,15 +403,17 @@ void writeChartCaption(Page& page, const History& history,
            << " incomplete interviews from " << typedForm(leftOut.front()->date)
            << " to " << typedForm(leftOut.back()->date);
     } else {
-      page << (one ? " Left out: the incomplete interview of "
-                   : " Left out: the incomplete interviews of ");
+      page << inNumber(leftOut.size(),
+                       " Left out: the incomplete interview of ",
+                       " Left out: the incomplete interviews of ");
       for (std::size_t k = 0; k < leftOut.size(); ++k) {
         page << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
       }
     }
-    page << (one ? ", whose count of 'y' answers is partial, not a score."
-                 : ", whose counts of 'y' answers are partial, not "
-                   "scores.");
+    page << inNumber(leftOut.size(),
+                     ", whose count of 'y' answers is partial, not a score.",
+                     ", whose counts of 'y' answers are partial, not "
+                     "scores.");
   }
   page << "<ul class=\"legend\">";
   for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
