@@ -57,7 +57,7 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   }
   report.record.yesTally = statedScore;
   report.band = bandFor(statedScore);
-  report.complete = answers.find(kNoAnswer) == std::string::npos;
+  report.complete = answeredAll(report.record);
   report.consistent = problem.empty();
   if (!problem.empty()) report.problems.push_back({problem, report.place});
   setDigest(report);

@@ -340,11 +340,10 @@ void Reader::addProblem(ReadReport& report, std::uint64_t offset,
 void Reader::check(ReadReport& report, const PieceStarts& starts) {
   report.clientIdentity = clientIdentityOf(report.record);
   int yes = 0;
-  report.complete = true;
+  report.complete = answeredAll(report.record);
   for (const char answer : report.record.answers) {
     yes += answer == 'y';
     report.record.noTally += answer == 'n';
-    report.complete = report.complete && answer != kNoAnswer;
   }
   const int stated = report.record.yesTally;
   std::size_t badAt = 0;

@@ -179,7 +179,7 @@ int criteriaMet(const Assessment& a) {
   return met;
 }
 
-bool complete(const Assessment& a) { return a.answered == kCriterionCount; }
+bool complete(const Assessment& a) { return a.allAnswered; }
 
 const std::string& firstNameOf(const Identity& id) { return std::get<0>(id); }
 const std::string& lastNameOf(const Identity& id) { return std::get<1>(id); }
@@ -241,6 +241,7 @@ const Assessment& History::add(const ReadReport& report) {
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
     if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
   }
+  a.allAnswered = report.complete;
   a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
   a.consistent = report.consistent;
   a.answers = record.answers;

@@ -35,8 +35,10 @@ struct Assessment {
   // Bit k stands for criterion k + 1 answered 'y'.
   std::uint16_t yes = 0;
   bool consistent = true;
-  // How many criteria have an answer: fewer than all when the interview's
-  // input ended early, and then the score is only a partial count.
+  // Whether the report is complete (ReadReport::complete), and how many
+  // criteria have an answer: fewer than all when the interview's input
+  // ended early, and then the score is only a partial count.
+  bool allAnswered = false;
   std::uint8_t answered = 0;
   // What makes its assessment date implausible: bits of DateDoubt. Such an
   // assessment is no point of the course, though the caseload shows it.
