@@ -158,18 +158,9 @@ CaseGroup groupOf(const CaseReading& r) {
 // Whether an assessment met no criterion but craving.
 bool clear(const Assessment& a) { return (a.yes & ~kCraving) == 0; }
 
-// The band of a count of criteria met, an index of the verdict table.
-int bandOfCriteria(int met) {
-  const SeverityBand* band = bandFor(met);
-  return band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
-}
-
 }  // namespace
 
-int bandOf(const Assessment& a) {
-  const SeverityBand* band = bandFor(a.score);
-  return band == nullptr ? -1 : static_cast<int>(bandIndex(*band));
-}
+int bandOf(const Assessment& a) { return bandNumber(bandFor(a.score)); }
 
 bool charted(const Assessment& a) { return complete(a) && a.doubts == 0; }
 
@@ -235,9 +226,7 @@ const Assessment& History::add(const ReadReport& report) {
     undatedTexts_.push_back(record.todaysDate);
   }
   a.score = record.yesTally;
-  if (report.band != nullptr) {
-    a.band = static_cast<int>(bandIndex(*report.band));
-  }
+  a.band = bandNumber(report.band);
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
     if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
   }
@@ -488,11 +477,12 @@ void History::findEpisodes(Course& course) const {
   course.remissionFrom = scored[run];
   course.remissionTo = scored.back();
   // The most severe level met in the episode before the remission, which
-  // the remission's code follows.
+  // the remission's code follows: the criteria met, 0 to 11, are always on
+  // the scale.
   for (std::size_t k = course.episode; k < run; ++k) {
     course.remissionBand =
         std::max(course.remissionBand,
-                 bandOfCriteria(criteriaMet(assessments_[scored[k]])));
+                 bandNumber(bandFor(criteriaMet(assessments_[scored[k]]))));
   }
 }
 
