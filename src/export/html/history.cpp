@@ -9,7 +9,6 @@
 #include "export/base/report_fields.h"
 #include "export/html/collation.h"
 #include "export/html/match.h"
-#include "platform/sha256.h"
 #include "platform/text.h"
 #include "report/scoring.h"
 
@@ -248,7 +247,7 @@ const Assessment& History::add(const ReadReport& report) {
 
 std::uint32_t History::clientIndex(const ReadReport& report) {
   // Kept by its digest, so that a client's names are held once.
-  const ReportDigest digest = sha256(report.clientIdentity);
+  const ReportDigest digest = clientDigest(report);
   const auto found =
       identities_.emplace(digest, static_cast<std::uint32_t>(clients_.size()));
   if (found.second) {
