@@ -106,6 +106,29 @@ TEST(Calendar, MonthsAfterKeepTheDayForComparing) {
   }
 }
 
+TEST(Calendar, WholeYearsCountOnlyAnniversariesThatHaveCome) {
+  struct Case {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t years;
+  };
+  const Case cases[] = {
+      {19800502, 20260501, 45},
+      {19800502, 20260502, 46},
+      {19800502, 19800502, 0},
+      // Born on a leap day: a year older on 01/03 in a common year.
+      {20000229, 20010228, 0},
+      {20000229, 20010301, 1},
+      {20000229, 20040228, 3},
+      {20000229, 20040229, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wholeYears(c.from, c.to), c.years) << c.from << " " << c.to;
+  }
+  EXPECT_EQ(yearOf(20261231), 2026u);
+  EXPECT_EQ(firstOfMonth(20261231), 20261201u);
+}
+
 TEST(Calendar, HttpDatesInTheirThreeForms) {
   // Wed, 21 Oct 2026 07:28:00 GMT.
   constexpr std::time_t kNow = 1792567680;

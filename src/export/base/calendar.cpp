@@ -19,7 +19,6 @@ constexpr const char* kDayNames[] = {"Sunday",    "Monday",   "Tuesday",
 // many days after it.
 constexpr std::int64_t kDaysTo1970 = 719468;
 
-int yearOf(std::uint32_t date) { return static_cast<int>(date / 10000); }
 int monthOf(std::uint32_t date) { return static_cast<int>(date / 100 % 100); }
 int dayOf(std::uint32_t date) { return static_cast<int>(date % 100); }
 
@@ -239,6 +238,16 @@ std::string monthForm(std::uint32_t date) {
 std::int64_t dayNumber(std::uint32_t date) {
   return daysFromCivil(yearOf(date), monthOf(date), dayOf(date));
 }
+
+std::uint32_t wholeYears(std::uint32_t from, std::uint32_t to) {
+  // MMDD is under 10000, so the difference's ten-thousands are the years
+  // whose anniversary has come.
+  return (to - from) / 10000;
+}
+
+std::uint32_t yearOf(std::uint32_t date) { return date / 10000; }
+
+std::uint32_t firstOfMonth(std::uint32_t date) { return date / 100 * 100 + 1; }
 
 std::uint32_t dateOfDay(std::int64_t day) {
   // Civil from days, the inverse of daysFromCivil().

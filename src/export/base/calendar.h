@@ -34,6 +34,13 @@ std::int64_t dayNumber(std::uint32_t date);
 // The date number of a day number: dayNumber()'s inverse.
 std::uint32_t dateOfDay(std::int64_t day);
 
+// The whole years from one date to a later one: an age on the day.
+std::uint32_t wholeYears(std::uint32_t from, std::uint32_t to);
+
+// The year of a date, and the first day of its month.
+std::uint32_t yearOf(std::uint32_t date);
+std::uint32_t firstOfMonth(std::uint32_t date);
+
 // The date `months` calendar months after the date, as a number that
 // compares with dates: 30/11/2025 and 3 months is 30/02/2026, which lies
 // between 28/02 and 01/03.

@@ -99,8 +99,7 @@ std::uint8_t birthDoubts(const std::string& typed, std::uint32_t born,
   if (born == 0) return kNotADate;
   if (date == 0) return 0;
   if (born > date) return kBornAfterAssessment;
-  // Whole years between two YYYYMMDD numbers.
-  const std::uint32_t age = (date - born) / 10000;
+  const std::uint32_t age = wholeYears(born, date);
   if (age > kAgeLimit) return kOverAgeLimit;
   return age < kYoungestAge ? kUnderAgeLimit : 0;
 }

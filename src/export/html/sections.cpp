@@ -307,7 +307,7 @@ class Sections {
     std::map<std::uint32_t, Row> months;
     Row undated{};
     for (const Assessment& a : history_.assessments()) {
-      Row& row = a.doubts != 0 ? undated : months[a.date / 100];
+      Row& row = a.doubts != 0 ? undated : months[firstOfMonth(a.date)];
       ++row[!complete(a)  ? kIncompleteColumn
             : a.band >= 0 ? static_cast<std::size_t>(a.band)
                           : kNoVerdictColumn];
@@ -340,7 +340,7 @@ class Sections {
       }
     };
     for (const auto& [month, row] : months) {
-      writeRow(monthForm(month * 100 + 1), row);
+      writeRow(monthForm(month), row);
     }
     if (undated[kAllColumn] > 0) writeRow("implausible date", undated);
     page_ << "</table>\n</div>\n";
