@@ -19,41 +19,8 @@ import socket
 import ssl
 import sys
 import threading
-import time
 
-LIFETIME = 300
-started = time.monotonic()
-parent = os.getppid()
-log_lock = threading.Lock()
-
-
-def note(line):
-    with log_lock:
-        with open(sys.argv[1], 'a', encoding='utf-8') as log:
-            log.write(line + '\n')
-
-
-def read_request(conn):
-    """The request line, its headers (lower-cased names) and its body."""
-    data = b''
-    while b'\r\n\r\n' not in data:
-        chunk = conn.recv(65536)
-        if not chunk or len(data) > 1 << 20:
-            return None
-        data += chunk
-    head, body = data.split(b'\r\n\r\n', 1)
-    lines = head.decode('latin-1').split('\r\n')
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(':')
-        headers[name.strip().lower()] = value.strip()
-    length = int(headers.get('content-length', '0'))
-    while len(body) < min(length, 64 << 20):
-        chunk = conn.recv(1 << 20)
-        if not chunk:
-            break
-        body += chunk
-    return lines[0], headers, body
+from server_common import note, read_request, serve_until_done
 
 
 def created(body):
@@ -131,8 +98,12 @@ def listen(cert, ipv6):
     return port
 
 
-ipv6 = has_ipv6()
-ports = [str(listen(cert, ipv6)) for cert in sys.argv[3:]]
-print(' '.join(ports + ['ipv6' if ipv6 else 'no-ipv6']), flush=True)
-while time.monotonic() - started < LIFETIME and os.getppid() == parent:
-    time.sleep(0.2)
+def main():
+    ipv6 = has_ipv6()
+    ports = [str(listen(cert, ipv6)) for cert in sys.argv[3:]]
+    print(' '.join(ports + ['ipv6' if ipv6 else 'no-ipv6']), flush=True)
+    serve_until_done()
+
+
+if __name__ == '__main__':
+    main()
