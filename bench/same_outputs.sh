@@ -15,11 +15,14 @@
 # page with a fixed date, --output-dir, Bundles split by
 # --bundle-entries and --bundle-bytes), and on command lines it refuses;
 # then --help and --version of both programs and `correct --help`, and
-# `correct` adding a line and refusing one. For each run it compares the
-# exit status, standard output, standard error and every file that the run
-# made or changed, and prints one line per output: "same" or "differs" with
-# the first line that differs. Exits 0 when every output is the same, 1
-# when any differs, 2 when it cannot run.
+# `correct` adding a line and refusing one; last, the exporter's sends
+# (with a token, --state, corrections, a client secret) to a server of the
+# script's own on 127.0.0.1 (bench/recording_server.py) that notes every
+# request. For each run it compares the exit status, standard output,
+# standard error, every file that the run made or changed and every
+# request the server got, and prints one line per output: "same" or
+# "differs" with the first line that differs. Exits 0 when every output is
+# the same, 1 when any differs, 2 when it cannot run.
 set -u
 
 if [ "$#" -ne 2 ] || [ ! -d "$1" ] || [ ! -d "$2" ]; then
@@ -76,7 +79,9 @@ fi
 # Stops the script's own Wine server, if any, and removes its folders (but
 # for the runs' outputs, when some differ).
 keep=
+recorder=
 clean_up() {
+  if [ -n "$recorder" ]; then kill "$recorder" 2>/dev/null; fi
   if [ -n "$exe" ]; then "$wineserver" -k 2>/dev/null; fi
   if [ -n "$keep" ]; then
     rm -rf "$work/wineprefix"
@@ -117,20 +122,29 @@ transcript_report() {
 # status. labels[N] names it.
 labels=()
 
+# The runs' background jobs (the recording server is another).
+run_pids=()
 # Waits until fewer than $parallel programs run.
 throttle() {
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
 }
 
+# The environment of each run besides the script's own (NAME=VALUE ...).
+run_env=()
+# Set while runs send to the recording server: they then run one at a
+# time, and each takes the requests that the server noted meanwhile.
+serial=
+
 # run LABEL PROGRAM STDIN FIXTURE... -- ARGS...: runs PROGRAM
 # (questionnaire or exporter) of each build with ARGS in a folder holding
-# the FIXTUREs (files in $fixtures, each as its own name or as SRC:NAME),
-# with standard input from the file STDIN in $fixtures, or none (closed)
-# or null (/dev/null); or, as PROGRAM interviews, the questionnaire once
-# for each file in the folder STDIN of $fixtures, in name order. Both
-# sides run in the background.
+# the FIXTUREs (files in $fixtures, each as its own name or as SRC:NAME,
+# or +N: every file that run N left on the same side), with standard
+# input from the file STDIN in $fixtures, or none (closed) or null
+# (/dev/null); or, as PROGRAM interviews, the questionnaire once for each
+# file in the folder STDIN of $fixtures, in name order. Both sides run in
+# the background.
 run() {
-  local label=$1 program=$2 stdin=$3 n=${#labels[@]} side fixture
+  local label=$1 program=$2 stdin=$3 n=${#labels[@]} side fixture file
   shift 3
   local copies=()
   while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do copies+=("$1"); shift; done
@@ -143,29 +157,49 @@ run() {
     : >"$dir/fixtures"
     echo "$label" >"$dir/label"
     for fixture in "${copies[@]}"; do
+      if [[ "$fixture" == +* ]]; then
+        local from=$work/$side/${fixture#+}/run
+        cp -a "$from/." "$dir/run" || exit 2
+        while read -r file; do
+          echo "$file $from/$file" >>"$dir/fixtures"
+        done < <(cd "$from" && find . -type f -printf '%P\n')
+        continue
+      fi
       cp "$fixtures/${fixture%%:*}" "$dir/run/${fixture#*:}" || exit 2
-      echo "${fixture#*:} ${fixture%%:*}" >>"$dir/fixtures"
+      echo "${fixture#*:} $fixtures/${fixture%%:*}" >>"$dir/fixtures"
     done
-    local command=("${wine[@]}" "$build/voruvezirud$exe")
-    [ "$program" = exporter ] && command=("${wine[@]}" "$build/voruvezirud-export$exe")
+    local command=(env "${run_env[@]}" timeout 120 "${wine[@]}" "$build/voruvezirud$exe")
+    [ "$program" = exporter ] && command=(env "${run_env[@]}" timeout 120 "${wine[@]}" "$build/voruvezirud-export$exe")
     throttle
     (
       cd "$dir/run" || exit
       if [ "$program" = interviews ]; then
         # One interview after another into one report file, a status each.
         for input in "$fixtures/$stdin"/*; do
-          timeout 120 "${command[@]}" "$@" <"$input" >>../stdout 2>>../stderr
+          "${command[@]}" "$@" <"$input" >>../stdout 2>>../stderr
           echo $? >>../status
         done
         exit
       fi
       case $stdin in
-        closed) timeout 120 "${command[@]}" "$@" <&- ;;
-        null) timeout 120 "${command[@]}" "$@" </dev/null ;;
-        *) timeout 120 "${command[@]}" "$@" <"$fixtures/$stdin" ;;
+        closed) "${command[@]}" "$@" <&- ;;
+        null) "${command[@]}" "$@" </dev/null ;;
+        *) "${command[@]}" "$@" <"$fixtures/$stdin" ;;
       esac >../stdout 2>../stderr
       echo $? >../status
     ) &
+    run_pids+=("$!")
+    if [ -n "$serial" ]; then
+      wait "$!"
+      # The run's requests, numbered from 1.
+      mkdir "$dir/received"
+      local k=0
+      for file in "$received"/*; do
+        [ -e "$file" ] || continue
+        k=$((k + 1))
+        mv "$file" "$dir/received/$(printf '%06d' "$k")"
+      done
+    fi
   done
 }
 
@@ -212,7 +246,7 @@ unchanged_fixture() {
   local name source
   while read -r name source; do
     if [ "$name" = "$1" ]; then
-      cmp -s "$2/run/$name" "$fixtures/$source"
+      cmp -s "$2/run/$name" "$source"
       return
     fi
   done <"$2/fixtures"
@@ -240,11 +274,17 @@ compare_run() {
     (cd "$old/run" && find . -type f -printf '%P\n')
     (cd "$new/run" && find . -type f -printf '%P\n')
   } | LC_ALL=C sort -u)
+  # What the recording server got, request by request.
+  [ -d "$old/received" ] || [ -d "$new/received" ] || return
+  while read -r file; do
+    compare "$label: request $file" "$old/received/$file" "$new/received/$file"
+  done < <(find "$old/received" "$new/received" -type f -printf '%P\n' 2>/dev/null | LC_ALL=C sort -u)
 }
 
 # Waits for every run, then compares them all in order.
 compare_all() {
-  wait
+  [ "${#run_pids[@]}" -eq 0 ] || wait "${run_pids[@]}"
+  run_pids=()
   local n
   for ((n = compared; n < ${#labels[@]}; n++)); do compare_run "$n"; done
   compared=${#labels[@]}
@@ -470,6 +510,55 @@ run "export correct refuses a date" exporter null joined:etohdsmv.txt -- \
   correct birth-date "client:$anna" 31/02/1980 --by "Dr Ruth Ellis" --reason "birth date"
 run "export correct refuses no --by" exporter null joined:etohdsmv.txt -- \
   correct void "report:$(key_of typical)" --reason why
+compare_all
+
+# The exporter's sends ------------------------------------------------
+# To a server of the script's own that notes every request; both sides
+# send to the same URL, one run at a time.
+received=$work/received
+mkdir "$received"
+python3 "$here/recording_server.py" "$work/recorder.log" "$received" \
+  >"$work/recorder.out" 2>"$work/recorder.err" &
+recorder=$!
+base=
+for ((tries = 0; tries < 100; tries++)); do
+  base=$(head -n 1 "$work/recorder.out" 2>/dev/null)
+  [ -n "$base" ] && break
+  sleep 0.1
+done
+if [ -z "$base" ]; then
+  echo "$0: the recording server did not start: $(cat "$work/recorder.err")" >&2
+  exit 2
+fi
+printf 'token-from-a-file\n' >"$fixtures/token"
+printf 'the-clinics-secret\n' >"$fixtures/secret"
+serial=yes
+run_env=(VORUVEZIRUD_FHIR_TOKEN=token-from-the-environment)
+run "send joined" exporter null joined:etohdsmv.txt -- --format fhir --send "$base"
+first=${#labels[@]}
+run "send joined with --state" exporter null joined:etohdsmv.txt -- \
+  --format fhir --send "$base" --state sent.state
+run "send joined with --state again" exporter null "+$first" -- \
+  --format fhir --send "$base" --state sent.state
+run "send joined with --state after corrections" exporter null "+$((first + 1))" \
+  corrections:etohdsmv.txt.corrections -- --format fhir --send "$base" --state sent.state
+run "send caseload in Bundles of 10 entries" exporter null caseload:etohdsmv.txt -- \
+  --format fhir --send "$base" --bundle-entries 10
+run "send damaged" exporter null damaged:etohdsmv.txt -- --format fhir --send "$base"
+run_env=()
+run "send with --token-file" exporter null joined:etohdsmv.txt token:token.txt -- \
+  --format fhir --send "$base" --token-file token.txt
+run "send with a client secret" exporter null joined:etohdsmv.txt secret:secret.txt -- \
+  --format fhir --send "$base" --client-id clinic --client-secret-file secret.txt
+run "send with a client secret and --token-url" exporter null joined:etohdsmv.txt secret:secret.txt -- \
+  --format fhir --send "$base" --client-id clinic --client-secret-file secret.txt \
+  --token-url "${base%/fhir}/token" --scope system/Patient.write
+run "send without a token" exporter null joined:etohdsmv.txt -- --format fhir --send "$base"
+run "send refuses a URL with a user" exporter null joined:etohdsmv.txt token:token.txt -- \
+  --format fhir --send "http://user:pass@${base#http://}" --token-file token.txt
+run "send refuses ftp" exporter null joined:etohdsmv.txt token:token.txt -- \
+  --format fhir --send "ftp://${base#http://}" --token-file token.txt
+serial=
 compare_all
 
 if [ "$differing" -eq 0 ]; then
