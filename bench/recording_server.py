@@ -16,12 +16,12 @@ process that started it is gone.
 """
 import json
 import os
-import socket
 import sys
 import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'fhir'))
-from server_common import note, read_request, serve_until_done  # noqa: E402
+from server_common import (entries_of, listen_on_loopback, note, requests,  # noqa: E402
+                           response, serve_until_done, transaction_response)
 
 count_lock = threading.Lock()
 count = 0
@@ -41,25 +41,9 @@ def record(line, headers, body):
     note(f'{line} -> {name}')
 
 
-def created(body):
-    try:
-        count = len(json.loads(body).get('entry', []))
-    except ValueError:
-        count = 0
-    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
-                       'entry': [{'response': {'status': '201 Created'}}] * count}).encode()
-
-
 def serve(conn):
     with conn:
-        while True:
-            try:
-                request = read_request(conn)
-            except OSError:
-                return
-            if request is None:
-                return
-            line, headers, body = request
+        for line, headers, body in requests(conn):
             record(line, headers, body)
             method, _, target = line.partition(' ')
             target = target.split(' ')[0]
@@ -71,25 +55,14 @@ def serve(conn):
                 status, reply = '200 OK', json.dumps(
                     {'access_token': 'granted', 'token_type': 'bearer', 'expires_in': 300}).encode()
             elif method == 'POST':
-                status, reply = '200 OK', created(body)
+                status, reply = '200 OK', transaction_response(entries_of(body))
             else:
                 status, reply = '404 Not Found', b'{"resourceType":"OperationOutcome","issue":[]}'
-            conn.sendall(f'HTTP/1.1 {status}\r\nContent-Type: application/fhir+json\r\n'
-                         f'Content-Length: {len(reply)}\r\n\r\n'.encode() + reply)
+            conn.sendall(response(status, reply))
 
 
 def main():
-    sock = socket.socket()
-    sock.bind(('127.0.0.1', 0))
-    sock.listen(16)
-
-    def accept():
-        while True:
-            conn, _ = sock.accept()
-            threading.Thread(target=serve, args=(conn,), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    print(f'http://127.0.0.1:{sock.getsockname()[1]}/fhir', flush=True)
+    print(f'http://127.0.0.1:{listen_on_loopback(serve)}/fhir', flush=True)
     serve_until_done()
 
 

@@ -35,34 +35,14 @@ import threading
 import time
 import urllib.parse
 
-from server_common import LIFETIME, expired, note, read_request, serve_until_done
+from server_common import (LIFETIME, entries_of, expired, listen_on_loopback, note, requests,
+                           response, serve_until_done, transaction_response)
 
 # How often each case was asked, for the cases that change their answer.
 asked = {}
 asked_lock = threading.Lock()
 # The HTTPS side's context, when a key and certificate are given.
 tls = None
-
-
-def entries_of(body):
-    try:
-        return len(json.loads(body).get('entry', []))
-    except ValueError:
-        return 0
-
-
-def response(status, body, headers=()):
-    head = f'HTTP/1.1 {status}\r\nContent-Type: application/fhir+json\r\n'
-    for header in headers:
-        head += header + '\r\n'
-    head += f'Content-Length: {len(body)}\r\n\r\n'
-    return head.encode() + body
-
-
-def transaction_response(count, status='201 Created'):
-    entries = [{'response': {'status': status}} for _ in range(count)]
-    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
-                       'entry': entries}).encode()
 
 
 def outcome(text):
@@ -211,11 +191,7 @@ def serve(conn, who):
         except OSError:
             return
     with conn:
-        while True:
-            request = read_request(conn)
-            if request is None:
-                return
-            line, headers, body = request
+        for line, headers, body in requests(conn):
             parts = line.split(' ')
             target = parts[1] if len(parts) > 1 else ''
             case = target.strip('/').split('/')[0]
@@ -304,29 +280,15 @@ def tunnel(conn, port):
     pump(conn, upstream)
 
 
-def listen(who):
-    sock = socket.socket()
-    sock.bind(('127.0.0.1', 0))
-    sock.listen(16)
-
-    def accept():
-        while True:
-            conn, _ = sock.accept()
-            threading.Thread(target=serve, args=(conn, who), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    return sock.getsockname()[1]
-
-
 def main():
     global tls
-    server_port = listen('server')
-    proxy_port = listen('proxy')
+    server_port = listen_on_loopback(serve, 'server')
+    proxy_port = listen_on_loopback(serve, 'proxy')
     line = f'http://127.0.0.1:{server_port} {proxy_port}'
     if len(sys.argv) > 3:
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.load_cert_chain(sys.argv[3], sys.argv[2])
-        line += f' https://localhost:{listen("tls")}'
+        line += f' https://localhost:{listen_on_loopback(serve, "tls")}'
     print(line, flush=True)
     serve_until_done()
 

@@ -1,7 +1,10 @@
-"""What the tests' Python servers share: the reading of one HTTP request,
-the log that the server's first argument names, and its lifetime (five
-minutes, or until the process that started it is gone)."""
+"""What the tests' Python servers share: listening on the loopback address,
+the reading of HTTP requests, the replies of a server that takes every
+entry, the log that the server's first argument names, and its lifetime
+(five minutes, or until the process that started it is gone)."""
+import json
 import os
+import socket
 import sys
 import threading
 import time
@@ -43,6 +46,63 @@ def read_request(conn):
             break
         body += chunk
     return lines[0], headers, body
+
+
+def requests(conn):
+    """The connection's requests, one after another, until the client goes."""
+    while True:
+        try:
+            request = read_request(conn)
+        except OSError:
+            return
+        if request is None:
+            return
+        yield request
+
+
+def response(status, body, headers=()):
+    """A whole HTTP reply with a FHIR body."""
+    head = f'HTTP/1.1 {status}\r\nContent-Type: application/fhir+json\r\n'
+    for header in headers:
+        head += header + '\r\n'
+    head += f'Content-Length: {len(body)}\r\n\r\n'
+    return head.encode() + body
+
+
+def entries_of(body):
+    """How many entries a Bundle holds (none when it is not JSON)."""
+    try:
+        return len(json.loads(body).get('entry', []))
+    except ValueError:
+        return 0
+
+
+def transaction_response(count, status='201 Created'):
+    """The transaction-response of a server that took count entries."""
+    entries = [{'response': {'status': status}} for _ in range(count)]
+    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
+                       'entry': entries}).encode()
+
+
+def serve_in_threads(sock, serve, *args):
+    """Accepts the connections of a listening socket, each served by
+    serve(conn, *args) in a thread of its own."""
+    def accept():
+        while True:
+            conn, _ = sock.accept()
+            threading.Thread(target=serve, args=(conn, *args), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+
+
+def listen_on_loopback(serve, *args):
+    """Listens on 127.0.0.1 at a free port, serving as serve_in_threads does;
+    returns the port."""
+    sock = socket.socket()
+    sock.bind(('127.0.0.1', 0))
+    sock.listen(16)
+    serve_in_threads(sock, serve, *args)
+    return sock.getsockname()[1]
 
 
 def expired():

@@ -13,23 +13,13 @@ an Authorization header. A POST is answered as a FHIR server that created
 every entry of the Bundle; anything else gets 200 with no body. It stops
 itself after five minutes, or when the process that started it is gone.
 """
-import json
 import os
 import socket
 import ssl
 import sys
-import threading
 
-from server_common import note, read_request, serve_until_done
-
-
-def created(body):
-    try:
-        count = len(json.loads(body).get('entry', []))
-    except ValueError:
-        count = 0
-    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
-                       'entry': [{'response': {'status': '201 Created'}}] * count}).encode()
+from server_common import (entries_of, note, requests, response, serve_in_threads,
+                           serve_until_done, transaction_response)
 
 
 def serve(conn, context, name):
@@ -39,26 +29,12 @@ def serve(conn, context, name):
         return
     with conn:
         address = conn.getsockname()[0]
-        while True:
-            try:
-                request = read_request(conn)
-            except OSError:
-                return
-            if request is None:
-                return
-            line, headers, body = request
+        for line, headers, body in requests(conn):
             method = line.split(' ')[0]
             auth = 'auth' if 'authorization' in headers else 'no-auth'
             note(f'{name} {address} {method} {auth}')
-            reply = created(body) if method == 'POST' else b''
-            conn.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: application/fhir+json\r\n'
-                         + f'Content-Length: {len(reply)}\r\n\r\n'.encode() + reply)
-
-
-def accept(sock, context, name):
-    while True:
-        conn, _ = sock.accept()
-        threading.Thread(target=serve, args=(conn, context, name), daemon=True).start()
+            reply = transaction_response(entries_of(body)) if method == 'POST' else b''
+            conn.sendall(response('200 OK', reply))
 
 
 def has_ipv6():
@@ -94,7 +70,7 @@ def listen(cert, ipv6):
             v6.close()
     for sock in socks:
         sock.listen(16)
-        threading.Thread(target=accept, args=(sock, context, name), daemon=True).start()
+        serve_in_threads(sock, serve, context, name)
     return port
 
 
