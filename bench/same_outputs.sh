@@ -135,6 +135,28 @@ run_env=()
 # time, and each takes the requests that the server noted meanwhile.
 serial=
 
+# run_program INPUT OUT ERR COMMAND...: runs COMMAND with standard input
+# from the file INPUT (or closed), its output in OUT and ERR, and returns
+# its status. Under Wine a run that failed without a byte on either stream
+# runs once more: neither program fails in silence, but the emulator can
+# fail to start a process on a loaded machine.
+run_program() {
+  local input=$1 out=$2 err=$3 status
+  shift 3
+  for _ in 1 2; do
+    if [ "$input" = closed ]; then
+      "$@" <&- >"$out" 2>"$err"
+    else
+      "$@" <"$input" >"$out" 2>"$err"
+    fi
+    status=$?
+    if [ "$status" -eq 0 ] || [ -z "$exe" ] || [ -s "$out" ] || [ -s "$err" ]; then
+      break
+    fi
+  done
+  return "$status"
+}
+
 # run LABEL PROGRAM STDIN FIXTURE... -- ARGS...: runs PROGRAM
 # (questionnaire or exporter) of each build with ARGS in a folder holding
 # the FIXTUREs (files in $fixtures, each as its own name or as SRC:NAME,
@@ -176,16 +198,18 @@ run() {
       if [ "$program" = interviews ]; then
         # One interview after another into one report file, a status each.
         for input in "$fixtures/$stdin"/*; do
-          "${command[@]}" "$@" <"$input" >>../stdout 2>>../stderr
+          run_program "$input" ../out ../err "${command[@]}" "$@"
           echo $? >>../status
+          cat ../out >>../stdout && cat ../err >>../stderr && rm ../out ../err
         done
         exit
       fi
       case $stdin in
-        closed) "${command[@]}" "$@" <&- ;;
-        null) "${command[@]}" "$@" </dev/null ;;
-        *) "${command[@]}" "$@" <"$fixtures/$stdin" ;;
-      esac >../stdout 2>../stderr
+        closed) input=closed ;;
+        null) input=/dev/null ;;
+        *) input=$fixtures/$stdin ;;
+      esac
+      run_program "$input" ../stdout ../stderr "${command[@]}" "$@"
       echo $? >../status
     ) &
     run_pids+=("$!")
