@@ -115,13 +115,6 @@ TEST(HtmlText, NamedCharactersAreMarkedInTheText) {
             "Ed\\x01\xe2\x81\xa9");
 }
 
-TEST(HtmlText, CountsGroupThousands) {
-  const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0"},          {999, "999"},        {1000, "1,000"},
-      {20000, "20,000"}, {524344, "524,344"}, {1234567, "1,234,567"}};
-  for (const auto& [count, shown] : cases) EXPECT_EQ(grouped(count), shown);
-}
-
 // Names that differ only in case, composition or invisible characters
 // match; any other difference, a stray byte too, keeps them apart.
 TEST(HtmlMatch, CaseCompositionAndInvisibleCharactersAside) {

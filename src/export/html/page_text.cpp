@@ -195,16 +195,6 @@ void appendWord(std::string& out, std::string_view text, bool markup,
 
 }  // namespace
 
-std::string grouped(std::uint64_t count) {
-  const std::string digits = std::to_string(count);
-  std::string text;
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) text += ',';
-    text += digits[k];
-  }
-  return text;
-}
-
 void appendHtmlText(std::string& out, std::string_view text) {
   appendWord(out, text, /*markup=*/false);
 }
