@@ -333,17 +333,16 @@ void writeIndex(Page& page, const History& history) {
   page << "\n</nav>\n";
 }
 
-// The groups' order, counts and rules, then the flags' rules, folded into
-// a <details> so that the first client's line comes within the first screen.
-void writeRules(Page& page, const History& history,
-                const std::array<std::uint64_t, kCaseGroupCount>& counts) {
-  page << "<details class=\"rules\"><summary>How the caseload is read: the "
-          "rules of its groups and flags</summary>\n<p>The clients in groups, "
-          "in this order; each client is in the first group whose rule it "
-          "meets. Within a group, the higher last complete score comes first, "
-          "then the longer time since it, then the name; a record to check "
-          "goes by the highest score of any of its assessments, and possible "
-          "duplicates stand together.</p>\n<ol class=\"groups\">";
+// The groups in their order, each with its count of clients (linked to
+// its heading where it has any) and its rule.
+void writeGroupRules(Page& page,
+                     const std::array<std::uint64_t, kCaseGroupCount>& counts) {
+  page << "<p>The clients in groups, in this order; each client is in the "
+          "first group whose rule it meets. Within a group, the higher last "
+          "complete score comes first, then the longer time since it, then "
+          "the name; a record to check goes by the highest score of any of "
+          "its assessments, and possible duplicates stand together.</p>\n"
+          "<ol class=\"groups\">";
   for (int g = 0; g < kCaseGroupCount; ++g) {
     page << "<li>";
     const std::uint64_t count = counts[static_cast<std::size_t>(g)];
@@ -357,23 +356,39 @@ void writeRules(Page& page, const History& history,
     page.counted(count, " client, ", " clients, ")
         << kGroupTexts[g].holds << "</li>";
   }
-  page << "</ol>\n<p>Flags: ";
+  page << "</ol>\n";
+}
+
+// What flag f means: in the flags' table, but for the two whose rules
+// count the page's days to overdue, which are said with that number.
+void writeFlagMeaning(Page& page, const History& history, int f) {
   const std::uint64_t overdue =
       static_cast<std::uint64_t>(history.settings().overdueDays);
+  if ((1u << f) == kLost) {
+    page << "no contact, complete or not, for more than ";
+    page.count(2 * overdue)
+        << " days (twice the days to overdue) before the page's date; such "
+           "a client is not flagged overdue as well";
+  } else if ((1u << f) == kOverdue) {
+    page << "the last complete assessment is more than ";
+    page.count(overdue) << " days before the page's date ";
+    page.text(typedForm(history.settings().date));
+  } else {
+    page << kFlagTexts[f].meaning;
+  }
+}
+
+// The groups' order, counts and rules, then the flags' rules, folded into
+// a <details> so that the first client's line comes within the first screen.
+void writeRules(Page& page, const History& history,
+                const std::array<std::uint64_t, kCaseGroupCount>& counts) {
+  page << "<details class=\"rules\"><summary>How the caseload is read: the "
+          "rules of its groups and flags</summary>\n";
+  writeGroupRules(page, counts);
+  page << "<p>Flags: ";
   for (int f = 0; f < kCaseFlagCount; ++f) {
     page.either(f == 0, "", "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
-    if ((1u << f) == kLost) {
-      page << "no contact, complete or not, for more than ";
-      page.count(2 * overdue)
-          << " days (twice the days to overdue) before the page's date; such "
-             "a client is not flagged overdue as well";
-    } else if ((1u << f) == kOverdue) {
-      page << "the last complete assessment is more than ";
-      page.count(overdue) << " days before the page's date ";
-      page.text(typedForm(history.settings().date));
-    } else {
-      page << kFlagTexts[f].meaning;
-    }
+    writeFlagMeaning(page, history, f);
   }
   page << ". An <b>episode</b> of care begins at the first complete "
           "assessment and again at a relapse; its <b>baseline</b> is its "

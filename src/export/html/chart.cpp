@@ -200,13 +200,18 @@ void writeChartFrame(Page& page) {
        << "\" stroke=\"#8a8a8a\" stroke-width=\"0.5\"/>\n";
 }
 
-// Under the axis: the first and last day of each stretch of the line and
-// the first of each year within it, each as far from the others as its text
-// needs (the rest are in the table); a bracket under the assessments of one
-// day; and a mark on each shortened gap.
-void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
-                   const Layout& layout, int axisY, std::uint32_t pageDate) {
-  std::vector<std::pair<std::int64_t, std::string>> labels;
+// A date that may be labelled under the axis, where it stands.
+struct DateLabel {
+  std::int64_t x;
+  std::string date;
+};
+
+// The dates that may be labelled: the first and last day of each stretch
+// of the line and the first of each year within it, then the page's date,
+// which on the last assessment's day is that day's label.
+std::vector<DateLabel> axisDates(const std::vector<const Assessment*>& dated,
+                                 const Layout& layout, std::uint32_t pageDate) {
+  std::vector<DateLabel> labels;
   std::size_t stretch = 0;
   for (std::size_t k = 0; k < dated.size(); ++k) {
     const bool starts = k == 0 || (stretch < layout.breaks.size() &&
@@ -218,28 +223,38 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     const bool newYear = k > 0 && !starts &&
                          dated[k]->date / 10000 != dated[k - 1]->date / 10000;
     if (starts || ends || newYear) {
-      labels.emplace_back(layout.dayX[k], typedForm(dated[k]->date));
+      labels.push_back({layout.dayX[k], typedForm(dated[k]->date)});
     }
   }
-  // The page's date last, which the others give way to; on the last
-  // assessment's day it is that day's label.
-  if (labels.back().first == layout.pageX) labels.pop_back();
-  labels.emplace_back(layout.pageX, typedForm(pageDate));
-  // Left to right, each where it has room; the latest always, those
-  // before it giving way.
+  if (labels.back().x == layout.pageX) labels.pop_back();
+  labels.push_back({layout.pageX, typedForm(pageDate)});
+  return labels;
+}
+
+// The labels that have room, left to right, each as far from the one
+// before as its text needs; the page's date, the last, always, those
+// before it giving way.
+std::vector<std::size_t> labelsWithRoom(const std::vector<DateLabel>& labels) {
   std::vector<std::size_t> shown;
   for (std::size_t k = 0; k < labels.size(); ++k) {
     const bool last = k + 1 == labels.size();
     while (last && !shown.empty() &&
-           labels[k].first - labels[shown.back()].first < kDateLabelRoom) {
+           labels[k].x - labels[shown.back()].x < kDateLabelRoom) {
       shown.pop_back();
     }
     if (shown.empty() ||
-        labels[k].first - labels[shown.back()].first >= kDateLabelRoom) {
+        labels[k].x - labels[shown.back()].x >= kDateLabelRoom) {
       shown.push_back(k);
     }
   }
-  for (std::size_t k : shown) {
+  return shown;
+}
+
+// The dates with room under the axis (the rest are in the table), each
+// broken before its year.
+void writeDateLabels(Page& page, const std::vector<DateLabel>& labels,
+                     int axisY) {
+  for (std::size_t k : labelsWithRoom(labels)) {
     const auto& [x, date] = labels[k];
     page << "<text class=\"date";
     page.either(k + 1 == labels.size(), " page-date", "") << "\" x=\"";
@@ -249,6 +264,12 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     page.tenths(x) << "\" dy=\"17\">";
     page.text(date.substr(6)) << "</tspan></text>\n";
   }
+}
+
+// A bracket under the assessments of each day of more than one.
+void writeSameDayBrackets(Page& page,
+                          const std::vector<const Assessment*>& dated,
+                          const Layout& layout, int axisY) {
   for (std::size_t k = 0; k < dated.size();) {
     std::size_t end = k + 1;
     while (end < dated.size() && dated[end]->date == dated[k]->date) ++end;
@@ -261,6 +282,11 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     }
     k = end;
   }
+}
+
+// A mark on each shortened gap, and its length below the dates where it
+// has room (the caption has all).
+void writeGapMarks(Page& page, const Layout& layout, int axisY) {
   std::int64_t lastLabel = -kDateLabelRoom * 10;
   for (std::size_t g = 0; g < layout.gapMarks.size(); ++g) {
     const std::int64_t mark = layout.gapMarks[g];
@@ -268,7 +294,6 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     page.tenths(mark - 60) << " ";
     page.number(axisY + 6) << "l6-12m4 12 6-12\" stroke=\"#1b1b1b\" "
                               "stroke-width=\"2\"/>\n";
-    // Its length below the dates, where it has room (the caption has all).
     if (mark - lastLabel < kDateLabelRoom * 3 / 2) continue;
     lastLabel = mark;
     page << "<text class=\"gap-length\" x=\"";
@@ -276,7 +301,16 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     page.number(axisY + kGapLabelLine) << "\" text-anchor=\"middle\">";
     page.text(gapLength(layout.gapDays[g])) << "</text>\n";
   }
-  // The page's date: a dashed line across the bands.
+}
+
+// Under the axis: the dates with room for their labels, a bracket under
+// the assessments of one day and a mark on each shortened gap; across the
+// bands, a dashed line at the page's date.
+void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
+                   const Layout& layout, int axisY, std::uint32_t pageDate) {
+  writeDateLabels(page, axisDates(dated, layout, pageDate), axisY);
+  writeSameDayBrackets(page, dated, layout, axisY);
+  writeGapMarks(page, layout, axisY);
   page << "<path class=\"page-date\" d=\"M";
   page.tenths(layout.pageX) << " ";
   page.number(yOf(kTopScore) - kScoreStep / 2) << "V";
@@ -349,19 +383,11 @@ void writePoints(Page& page, const std::vector<const Assessment*>& dated,
   }
 }
 
-// What the chart shows and how, in words: which assessments, the scale of
-// time and its shortened gaps, the same-day brackets, the incomplete
-// interviews left out, and the legend.
-void writeChartCaption(Page& page, const History& history,
-                       const std::vector<const Assessment*>& dated,
-                       const Layout& layout,
-                       const std::vector<const Assessment*>& leftOut,
-                       const std::vector<const Assessment*>& implausible,
-                       bool labelled, bool anyInconsistent) {
-  bool sameDays = false;
-  for (std::size_t k = 1; k < dated.size(); ++k) {
-    sameDays = sameDays || dated[k]->date == dated[k - 1]->date;
-  }
+// Which assessments the chart holds, and its scale of time: to the page's
+// date, with each shortened gap's length.
+void writeChartScale(Page& page, const History& history,
+                     const std::vector<const Assessment*>& dated,
+                     const Layout& layout) {
   page << "All ";
   page.count(dated.size()) << " scored assessments of the table, from ";
   page.text(typedForm(dated.front()->date)) << " to ";
@@ -369,59 +395,65 @@ void writeChartCaption(Page& page, const History& history,
   page << ", up to the page's date ";
   page.text(typedForm(history.settings().date))
       << ", which the dashed line marks";
-  if (!layout.gapDays.empty()) {
-    page << "; each gap of a year or more is shortened, marked // on the "
-            "axis and left as a break in the line (";
-    for (std::size_t g = 0; g < layout.gapDays.size(); ++g) {
-      page.either(g == 0, "", ", ").text(gapLength(layout.gapDays[g]));
+  if (layout.gapDays.empty()) return;
+  page << "; each gap of a year or more is shortened, marked // on the "
+          "axis and left as a break in the line (";
+  for (std::size_t g = 0; g < layout.gapDays.size(); ++g) {
+    page.either(g == 0, "", ", ").text(gapLength(layout.gapDays[g]));
+  }
+  page << ")";
+}
+
+// The assessments of implausible dates, named by their dates as typed (a
+// date that is no date is the reason), the first few of them.
+void writeImplausibleLeftOut(
+    Page& page, const History& history,
+    const std::vector<const Assessment*>& implausible) {
+  if (implausible.empty()) return;
+  page << " Left out for an implausible date: ";
+  for (std::size_t k = 0; k < implausible.size(); ++k) {
+    if (k == kListedLeftOut) {
+      page << " and ";
+      page.count(implausible.size() - k) << " more";
+      break;
     }
-    page << ")";
-  }
-  page.either(labelled, ".",
-              ". The points too close to each other for a label "
-              "have their scores in the table.");
-  if (!implausible.empty()) {
-    // Named by their dates as typed: a date that is no date is the reason.
-    page << " Left out for an implausible date: ";
-    for (std::size_t k = 0; k < implausible.size(); ++k) {
-      if (k == kListedLeftOut) {
-        page << " and ";
-        page.count(implausible.size() - k) << " more";
-        break;
-      }
-      page.either(k == 0, "", ", ");
-      if (implausible[k]->date == 0) {
-        page.escaped(history.undatedText(*implausible[k]))
-            << " (not a calendar date)";
-      } else {
-        page.text(typedForm(implausible[k]->date));
-      }
-    }
-    page << " (see the table).";
-  }
-  if (sameDays) {
-    page << " A bracket under the axis joins the assessments of one day, "
-            "in the file's order.";
-  }
-  if (!leftOut.empty()) {
-    const bool one = leftOut.size() == 1;
-    if (leftOut.size() > kListedLeftOut) {
-      // Named by their span: a caption of a hundred dates would hide the
-      // rest of it.
-      page << " Left out: the ";
-      page.count(leftOut.size()) << " incomplete interviews from ";
-      page.text(typedForm(leftOut.front()->date)) << " to ";
-      page.text(typedForm(leftOut.back()->date));
+    page.either(k == 0, "", ", ");
+    if (implausible[k]->date == 0) {
+      page.escaped(history.undatedText(*implausible[k]))
+          << " (not a calendar date)";
     } else {
-      page.either(one, " Left out: the incomplete interview of ",
-                  " Left out: the incomplete interviews of ");
-      for (std::size_t k = 0; k < leftOut.size(); ++k) {
-        page.either(k == 0, "", ", ").text(typedForm(leftOut[k]->date));
-      }
+      page.text(typedForm(implausible[k]->date));
     }
-    page.either(one, ", whose count of 'y' answers is partial, not a score.",
-                ", whose counts of 'y' answers are partial, not scores.");
   }
+  page << " (see the table).";
+}
+
+// The incomplete interviews, named by their dates, or by their span when
+// there are more than a few: a caption of a hundred dates would hide the
+// rest of it.
+void writeIncompleteLeftOut(Page& page,
+                            const std::vector<const Assessment*>& leftOut) {
+  if (leftOut.empty()) return;
+  const bool one = leftOut.size() == 1;
+  if (leftOut.size() > kListedLeftOut) {
+    page << " Left out: the ";
+    page.count(leftOut.size()) << " incomplete interviews from ";
+    page.text(typedForm(leftOut.front()->date)) << " to ";
+    page.text(typedForm(leftOut.back()->date));
+  } else {
+    page.either(one, " Left out: the incomplete interview of ",
+                " Left out: the incomplete interviews of ");
+    for (std::size_t k = 0; k < leftOut.size(); ++k) {
+      page.either(k == 0, "", ", ").text(typedForm(leftOut[k]->date));
+    }
+  }
+  page.either(one, ", whose count of 'y' answers is partial, not a score.",
+              ", whose counts of 'y' answers are partial, not scores.");
+}
+
+// The bands' colours with their scores, the point, and the diamond of an
+// inconsistent report where the chart has one.
+void writeLegend(Page& page, bool anyInconsistent) {
   page << "<ul class=\"legend\">";
   for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
     const SeverityBand& band = kVerdictTable[b];
@@ -437,6 +469,33 @@ void writeChartCaption(Page& page, const History& history,
             "report: the score it states</li>";
   }
   page << "</ul>";
+}
+
+// What the chart shows and how, in words: which assessments, the scale of
+// time and its shortened gaps, the points without a label, those left out
+// for an implausible date, the same-day brackets, the incomplete
+// interviews left out, and the legend.
+void writeChartCaption(Page& page, const History& history,
+                       const std::vector<const Assessment*>& dated,
+                       const Layout& layout,
+                       const std::vector<const Assessment*>& leftOut,
+                       const std::vector<const Assessment*>& implausible,
+                       bool labelled, bool anyInconsistent) {
+  writeChartScale(page, history, dated, layout);
+  page.either(labelled, ".",
+              ". The points too close to each other for a label "
+              "have their scores in the table.");
+  writeImplausibleLeftOut(page, history, implausible);
+  bool sameDays = false;
+  for (std::size_t k = 1; k < dated.size(); ++k) {
+    sameDays = sameDays || dated[k]->date == dated[k - 1]->date;
+  }
+  if (sameDays) {
+    page << " A bracket under the axis joins the assessments of one day, "
+            "in the file's order.";
+  }
+  writeIncompleteLeftOut(page, leftOut);
+  writeLegend(page, anyInconsistent);
 }
 
 }  // namespace

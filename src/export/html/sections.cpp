@@ -22,6 +22,13 @@
 namespace voruvezirud {
 namespace {
 
+// The table by months' columns: one per band of the verdict table, then
+// the reports without a valid verdict, the incomplete ones, and all.
+constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
+constexpr std::size_t kNoVerdictColumn = kBands;
+constexpr std::size_t kIncompleteColumn = kBands + 1;
+constexpr std::size_t kAllColumn = kBands + 2;
+
 constexpr const char* kMonthNames[] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -52,24 +59,60 @@ class Sections {
  private:
   const PageSettings& settings() const { return history_.settings(); }
 
-  void writeHead(const ExportSummary& summary) {
-    std::uint32_t first = 0;
+  // The span of the plausible assessment dates, and how many are not.
+  struct DateSpan {
+    std::uint32_t first = 0;  // 0: no plausible date
     std::uint32_t last = 0;
     std::uint64_t doubtful = 0;
     std::uint64_t notDates = 0;
+  };
+
+  DateSpan dateSpan() const {
+    DateSpan span;
     for (const Assessment& a : history_.assessments()) {
-      if (a.doubts != 0) ++doubtful;
-      if ((a.doubts & kNotADate) != 0) ++notDates;
+      if (a.doubts != 0) ++span.doubtful;
+      if ((a.doubts & kNotADate) != 0) ++span.notDates;
       if (a.doubts != 0) continue;
-      if (first == 0 || a.date < first) first = a.date;
-      last = std::max(last, a.date);
+      if (span.first == 0 || a.date < span.first) span.first = a.date;
+      span.last = std::max(span.last, a.date);
     }
+    return span;
+  }
+
+  // The heading with the page's date and the counts of clients and
+  // reports, the span of dates, the problems in brief and the implausible
+  // dates.
+  void writeHead(const ExportSummary& summary) {
     // The file's name as the system gave it, with any byte that is not
     // UTF-8 named, so that the page stays UTF-8 whatever the name.
     std::string fileName;
     std::size_t badAt = 0;
     utf8Decoder().toUtf8(summary.fileName, fileName, badAt);
-    const std::uint64_t clients = history_.clients().size();
+    const DateSpan span = dateSpan();
+    writeDocumentHead(fileName);
+    page_ << "<h1>Assessments in ";
+    page_.escaped(fileName) << " on ";
+    page_.text(typedForm(settings().date)) << ": ";
+    page_.counted(history_.clients().size(), " client", " clients")
+        << "</h1>\n<p>";
+    page_.counted(summary.reports, " report", " reports");
+    if (span.first != 0) {
+      page_ << ", assessed from ";
+      page_.text(typedForm(span.first)) << " to ";
+      page_.text(typedForm(span.last));
+      page_.either(span.doubtful == 0, "", " (the plausible dates)")
+          << ".</p>\n";
+    } else {
+      page_ << "; no report has a plausible assessment date up to the "
+               "page's date.</p>\n";
+    }
+    writeDamageSummary(summary);
+    writeImplausibleSummary(span);
+  }
+
+  // The document up to the page's heading: its policy, its title, its style
+  // with the page's date at the foot of every sheet, and the skip link.
+  void writeDocumentHead(const std::string& fileName) {
     page_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
              "<meta charset=\"utf-8\">\n"
              "<meta http-equiv=\"Content-Security-Policy\" content=\""
@@ -77,41 +120,29 @@ class Sections {
           << "\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, "
              "initial-scale=1\">\n<title>Assessments in ";
-    page_.isolated(fileName) << "</title>\n<style>\n"
-                             << kPageStyle
-                             // The page's date at the foot of every sheet.
-                             << "@page{@bottom-left{content:\"Assessments on ";
+    page_.isolated(fileName)
+        << "</title>\n<style>\n"
+        << kPageStyle << "@page{@bottom-left{content:\"Assessments on ";
     page_.text(typedForm(settings().date))
         << "\";font-size:8pt}}\n"
            "</style>\n</head>\n<body>\n"
            "<a class=\"skip\" href=\"#caseload\">Skip to "
-           "the caseload</a>\n<main>\n"
-           "<h1>Assessments in ";
-    page_.escaped(fileName) << " on ";
-    page_.text(typedForm(settings().date)) << ": ";
-    page_.counted(clients, " client", " clients") << "</h1>\n<p>";
-    page_.counted(summary.reports, " report", " reports");
-    if (first != 0) {
-      page_ << ", assessed from ";
-      page_.text(typedForm(first)) << " to ";
-      page_.text(typedForm(last));
-      page_.either(doubtful == 0, "", " (the plausible dates)") << ".</p>\n";
-    } else {
-      page_ << "; no report has a plausible assessment date up to the "
-               "page's date.</p>\n";
+           "the caseload</a>\n<main>\n";
+  }
+
+  // How many assessments have an implausible date, and how many of those
+  // are no calendar date, where any have.
+  void writeImplausibleSummary(const DateSpan& span) {
+    if (span.doubtful == 0) return;
+    page_ << "<p><strong>";
+    page_.counted(span.doubtful, " assessment has", " assessments have")
+        << " an implausible date";
+    if (span.notDates > 0) {
+      page_ << " (";
+      page_.counted(span.notDates, " is", " are") << " not a calendar date)";
     }
-    writeDamageSummary(summary);
-    if (doubtful > 0) {
-      page_ << "<p><strong>";
-      page_.counted(doubtful, " assessment has", " assessments have")
-          << " an implausible date";
-      if (notDates > 0) {
-        page_ << " (";
-        page_.counted(notDates, " is", " are") << " not a calendar date)";
-      }
-      page_ << ": each is shown on its client's line, flagged, but left out "
-               "of the course and the span above.</strong></p>\n";
-    }
+    page_ << ": each is shown on its client's line, flagged, but left out "
+             "of the course and the span above.</strong></p>\n";
   }
 
   // The problems' counts at the top, where they cannot be missed; the
@@ -157,7 +188,6 @@ class Sections {
     for (std::uint64_t count : summary.perBand) counted += count;
     const std::uint64_t noVerdict =
         summary.reports > counted ? summary.reports - counted : 0;
-    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
     std::array<std::uint64_t, kBands + 2> clients{};
     for (const Client& client : history_.clients()) {
       const Assessment& a = history_.assessments()[client.course.latest];
@@ -196,25 +226,59 @@ class Sections {
     page_ << "</section>\n";
   }
 
-  // A row per month of assessment, and one for dates that are not dates.
-  // The reports without a valid verdict and the incomplete ones count only
-  // in "all", and a sentence says which rows hold them: columns of their own
-  // would not fit a narrow window.
-  void writeMonths() {
-    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
-    constexpr std::size_t kNoVerdictColumn = kBands;
-    constexpr std::size_t kIncompleteColumn = kBands + 1;
-    constexpr std::size_t kAllColumn = kBands + 2;
-    using Row = std::array<std::uint64_t, kBands + 3>;
-    std::map<std::uint32_t, Row> months;
-    Row undated{};
+  // A month's counts of reports, per column of the table by months.
+  using MonthRow = std::array<std::uint64_t, kBands + 3>;
+
+  // The reports that the table by months counts in "all" alone, per
+  // column apart: the rows that hold them, as "March 2026 2, ...", and
+  // their total.
+  struct Apart {
+    std::array<Markup, 2> rows;
+    std::array<std::uint64_t, 2> counts{};
+  };
+
+  // Each month's counts, and those of the implausible dates apart.
+  void countMonths(std::map<std::uint32_t, MonthRow>& months,
+                   MonthRow& undated) const {
     for (const Assessment& a : history_.assessments()) {
-      Row& row = a.doubts != 0 ? undated : months[a.date / 100];
+      MonthRow& row = a.doubts != 0 ? undated : months[a.date / 100];
       ++row[!complete(a)  ? kIncompleteColumn
             : a.band >= 0 ? static_cast<std::size_t>(a.band)
                           : kNoVerdictColumn];
       ++row[kAllColumn];
     }
+  }
+
+  // A month's row: its counts per severity and in all, its reports apart
+  // noted in `apart`.
+  void writeMonthRow(const std::string& label, const MonthRow& row,
+                     Apart& apart) {
+    page_ << "<tr><th scope=\"row\">";
+    page_.text(label) << "</th>";
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k < kBands || k == kAllColumn) {
+        page_ << "<td class=\"n\">";
+        page_.count(row[k]) << "</td>";
+      }
+    }
+    page_ << "</tr>\n";
+    for (std::size_t k = 0; k < apart.rows.size(); ++k) {
+      const std::uint64_t count = row[kNoVerdictColumn + k];
+      if (count == 0) continue;
+      apart.rows[k].either(apart.rows[k].empty(), "", ", ").text(label) << " ";
+      apart.rows[k].count(count);
+      apart.counts[k] += count;
+    }
+  }
+
+  // A row per month of assessment, and one for dates that are not dates.
+  // The reports without a valid verdict and the incomplete ones count only
+  // in "all", and a sentence says which rows hold them: columns of their own
+  // would not fit a narrow window.
+  void writeMonths() {
+    std::map<std::uint32_t, MonthRow> months;
+    MonthRow undated{};
+    countMonths(months, undated);
     page_ << "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
              "aria-labelledby=\"months\">\n<table>\n<caption id=\"months\">"
              "Reports per month of assessment and severity</caption>\n"
@@ -224,43 +288,25 @@ class Sections {
       page_.text(band.severity) << "</th>";
     }
     page_ << "<th scope=\"col\" class=\"n\">all</th></tr>\n";
-    // Per column apart, its rows as "March 2026 2, ..." and its total.
-    std::array<Markup, 2> apartRows;
-    std::array<std::uint64_t, 2> apartCounts{};
-    const auto writeRow = [&](const std::string& label, const Row& row) {
-      page_ << "<tr><th scope=\"row\">";
-      page_.text(label) << "</th>";
-      for (std::size_t k = 0; k < row.size(); ++k) {
-        if (k < kBands || k == kAllColumn) {
-          page_ << "<td class=\"n\">";
-          page_.count(row[k]) << "</td>";
-        }
-      }
-      page_ << "</tr>\n";
-      for (std::size_t k = 0; k < apartRows.size(); ++k) {
-        const std::uint64_t count = row[kNoVerdictColumn + k];
-        if (count == 0) continue;
-        apartRows[k].either(apartRows[k].empty(), "", ", ").text(label) << " ";
-        apartRows[k].count(count);
-        apartCounts[k] += count;
-      }
-    };
+    Apart apart;
     for (const auto& [month, row] : months) {
       // The year in four digits, as typed: "January 0010", not "January 10".
-      writeRow(std::string(kMonthNames[month % 100 - 1]) + " " +
-                   twoDigits(month / 10000) + twoDigits(month / 100 % 100),
-               row);
+      writeMonthRow(std::string(kMonthNames[month % 100 - 1]) + " " +
+                        twoDigits(month / 10000) + twoDigits(month / 100 % 100),
+                    row, apart);
     }
-    if (undated[kAllColumn] > 0) writeRow("implausible date", undated);
+    if (undated[kAllColumn] > 0) {
+      writeMonthRow("implausible date", undated, apart);
+    }
     page_ << "</table>\n</div>\n";
     constexpr Literal kApartWords[2][2] = {
         {" report without a valid verdict", " reports without a valid verdict"},
         {" incomplete report", " incomplete reports"}};
-    for (std::size_t k = 0; k < apartRows.size(); ++k) {
-      if (apartCounts[k] == 0) continue;
+    for (std::size_t k = 0; k < apart.rows.size(); ++k) {
+      if (apart.counts[k] == 0) continue;
       page_ << "<p>Besides the severities, \"all\" counts the ";
-      page_.counted(apartCounts[k], kApartWords[k][0], kApartWords[k][1])
-          << ": " << apartRows[k] << ".</p>\n";
+      page_.counted(apart.counts[k], kApartWords[k][0], kApartWords[k][1])
+          << ": " << apart.rows[k] << ".</p>\n";
     }
   }
 
