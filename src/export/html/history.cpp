@@ -180,8 +180,6 @@ int bandOf(const Assessment& a) {
   return band == nullptr ? -1 : static_cast<int>(bandIndex(*band));
 }
 
-bool charted(const Assessment& a) { return complete(a) && a.doubts == 0; }
-
 int criteriaMet(const Assessment& a) {
   int met = 0;
   for (std::uint16_t yes = a.yes; yes != 0; yes &= yes - 1) ++met;

@@ -235,11 +235,6 @@ std::int64_t dayNumber(std::uint32_t date);
 // The YYYYMMDD date of a day number: dayNumber()'s inverse.
 std::uint32_t dateOfDay(std::int64_t day);
 
-// Whether the assessment is a point of the course: complete, with a
-// plausible date (a calendar date, not after the page's date, that agrees
-// with the birth date).
-bool charted(const Assessment& a);
-
 // The criteria that an assessment met, by its answers.
 int criteriaMet(const Assessment& a);
 

@@ -1,9 +1,12 @@
 // The page for people: the counts of the whole file, its problems, and each
 // client's assessments with a chart of the score over time. The reports are
 // grouped by client, so the page is written at the end, from a few numbers
-// kept per report rather than the reports themselves.
-#include "export/html/html.h"
-
+// kept per report rather than the reports themselves. makeHtmlFormat() is
+// declared with the other formats in format.h; the page's parts are in the
+// units beside this one: its writer (page_writer.h) and text helpers
+// (page_text.h), its model of the clients' histories (history.h), its
+// charts (chart.h) and its sections (sections.h), which also hold the
+// page's Content-Security-Policy.
 #include <ctime>
 #include <memory>
 #include <ostream>
@@ -84,12 +87,6 @@ class HtmlFormat : public ExportFormat {
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
                                              const PageSettings& settings) {
   return std::make_unique<HtmlFormat>(out, settings);
-}
-
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out) {
-  PageSettings settings;
-  settings.date = localDate();
-  return makeHtmlFormat(out, settings);
 }
 
 std::uint32_t localDate() {
