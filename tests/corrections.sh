@@ -30,11 +30,7 @@ export VORUVEZIRUD_CORRECTION_DATE=04/01/2027
 encoding=(--encoding UTF-8)
 
 # Runs the exporter in the run folder: status, out and err.
-in_run() {
-  (cd "$run" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
-  status=$?
-  tr -d '\r' <"$work/err-raw" >"$work/err"
-}
+in_run() { run_in "$run" "$@"; }
 expect_status() {
   check "$1: exit status is $2 (got $status)" [ "$status" -eq "$2" ] || head -n 5 "$work/err"
 }

@@ -21,11 +21,7 @@ good=$work/good.txt
 cp "$run/etohdsmv.txt" "$good"
 
 # Runs the exporter in the run folder: status, out and err.
-export_in_run() {
-  (cd "$run" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
-  status=$?
-  tr -d '\r' <"$work/err-raw" >"$work/err"
-}
+export_in_run() { run_in "$run" "$@"; }
 
 expect_status() {
   check "$1: exit status is $2 (got $status)" [ "$status" -eq "$2" ] || head -n 5 "$work/err"

@@ -161,6 +161,27 @@ run_interviews() {
   done
 }
 
+# Runs "${program[@]}" in the folder $1 with the arguments after it: its
+# output in $work/out, its standard error in $work/err (CRs taken off) and
+# its exit status in status. Under Wine alone, a run that failed without a
+# byte on either stream is run once more, and says so: the exporter never
+# fails in silence (each failure is a line on standard error), but the
+# emulator can fail to start a process on a loaded machine. A program that
+# did fail in silence fails the second run too.
+run_in() {
+  local folder=$1
+  shift
+  (cd "$folder" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
+  status=$?
+  if [ "$status" -ne 0 ] && [ "$line_end" = CRLF ] &&
+    [ ! -s "$work/out" ] && [ ! -s "$work/err-raw" ]; then
+    echo "status $status under Wine without a word: running it again"
+    (cd "$folder" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
+    status=$?
+  fi
+  tr -d '\r' <"$work/err-raw" >"$work/err"
+}
+
 # Makes, in $work, a CA of the tests' own (ca.pem) and a certificate that it
 # signed for localhost and 127.0.0.1 (server.key, server.pem), as a clinic's
 # own CA would; ends the script when openssl cannot.

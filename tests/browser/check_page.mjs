@@ -541,7 +541,19 @@ try {
         return { x: r.x + window.scrollX, y: r.y + window.scrollY, width: r.width, height: r.height };
       });
     });
-    return clips && Promise.all(clips.map((clip) => page.screenshot({ clip, encoding: 'base64' })));
+    if (!clips) return null;
+    // Rows kept to their own box are painted once they come into view, a
+    // frame or more after the scroll on a busy machine: the rows are taken
+    // as drawn once two shots in a row agree.
+    const shoot = () => Promise.all(clips.map((clip) => page.screenshot({ clip, encoding: 'base64' })));
+    let shots = await shoot();
+    for (let i = 0; i < 20; i++) {
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const again = await shoot();
+      if (show(again) === show(shots)) break;
+      shots = again;
+    }
+    return shots;
   };
   const marksStyle = (css) => page.evaluate((css) => {
     let style = document.getElementById('marks-test');
