@@ -19,6 +19,13 @@ TEST(PageText, EscapesMarkupAndNamesControls) {
       {"\"><img/src=x/onerror=alert(1)>",
        "&quot;&gt;&lt;img/src=x/onerror=alert(1)&gt;"},
       {"O'Neill&Co", "O&#39;Neill&amp;Co"},
+      // Each alone in a text otherwise plain, and DEL.
+      {"O'Neill", "O&#39;Neill"},
+      {"a\"b", "a&quot;b"},
+      {"a>b", "a&gt;b"},
+      {"a<b", "a&lt;b"},
+      {"a&b", "a&amp;b"},
+      {"a\x7f", "a\\x7F"},
       // Text that looks like an entity stays that text.
       {"&lt;b&gt;", "&amp;lt;b&amp;gt;"},
       {"Ed\x1b[31m\x7f", "Ed\\x1B[31m\\x7F"},

@@ -2,6 +2,7 @@
 // direction controls.
 #include "export/html/page_text.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -223,6 +224,16 @@ void appendWord(std::string& out, std::string_view text, bool markup,
 }  // namespace
 
 void appendHtmlText(std::string& out, std::string_view text) {
+  // Printable ASCII without the five holds nothing to escape, name or
+  // balance, such as most of the page's own words: it goes as it is.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' &&
+           c != '"' && c != '\'';
+  });
+  if (plain) {
+    out.append(text);
+    return;
+  }
   appendWord(out, text, /*markup=*/false);
 }
 
