@@ -393,6 +393,9 @@ int sendBundles(const Options& options, const FormatEntry& entry,
     again.path = corrections.path;
     again.shownName = corrections.shownName;
     if (!readCorrections(options, &again, err)) return 2;
+    if (!resolveMerges(input, false, decoder, &again.corrections, &reason)) {
+      return fail(err, shownName, reason);
+    }
     corrections = std::move(again);
   }
   FhirSender sender(
@@ -546,6 +549,10 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
     return fail(err, outputName(options), "is the corrections file being read");
   }
   if (!readCorrections(options, &corrections, err)) return 2;
+  if (!resolveMerges(*input, options.file == "-", *decoder,
+                     &corrections.corrections, &reason)) {
+    return fail(err, shownFileName(fileName), reason);
+  }
   // Each destination's run, in Destination's order: the format is the
   // registry's.
   using Run = int (*)(const Options&, const FormatEntry&, InputFile&,
