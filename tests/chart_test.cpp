@@ -151,7 +151,7 @@ TEST(Chart, ChartCaptionNamesTheIncompleteInterviewsLeftOut) {
         makeReport(1, "01/01/2026", "Anna", 3, 3),
         makeReport(2, "02/01/2026", "Anna", 5, 5)};
     for (int k = 0; k < c.incomplete; ++k) {
-      reports.push_back(makeReport(static_cast<std::uint64_t>(k + 3),
+      reports.push_back(makeReport(static_cast<std::uint64_t>(k) + 3,
                                    twoDigitsOf(k + 3) + "/01/2026", "Anna", 1,
                                    1, "02/05/1980", 5));
     }
@@ -173,7 +173,7 @@ TEST(Chart, LongHistoryChartsEveryAssessment) {
   std::vector<ReadReport> reports;
   for (int k = 0; k < 30; ++k) {
     reports.push_back(makeReport(
-        static_cast<std::uint64_t>(k + 1),
+        static_cast<std::uint64_t>(k) + 1,
         twoDigitsOf(k % 28 + 1) + "/" + twoDigitsOf(k / 28 + 1) + "/2026",
         "Anna", k % 12, k % 12));
   }

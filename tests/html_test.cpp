@@ -37,6 +37,7 @@ TEST(HtmlFormat, EveryImplausibleDateIsAWarning) {
       "1: its assessment date 31/02/2026 is not a calendar date DD/MM/YYYY",
       "2: its assessment date 10/03/2062 is after the page's date 20/03/2026",
       "3: its birth date 31/04/1977 is not a calendar date DD/MM/YYYY",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long line
       "4: its birth date 01/06/2020 makes the client under 10 years old on "
       "01/03/2026",
       "5: its birth date 01/01/1890 makes the client over 120 years old on "

@@ -315,6 +315,7 @@ FhirSender::FhirSender(HttpClient& client, Credentials& credentials,
   noteEndNotice();
 }
 
+// NOLINTNEXTLINE(readability-function-size): split with the send path
 bool FhirSender::take(const Bundle& bundle) {
   using Clock = std::chrono::steady_clock;
   const std::string name = "Bundle " + std::to_string(bundle.number);

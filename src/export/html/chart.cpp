@@ -110,14 +110,15 @@ Layout layOut(const std::vector<const Assessment*>& dated,
     }
   }
   const std::int64_t gaps = static_cast<std::int64_t>(layout.breaks.size());
-  const std::int64_t width = (kPlotRight - kPlotLeft - 2 * kPlotPad) * 10;
+  const std::int64_t width =
+      std::int64_t{kPlotRight - kPlotLeft - 2 * kPlotPad} * 10;
   // Gaps take at most half the plot.
   const std::int64_t gapWidth =
       gaps == 0 ? 0 : std::min(kGapWidth * 10, width / 2 / gaps);
   const std::int64_t forDays = width - gapWidth * gaps;
   // Stretches of a single day share out the room when no day is spanned.
   const std::int64_t perStretch = spanned == 0 ? forDays / (gaps + 1) : 0;
-  std::int64_t x = (kPlotLeft + kPlotPad) * 10 + perStretch / 2;
+  std::int64_t x = std::int64_t{kPlotLeft + kPlotPad} * 10 + perStretch / 2;
   std::size_t nextBreak = 0;
   for (std::size_t k = 0; k < days.size(); ++k) {
     if (nextBreak < layout.breaks.size() && layout.breaks[nextBreak] == k) {
@@ -537,7 +538,7 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
     page.number(top) << "\" width=\"";
     page.tenths(length) << "\" height=\"22\" fill=\"" << colour
                         << "\"/><text x=\"";
-    page.tenths(kBarLeft * 10 + length + 60) << "\" y=\"";
+    page.tenths(std::int64_t{kBarLeft} * 10 + length + 60) << "\" y=\"";
     page.number(top + 16) << "\">";
     page.count(count) << "</text>\n";
   }

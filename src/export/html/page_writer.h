@@ -138,7 +138,7 @@ class Page : public HtmlWriter<Page> {
     return *this;
   }
 
-  static constexpr std::size_t kPiece = 256 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{256} * 1024;
   std::ostream& out_;
 };
 
