@@ -129,21 +129,13 @@ bool isCaFile(const std::string& path, std::string* err) {
 // they cannot be used (said on standard error, with the exit status in
 // `status`).
 std::unique_ptr<Credentials> credentialsFor(const Options& options,
+                                            const JudgedUrl& send,
                                             HttpClient& http, std::ostream& err,
                                             int* status) {
-  CredentialSettings settings;
-  settings.send = options.send;
-  settings.tokenFile = options.tokenFile;
-  settings.clientId = options.clientId;
-  settings.privateKey = options.privateKey;
-  settings.keyId = options.keyId;
-  settings.secretFile = options.secretFile;
-  settings.scope = options.scope;
-  settings.tokenUrl = options.tokenUrl;
   std::string subject, reason;
   bool byOptions = false;
-  std::unique_ptr<Credentials> credentials =
-      makeCredentials(settings, http, err, &subject, &reason, &byOptions);
+  std::unique_ptr<Credentials> credentials = makeCredentials(
+      options.credentials, send, http, err, &subject, &reason, &byOptions);
   if (!credentials) {
     *status =
         byOptions ? misuse(err, subject, reason) : fail(err, subject, reason);
@@ -163,9 +155,9 @@ const char* stateIsAlso(const Options& options, const InputFile& input) {
     const char* said;
   };
   const Named credentials[] = {
-      {options.tokenFile, "is the --token-file"},
-      {options.privateKey, "is the --private-key file"},
-      {options.secretFile, "is the --client-secret-file"},
+      {options.credentials.tokenFile, "is the --token-file"},
+      {options.credentials.privateKey, "is the --private-key file"},
+      {options.credentials.secretFile, "is the --client-secret-file"},
       {options.caFile, "is the --ca-file"},
   };
   for (const Named& named : credentials) {
@@ -206,14 +198,14 @@ int checkState(const Options& options, const InputFile& input,
   return -1;
 }
 
-// Checks what --send needs before anything is read or sent: its URL, the CA
-// file and the state's file; -1 when the send goes on, else the exit status
-// (said on standard error).
-int checkSend(const Options& options, const InputFile& input,
-              std::ostream& err) {
+// Checks what --send needs before anything is read or sent: its URL (as
+// the URL rules judged it), the CA file and the state's file; -1 when the
+// send goes on, else the exit status (said on standard error).
+int checkSend(const Options& options, const JudgedUrl& send,
+              const InputFile& input, std::ostream& err) {
   // A user name or password in the URL would go to the server as Basic
   // credentials, and into the state and messages.
-  if (std::string wrong = urlProblem(options.send, false); !wrong.empty()) {
+  if (std::string wrong = send.problemFor(false); !wrong.empty()) {
     return misuse(err, "--send", wrong);
   }
   std::string wrong;
@@ -294,7 +286,7 @@ int sendReports(const Options& options, const FormatEntry& entry,
                            "correction")
         << std::flush;
   }
-  if (!options.clientId.empty()) {
+  if (!options.credentials.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
                        "asked for " + std::to_string(credentials.requests()) +
                            (credentials.requests() == 1 ? " access token"
@@ -370,7 +362,10 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
-  const int checked = checkSend(options, input, err);
+  // The URL is judged once: here as one to send to, by the credentials as
+  // one that carries them.
+  const JudgedUrl send = judgeUrl(options.send);
+  const int checked = checkSend(options, send, input, err);
   if (checked >= 0) return checked;
   HttpSettings settings;
   settings.caFile = options.caFile;
@@ -379,7 +374,7 @@ int sendBundles(const Options& options, const FormatEntry& entry,
   if (!client) return fail(err, "--send", reason);
   int status = 2;
   const std::unique_ptr<Credentials> credentials =
-      credentialsFor(options, *client, err, &status);
+      credentialsFor(options, send, *client, err, &status);
   if (!credentials) return status;
   // Held until the state is written: a second send with the same state
   // would send the same reports again.

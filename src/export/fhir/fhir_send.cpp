@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "export/fhir/access_token.h"
 #include "export/fhir/fhir_reply.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -209,19 +208,12 @@ std::string stopCause(const HttpReply& reply, std::uint64_t bundle) {
   return "the server refused " + number + " (" + status + ")";
 }
 
-// The problem with the hint for a bearer token of the user's own made the
-// one for where the credentials' token came from.
-std::string withOrigin(const std::string& problem, const std::string& origin) {
-  const std::size_t hint = problem.find(" (the bearer token comes from ");
-  if (hint == std::string::npos) return problem;
-  return problem.substr(0, hint) + origin;
-}
-
 }  // namespace
 
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
-                        const Redaction& secrets,
+                        const Credentials& credentials,
                         const std::vector<bool>& repeated) {
+  const Redaction& secrets = credentials.secrets();
   ReplyVerdict verdict;
   if (reply.headersTooLarge) {
     verdict.problem =
@@ -247,9 +239,9 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
     verdict.problem = body.said.length == 0
                           ? status
                           : status + ": " + shown(secrets, body.said);
+    // A refusal of the token says where it came from.
     if (reply.status == 401 || reply.status == 403) {
-      verdict.problem += std::string(" (the bearer token comes from ") +
-                         kTokenVariable + " or --token-file)";
+      verdict.problem += credentials.origin();
     }
     return verdict;
   }
@@ -315,7 +307,6 @@ FhirSender::FhirSender(HttpClient& client, Credentials& credentials,
   noteEndNotice();
 }
 
-// NOLINTNEXTLINE(readability-function-size): split with the send path
 bool FhirSender::take(const Bundle& bundle) {
   using Clock = std::chrono::steady_clock;
   const std::string name = "Bundle " + std::to_string(bundle.number);
@@ -333,19 +324,10 @@ bool FhirSender::take(const Bundle& bundle) {
   // A lost reply may have been to a Bundle that the server carried out.
   bool lost = false;
   for (int retry = 1;; ++retry) {
-    AccessToken token;
-    std::string why;
-    if (!credentials_.current(deadline, &token, &why)) {
-      stopCause_ = "no access token could be had";
-      refused(bundle, "no access token: " + why);
-      return false;
-    }
-    request.authorization =
-        token.token.empty() ? std::string() : "Bearer " + token.token;
-    const HttpReply reply = client_.send(
-        request, deadline.left(), deadline.waitingFor("the server's reply"));
-    const ReplyVerdict verdict = judgeReply(
-        reply, bundle.entries, credentials_.secrets(), bundle.repeated);
+    HttpReply reply;
+    if (!post(bundle, deadline, request, &reply)) return false;
+    const ReplyVerdict verdict =
+        judgeReply(reply, bundle.entries, credentials_, bundle.repeated);
     if (verdict.sent) {
       progress(bundle, verdict, lost);
       return true;
@@ -364,7 +346,7 @@ bool FhirSender::take(const Bundle& bundle) {
       stopCause_ = stopCause(reply, bundle.number);
     }
     if (pause < 0) {
-      refused(bundle, withOrigin(verdict.problem, credentials_.origin()));
+      refused(bundle, verdict.problem);
       return false;
     }
     if (Clock::now() + std::chrono::seconds(pause) >= deadline.end) {
@@ -379,6 +361,22 @@ bool FhirSender::take(const Bundle& bundle) {
         std::to_string(kMaxRetries) + ")");
     pause_(pause);
   }
+}
+
+bool FhirSender::post(const Bundle& bundle, const Deadline& deadline,
+                      HttpRequest& request, HttpReply* reply) {
+  AccessToken token;
+  std::string why;
+  if (!credentials_.current(deadline, &token, &why)) {
+    stopCause_ = "no access token could be had";
+    refused(bundle, "no access token: " + why);
+    return false;
+  }
+  request.authorization =
+      token.token.empty() ? std::string() : "Bearer " + token.token;
+  *reply = client_.send(request, deadline.left(),
+                        deadline.waitingFor("the server's reply"));
+  return true;
 }
 
 void FhirSender::waiting(const Bundle& bundle, const std::string& what,

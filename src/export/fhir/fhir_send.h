@@ -44,9 +44,10 @@ struct ReplyVerdict {
 };
 // Entries flagged in `repeated` that the server found are counted neither
 // as created nor as existing: an earlier Bundle of this send made them. The
-// server's words in the problem are struck of the credentials in secrets.
+// server's words in the problem are struck of the credentials' secrets, and
+// a refusal of their token (401, 403) says where it came from.
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
-                        const Redaction& secrets,
+                        const Credentials& credentials,
                         const std::vector<bool>& repeated = {});
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
@@ -91,6 +92,10 @@ class FhirSender : public BundleSink {
   const SendCounts& counts() const { return counts_; }
 
  private:
+  // Posts the Bundle with the credentials' current token; false when none
+  // could be had (said, and the sending stops).
+  bool post(const Bundle& bundle, const Deadline& deadline,
+            HttpRequest& request, HttpReply* reply);
   void showProgress(const std::string& line);
   void say(const std::string& line) const;
   // A Bundle sent; afterLoss: an earlier try of it lost its reply.
