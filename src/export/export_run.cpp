@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/correct.h"
 #include "export/corrections_file.h"
@@ -100,10 +101,8 @@ int exportBundles(const Options& options, const FormatEntry& entry,
     return fail(err, shownFileName(files.failedPath()), files.error());
   }
   err << messageLine(kExporterProgram, "",
-                     std::to_string(counts.bundles) +
-                         (counts.bundles == 1 ? " Bundle" : " Bundles") +
-                         " of " + std::to_string(counts.reports) +
-                         (counts.reports == 1 ? " report" : " reports") +
+                     counted(counts.bundles, "Bundle", "Bundles") + " of " +
+                         counted(counts.reports, "report", "reports") +
                          " written to " + shownDir)
       << std::flush;
   return readStatus(sink.summary());
@@ -280,17 +279,15 @@ int sendReports(const Options& options, const FormatEntry& entry,
   sender.summarise(sink.summary().reports, part.skipped(), counts.afterStop);
   if (part.resent() > 0) {
     err << messageLine(kExporterProgram, shownName,
-                       std::to_string(part.resent()) +
-                           (part.resent() == 1 ? " report" : " reports") +
+                       counted(part.resent(), "report", "reports") +
                            " sent before were sent again for a new "
                            "correction")
         << std::flush;
   }
   if (!options.credentials.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
-                       "asked for " + std::to_string(credentials.requests()) +
-                           (credentials.requests() == 1 ? " access token"
-                                                        : " access tokens"))
+                       "asked for " + counted(credentials.requests(),
+                                              "access token", "access tokens"))
         << std::flush;
   }
   if (!read) return 2;
@@ -418,7 +415,7 @@ bool pageSettings(const Options& options, PageSettings& settings,
     settings.date = localDate();
     return true;
   }
-  settings.date = pageDateNumber(typed);
+  settings.date = dateNumber(typed);
   if (settings.date != 0) return true;
   fail(err,
        options.pageDate.empty() ? std::string(kPageDateVariable)

@@ -259,6 +259,14 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+const char* inNumber(std::uint64_t count, const char* one, const char* more) {
+  return count == 1 ? one : more;
+}
+
+std::string counted(std::uint64_t count, const char* one, const char* more) {
+  return std::to_string(count) + " " + inNumber(count, one, more);
+}
+
 void appendWithCrLf(std::string& out, std::string_view text) {
   for (const char c : text) {
     if (c == '\n') out += '\r';

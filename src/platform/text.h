@@ -4,6 +4,7 @@
 #define VORUVEZIRUD_PLATFORM_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -114,6 +115,13 @@ std::string shownOutsideText(std::string_view text, std::size_t length);
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.
 std::string quoteExpected(std::string_view text);
+
+// The words that go with a count: `one` for 1, `more` for any other count,
+// the one rule of number in every message and on the page.
+const char* inNumber(std::uint64_t count, const char* one, const char* more);
+
+// A count with its noun in the count's number: "1 report", "2 reports".
+std::string counted(std::uint64_t count, const char* one, const char* more);
 
 }  // namespace voruvezirud
 

@@ -140,11 +140,6 @@ std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
                                              const PageSettings& settings);
 
-// Today's local date as YYYYMMDD, the page's date when none is given.
-std::uint32_t localDate();
-// YYYYMMDD of a valid DD/MM/YYYY date, or 0.
-std::uint32_t pageDateNumber(const std::string& typed);
-
 }  // namespace voruvezirud
 
 #endif  // VORUVEZIRUD_EXPORT_FORMAT_H_

@@ -222,7 +222,7 @@ std::vector<DateLabel> axisDates(const std::vector<const Assessment*>& dated,
         k + 1 == dated.size() ||
         (stretch < layout.breaks.size() && layout.breaks[stretch] == k + 1);
     const bool newYear = k > 0 && !starts &&
-                         dated[k]->date / 10000 != dated[k - 1]->date / 10000;
+                         yearOf(dated[k]->date) != yearOf(dated[k - 1]->date);
     if (starts || ends || newYear) {
       labels.push_back({layout.dayX[k], typedForm(dated[k]->date)});
     }

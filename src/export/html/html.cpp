@@ -7,11 +7,11 @@
 // (page_text.h), its model of the clients' histories (history.h), its
 // charts (chart.h) and its sections (sections.h), which also hold the
 // page's Content-Security-Policy.
-#include <ctime>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/html/history.h"
 #include "export/html/page_writer.h"
@@ -92,18 +92,6 @@ class HtmlFormat : public ExportFormat {
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
                                              const PageSettings& settings) {
   return std::make_unique<HtmlFormat>(out, settings);
-}
-
-std::uint32_t localDate() {
-  const std::time_t now = std::time(nullptr);
-  // The exporter has one thread, so the shared result is safe to read.
-  const std::tm local = *std::localtime(&now);
-  return static_cast<std::uint32_t>((local.tm_year + 1900) * 10000 +
-                                    (local.tm_mon + 1) * 100 + local.tm_mday);
-}
-
-std::uint32_t pageDateNumber(const std::string& typed) {
-  return dateNumber(typed);
 }
 
 }  // namespace voruvezirud

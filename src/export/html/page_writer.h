@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "export/html/page_text.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -54,10 +55,11 @@ class HtmlWriter {
   Self& either(bool first, Literal yes, Literal no) {
     return put(first ? yes.view() : no.view());
   }
-  // A count and its word, for one or more: "1 client", "2,000 clients".
+  // A count and its words in the count's number: "1 client", "2,000
+  // clients" (the words as given, with their space).
   Self& counted(std::uint64_t n, Literal one, Literal more) {
     count(n);
-    return either(n == 1, one, more);
+    return put(inNumber(n, one.view().data(), more.view().data()));
   }
   // A count, its thousands grouped: "20,000".
   Self& count(std::uint64_t n) { return put(grouped(n)); }

@@ -29,10 +29,6 @@ constexpr std::size_t kNoVerdictColumn = kBands;
 constexpr std::size_t kIncompleteColumn = kBands + 1;
 constexpr std::size_t kAllColumn = kBands + 2;
 
-constexpr const char* kMonthNames[] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-
 class Sections {
  public:
   Sections(Page& page, const History& history)
@@ -241,7 +237,7 @@ class Sections {
   void countMonths(std::map<std::uint32_t, MonthRow>& months,
                    MonthRow& undated) const {
     for (const Assessment& a : history_.assessments()) {
-      MonthRow& row = a.doubts != 0 ? undated : months[a.date / 100];
+      MonthRow& row = a.doubts != 0 ? undated : months[firstOfMonth(a.date)];
       ++row[!complete(a)  ? kIncompleteColumn
             : a.band >= 0 ? static_cast<std::size_t>(a.band)
                           : kNoVerdictColumn];
@@ -290,10 +286,7 @@ class Sections {
     page_ << "<th scope=\"col\" class=\"n\">all</th></tr>\n";
     Apart apart;
     for (const auto& [month, row] : months) {
-      // The year in four digits, as typed: "January 0010", not "January 10".
-      writeMonthRow(std::string(kMonthNames[month % 100 - 1]) + " " +
-                        twoDigits(month / 10000) + twoDigits(month / 100 % 100),
-                    row, apart);
+      writeMonthRow(monthForm(month), row, apart);
     }
     if (undated[kAllColumn] > 0) {
       writeMonthRow("implausible date", undated, apart);
