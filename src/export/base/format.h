@@ -146,7 +146,6 @@ inline constexpr char kPageDateVariable[] = "VORUVEZIRUD_PAGE_DATE";
 std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out);
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out);
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
                                              const PageSettings& settings);
 

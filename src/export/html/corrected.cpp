@@ -10,7 +10,7 @@ namespace voruvezirud {
 namespace {
 
 // What each CorrectedField is called, in its order.
-constexpr const char* kFieldNames[kCorrectedFieldCount] = {
+constexpr Literal kFieldNames[kCorrectedFieldCount] = {
     "assessment date", "first name", "last name", "birth date"};
 
 // Who wrote a line, when and why, and where it is: "by Dr Ruth Ellis
@@ -21,8 +21,8 @@ void writeWhoAndWhy(Page& page, const PageSettings& settings,
   page << "by ";
   page.escaped(line.person) << " (account ";
   page.escaped(line.account) << ") on ";
-  page.escaped(line.written)
-      << ", line " << std::to_string(line.place.line) << " of ";
+  page.escaped(line.written) << ", line ";
+  page.number(line.place.line) << " of ";
   page.escaped(settings.correctionsName) << ", because: ";
   page.escaped(line.reason);
 }
@@ -36,31 +36,30 @@ bool isMerge(const Correction& line) {
 // or for a merge the record merged in.
 void writeWhose(Page& page, const FieldMend& mend) {
   if (isMerge(*mend.holds)) {
-    page << " of the reports of the record " << mend.holds->value
-         << ", merged into this one";
+    page << " of the reports of the record ";
+    page.text(mend.holds->value) << ", merged into this one";
     return;
   }
   if (mend.reports.empty()) {
     page << " of every report of this record";
     return;
   }
-  page << (mend.reports.size() == 1 ? " of report " : " of reports ");
+  page.either(mend.reports.size() == 1, " of report ", " of reports ");
   for (std::size_t k = 0; k < mend.reports.size(); ++k) {
-    page << (k == 0 ? "" : ", ") << std::to_string(mend.reports[k]);
+    page.either(k == 0, "", ", ").number(mend.reports[k]);
   }
 }
 
 // The earlier lines of the same field that the holding one holds over.
 void writeOverruled(Page& page, const FieldMend& mend) {
   if (mend.overruled.empty()) return;
-  page << " Line " << std::to_string(mend.holds->place.line)
-       << " holds: it is later than ";
+  page << " Line ";
+  page.number(mend.holds->place.line) << " holds: it is later than ";
   for (std::size_t k = 0; k < mend.overruled.size(); ++k) {
     const Correction& line = *mend.overruled[k];
-    page << (k == 0                           ? ""
-             : k + 1 == mend.overruled.size() ? " and "
-                                              : ", ")
-         << "line " << std::to_string(line.place.line) << " (";
+    if (k > 0) page.either(k + 1 == mend.overruled.size(), " and ", ", ");
+    page << "line ";
+    page.number(line.place.line) << " (";
     if (isMerge(line)) {
       page << "a merge";
     } else {
@@ -68,22 +67,24 @@ void writeOverruled(Page& page, const FieldMend& mend) {
     }
     page << ")";
   }
-  page << ", which no longer hold" << (mend.overruled.size() == 1 ? "s." : ".");
+  page << ", which no longer hold";
+  page.either(mend.overruled.size() == 1, "s.", ".");
 }
 
 // A line that a later one withdraws, which no longer holds: "Line 3
 // (void report:...) no longer holds: line 5 withdraws it, by ...".
 void writeWithdrawn(Page& page, const History& history, const Correction& line,
                     const Correction& by) {
-  page << "<li>Line " << std::to_string(line.place.line) << " ("
-       << line.kind->name << " " << (line.client ? "client:" : "report:")
-       << line.key;
+  page << "<li>Line ";
+  page.number(line.place.line) << " (";
+  page.text(line.kind->name) << " ";
+  page.either(line.client, "client:", "report:").text(line.key);
   if (!line.value.empty()) {
     page << " ";
     page.escaped(line.value);
   }
-  page << ") no longer holds: line " << std::to_string(by.place.line)
-       << " withdraws it, ";
+  page << ") no longer holds: line ";
+  page.number(by.place.line) << " withdraws it, ";
   writeWhoAndWhy(page, history.settings(), by);
   page << ".</li>\n";
 }
@@ -116,15 +117,17 @@ Pair pairOf(const History& history, const Client& a, const Client& b) {
 }
 
 void writePairLines(Page& page, const History& history, const Client& client,
-                    const Client& other, const char* what) {
+                    const Client& other, Literal what) {
   const Pair pair = pairOf(history, client, other);
   const std::string keep = "client:" + clientKey(*pair.keep);
   const std::string away = "client:" + clientKey(*pair.other);
-  page << "<li>" << what << " <a href=\"#" << other.anchor << "\">";
+  page << "<li>" << what << " <a href=\"#";
+  page.text(other.anchor) << "\">";
   writeLinkName(page, other);
-  page << "</a> (client key " << clientKey(other)
-       << "): if one person, merge into the record of the later last "
-          "assessment, ";
+  page << "</a> (client key ";
+  page.text(clientKey(other))
+      << "): if one person, merge into the record of the later last "
+         "assessment, ";
   writeLinkName(page, *pair.keep);
   page << ": ";
   // The survivor named, so that the line does what the words say.
@@ -166,8 +169,8 @@ void writeOthersLines(Page& page, const History& history,
 void writeDateLines(Page& page, const History& history, const Client& client) {
   for (std::uint32_t k : client.course.doubtful) {
     const Assessment& a = history.assessments()[k];
-    page << "<li>The assessment date of report " << std::to_string(a.number)
-         << ", ";
+    page << "<li>The assessment date of report ";
+    page.number(a.number) << ", ";
     writeDate(page, history, a, /*whole=*/true);
     page << ": ";
     writeMendLine(page, history.settings(),
@@ -190,9 +193,10 @@ void writeSameDayLines(Page& page, const History& history,
       const Assessment& a = history.assessments()[k];
       if (a.date != day) continue;
       const std::string target = "report:" + keyText(a.key);
-      page << "<li>Report " << std::to_string(a.number) << " of "
-           << typedForm(day) << ", score " << std::to_string(a.score)
-           << ". If it was entered in error: ";
+      page << "<li>Report ";
+      page.number(a.number) << " of ";
+      page.text(typedForm(day)) << ", score ";
+      page.number(a.score) << ". If it was entered in error: ";
       writeMendLine(page, history.settings(), {"void", target, ""});
       page << " If it is of another day: ";
       writeMendLine(page, history.settings(),
@@ -205,12 +209,13 @@ void writeSameDayLines(Page& page, const History& history,
 }  // namespace
 
 void writeClientKey(Page& page, const Client& client) {
-  page << "<p class=\"keys\">Client key <code>" << clientKey(client)
-       << "</code></p>\n";
+  page << "<p class=\"keys\">Client key <code>";
+  page.text(clientKey(client)) << "</code></p>\n";
 }
 
 void writeReportCell(Page& page, std::uint64_t number, std::uint64_t key) {
-  page << std::to_string(number) << ", key <code>" << keyText(key) << "</code>";
+  page.number(number) << ", key <code>";
+  page.text(keyText(key)) << "</code>";
 }
 
 void writeMends(Page& page, const History& history, const Client& client) {
@@ -241,16 +246,14 @@ void writeVoidedRows(Page& page, const History& history, const Client& client,
     if (!(rowOrder(report.day, report.number) < before)) return;
     page << "<div class=\"tr voided\" role=\"row\"><span role=\"cell\"><s>";
     page.escaped(report.date) << "</s> <strong>voided</strong></span>"
-                                 "<span role=\"cell\"><s>"
-                              << std::to_string(report.score)
-                              << "</s></span><span role=\"cell\">Entered in "
+                                 "<span role=\"cell\"><s>";
+    page.number(report.score) << "</s></span><span role=\"cell\">Entered in "
                                  "error, left out of every count; voided ";
     writeWhoAndWhy(page, history.settings(), *report.line);
     page << "</span><span role=\"cell\" class=\"answers\"><s>";
     for (std::size_t c = 0; c < kCriterionCount; ++c) {
-      std::string answer;
-      appendHtmlText(answer, std::string_view(&report.answers[c], 1));
-      page << (c == 0 ? "" : " ") << answer;
+      page.either(c == 0, "", " ")
+          .text(std::string_view(&report.answers[c], 1));
     }
     page << "</s></span><span role=\"cell\"><s>";
     writeReportCell(page, report.number, report.key);
@@ -261,15 +264,16 @@ void writeVoidedRows(Page& page, const History& history, const Client& client,
 void writeVoidedSummary(Page& page, const History& history,
                         const ExportSummary& summary) {
   if (summary.voided == 0) return;
-  page << "<p><strong>" << summary.voided
-       << (summary.voided == 1 ? " report is" : " reports are")
-       << " voided by the corrections as entered in error</strong>: left out "
-          "of every count, the caseload and the courses, and shown struck "
-          "through on the client's section.";
+  page << "<p><strong>";
+  page.counted(summary.voided, " report is", " reports are")
+      << " voided by the corrections as entered in error</strong>: left out "
+         "of every count, the caseload and the courses, and shown struck "
+         "through on the client's section.";
   for (std::uint32_t v : history.voidedAlone()) {
     const VoidedReport& report = history.voided()[v];
-    page << " Report " << std::to_string(report.number) << " (key <code>"
-         << keyText(report.key) << "</code>) of ";
+    page << " Report ";
+    page.number(report.number) << " (key <code>";
+    page.text(keyText(report.key)) << "</code>) of ";
     page.escaped(lastNameOf(report.identity)) << ", ";
     page.escaped(firstNameOf(report.identity))
         << ", whose record has no other report, voided ";
@@ -281,11 +285,12 @@ void writeVoidedSummary(Page& page, const History& history,
 
 void writeMendLines(Page& page, const History& history, const Client& client) {
   if ((client.course.flags & kRecordFlags) == 0) return;
-  page << "<div class=\"mend\" id=\"" << client.anchor
-       << "-mend\">\n<p>To mend the record, run the line that is true, with "
-          "the placeholders in italics filled in, from the folder the page "
-          "was made in (where the report file's name is one from there); "
-          "the report file is never changed:</p>\n<ul>\n";
+  page << "<div class=\"mend\" id=\"";
+  page.text(client.anchor)
+      << "-mend\">\n<p>To mend the record, run the line that is true, with "
+         "the placeholders in italics filled in, from the folder the page "
+         "was made in (where the report file's name is one from there); "
+         "the report file is never changed:</p>\n<ul>\n";
   writeOthersLines(page, history, client);
   writeDateLines(page, history, client);
   writeSameDayLines(page, history, client);

@@ -1,9 +1,12 @@
 // The page for people: the counts of the whole file, its problems, and each
 // client's assessments with a chart of the score over time. The reports are
 // grouped by client, so the page is written at the end, from a few numbers
-// kept per report rather than the reports themselves.
-#include "export/html/html.h"
-
+// kept per report rather than the reports themselves. makeHtmlFormat() is
+// declared with the other formats in format.h; the page's parts are in the
+// units beside this one: its writer (page_writer.h) and text helpers
+// (page_text.h), its model of the clients' histories (history.h), its
+// charts (chart.h) and its sections (sections.h), which also hold the
+// page's Content-Security-Policy.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,7 +14,7 @@
 #include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/html/history.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 #include "export/html/sections.h"
 
 namespace voruvezirud {
@@ -44,7 +47,7 @@ class HtmlFormat : public ExportFormat {
 
   void problem(const SourcePlace& place, const std::string& sentence) override {
     addProblem(place, sentence);
-    problems_ += "</td></tr>\n";
+    problems_ << "</td></tr>\n";
   }
 
   // Damage names its client where its first line is whole, and stray bytes
@@ -52,21 +55,20 @@ class HtmlFormat : public ExportFormat {
   void damaged(const Damage& damage) override {
     addProblem(damage.place, damage.what);
     if (damage.stray) {
-      problems_ += "no report: stray bytes";
+      problems_ << "no report: stray bytes";
     } else if (damage.lastName.empty() && damage.firstName.empty()) {
-      problems_ += "not known: its first line is damaged";
+      problems_ << "not known: its first line is damaged";
     } else {
-      appendHtmlWord(problems_, damage.lastName);
-      problems_ += ", ";
-      appendHtmlWord(problems_, damage.firstName);
+      problems_.escaped(damage.lastName) << ", ";
+      problems_.escaped(damage.firstName);
       if (damage.dateOfBirth.empty()) {
-        problems_ += ", birth date not given";
+        problems_ << ", birth date not given";
       } else {
-        problems_ += ", born ";
-        appendHtmlWord(problems_, damage.dateOfBirth);
+        problems_ << ", born ";
+        problems_.escaped(damage.dateOfBirth);
       }
     }
-    problems_ += "</td></tr>\n";
+    problems_ << "</td></tr>\n";
   }
 
   void finish(const ExportSummary& summary) override {
@@ -88,17 +90,16 @@ class HtmlFormat : public ExportFormat {
 
   // A problem's row up to its client's cell.
   void addProblem(const SourcePlace& place, const std::string& sentence) {
-    problems_ += "<tr><td class=\"n\">" + std::to_string(place.line) +
-                 "</td><td class=\"n\">" + std::to_string(place.offset) +
-                 "</td><td>";
-    appendHtmlWord(problems_, sentence);
-    problems_ += "</td><td>";
+    problems_ << "<tr><td class=\"n\">";
+    problems_.number(place.line) << "</td><td class=\"n\">";
+    problems_.number(place.offset) << "</td><td>";
+    problems_.escaped(sentence) << "</td><td>";
   }
 
   Page page_;
   History history_;
   // The problems' table rows, ready to write.
-  std::string problems_;
+  Markup problems_;
 };
 
 }  // namespace
@@ -106,12 +107,6 @@ class HtmlFormat : public ExportFormat {
 std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
                                              const PageSettings& settings) {
   return std::make_unique<HtmlFormat>(out, settings);
-}
-
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out) {
-  PageSettings settings;
-  settings.date = localDate();
-  return makeHtmlFormat(out, settings);
 }
 
 }  // namespace voruvezirud

@@ -64,7 +64,7 @@ bool longMarkRun(std::string_view name) {
 }
 
 // A file's option, its name quoted, or the placeholder in <var>.
-void writeFileOption(Page& page, const char* option, const std::string& name) {
+void writeFileOption(Page& page, Literal option, const std::string& name) {
   page << " " << option << " \"";
   if (name != "-" && quotesAlike(name)) {
     page.escaped(name);
@@ -92,12 +92,14 @@ bool quotesAlike(std::string_view name) {
 
 void writeMendLine(Page& page, const PageSettings& settings,
                    const MendLine& line) {
-  page << "<code class=\"mend-line\">" << kExporterProgram << " correct "
-       << line.kind << " " << line.target;
+  page << "<code class=\"mend-line\">" << kExporterProgram << " correct ";
+  page.text(line.kind) << " ";
+  page.text(line.target);
   if (line.date) {
     page << " <var>" << kDatePlaceholder << "</var>";
   } else if (!line.value.empty()) {
-    page << " " << line.value;
+    page << " ";
+    page.text(line.value);
   }
   page << " --by \"<var>" << kPersonPlaceholder << "</var>\" --reason \"<var>"
        << kReasonPlaceholder << "</var>\"";

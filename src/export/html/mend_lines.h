@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "export/base/format.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 
 namespace voruvezirud {
 
