@@ -57,6 +57,9 @@ const Refusal kRefusals[] = {
     {{"--output"}, "--output: needs a value"},
     {{"--output", "a", "--output", "b"}, "--output: is given more than once"},
     {{"--format", "xml"}, "--format: xml not in {table,csv,fhir,html}"},
+    // A flag's value that CLI11 cannot read, past an option it does not
+    // know (which ends the look for empty values).
+    {{"--colour", "--version=maybe"}, "--version: takes no value"},
     // An empty value, however it is written.
     {{"--output="}, "--output=: no value after '='"},
     {{"--format=", "csv"}, "--format=: no value after '='"},
@@ -141,6 +144,11 @@ const Refusal kRefusals[] = {
     {{"--format", "fhir", "--send", "https://h/", "--scope", "system/*.rs"},
      "--scope requires --client-id"},
     {{"--format", "fhir", "--state", "s"}, "--state requires --send"},
+    // CLI11's rules come before the arguments it does not expect, and
+    // before the exporter's own rules.
+    {{"--colour", "--state", "s"}, "--state requires --send"},
+    {{"--private-key", "k", "--page-date", "01/02/2026"},
+     "--private-key requires --client-id"},
 };
 
 TEST(Options, EachRuleRefusesWithItsMessage) {

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
-#include <iostream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,10 +25,6 @@
 
 namespace voruvezirud {
 namespace {
-
-// A command line that is malformed (sysexits' EX_USAGE), as for the
-// exporter's own options.
-constexpr int kUsageStatus = 64;
 
 struct CorrectOptions {
   std::string file = kReportFileName;
@@ -59,6 +55,23 @@ class KeyFinder : public ReportSink {
   std::set<std::string> found_;
 };
 
+// The line for a command line that CLI11 refuses: its own words.
+std::string correctUsage(const CLI::ParseError& error, const CLI::App&) {
+  return messageLine(kExporterProgram, kCorrectCommand,
+                     shownFileName(error.what()));
+}
+
+// The kinds of correction as the help names them: "a, b or c".
+std::string kindNames() {
+  std::string names;
+  const std::size_t count = std::size(kCorrectionKinds);
+  for (std::size_t k = 0; k < count; ++k) {
+    names += k == 0 ? "" : k + 1 == count ? " or " : ", ";
+    names += kCorrectionKinds[k].name;
+  }
+  return names;
+}
+
 // The command line; -1 when the run goes on, else the exit status.
 int parseCorrect(int argc, char** argv, CorrectOptions& options,
                  std::ostream& err) {
@@ -66,10 +79,7 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
       "Adds one correction to the corrections file beside the report file, "
       "after checking it against the report file, which stays as it is.",
       std::string(kExporterProgram) + " " + kCorrectCommand};
-  app.add_option("KIND", options.kind,
-                 "assessment-date, first-name, last-name, birth-date, void "
-                 "or withdraw")
-      ->required();
+  app.add_option("KIND", options.kind, kindNames())->required();
   app.add_option("TARGET", options.target,
                  "report:KEY or client:KEY (the keys of the CSV), or line:N "
                  "for withdraw")
@@ -93,18 +103,8 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
       "Exit status: 0 the correction was added; 2 a correction that does "
       "not check, or a file that cannot be read or written; 64 usage "
       "error.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    const std::string help = app.help();
-    std::cout << help << (help.back() == '\n' ? "" : "\n");
-    return 0;
-  } catch (const CLI::ParseError& error) {
-    err << messageLine(kExporterProgram, kCorrectCommand,
-                       shownFileName(error.what()))
-        << std::flush;
-    return kUsageStatus;
-  }
+  const int parsed = parseCommandLine(app, argc, argv, correctUsage, err);
+  if (parsed >= 0) return parsed;
   // An empty name, from an unset variable say, names no file.
   for (const char* name : {"--report-file", "--corrections"}) {
     if (app.get_option(name)->count() > 0 &&

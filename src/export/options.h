@@ -14,6 +14,11 @@
 #include "platform/encoding.h"
 #include "report/report.h"
 
+namespace CLI {
+class App;
+class ParseError;
+}  // namespace CLI
+
 namespace voruvezirud {
 
 // Where a format's output goes: standard output or --output's file, the
@@ -97,6 +102,18 @@ int fail(std::ostream& err, const std::string& name, const std::string& reason);
 // show it; kUsageStatus.
 int misuse(std::ostream& err, const std::string& name,
            const std::string& reason);
+
+// The lines for a command line that CLI11 refuses, each line's end
+// included.
+using UsageLine = std::string (*)(const CLI::ParseError& error,
+                                  const CLI::App& app);
+
+// Parses the command line by the app's rules, the exporter's and its
+// correct command's alike; -1 when the run goes on, else the exit status: 0
+// after --help or --version (written to standard output), kUsageStatus for
+// a usage error (its lines on standard error).
+int parseCommandLine(CLI::App& app, int argc, char** argv, UsageLine usage,
+                     std::ostream& err);
 
 // Parses the options; -1 when the run goes on, else the exit status (0 for
 // --help and --version, kUsageStatus for a usage error, said on standard
