@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/base/format.h"
+#include "export/fhir/fhir.h"
 #include "platform/sha256.h"
 #include "report/report.h"
 #include "report/scoring.h"
@@ -80,7 +81,7 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
 bool writeBundle(const std::string& path,
                  const std::vector<ReadReport>& reports) {
   std::ofstream out(path, std::ios::binary);
-  const auto format = makeFhirFormat(out);
+  const auto format = makeFhirFormat({out, unheardNotices(), PageSettings()});
   ExportSummary summary;
   for (const ReadReport& report : reports) {
     format->add(report);

@@ -14,45 +14,6 @@
 
 namespace voruvezirud {
 
-namespace {
-
-std::unique_ptr<ExportFormat> tableFormat(const FormatSettings& settings) {
-  return makeTableFormat(*settings.out);
-}
-std::unique_ptr<ExportFormat> csvFormat(const FormatSettings& settings) {
-  return makeCsvFormat(*settings.out);
-}
-std::unique_ptr<ExportFormat> fhirFormat(const FormatSettings& settings) {
-  return makeFhirFormat(*settings.out);
-}
-// Bundles that stand alone, to a folder's files or a server alike.
-std::unique_ptr<ExportFormat> splitFhirFormat(const FormatSettings& settings) {
-  return makeSplitFhirFormat(settings.limits, *settings.bundles,
-                             *settings.counts);
-}
-std::unique_ptr<ExportFormat> htmlFormat(const FormatSettings& settings) {
-  return makeHtmlFormat(*settings.out, settings.page);
-}
-
-}  // namespace
-
-const FormatEntry kFormats[6] = {
-    {"table", Destination::kStream, tableFormat},
-    {"csv", Destination::kStream, csvFormat, sha256},
-    {"fhir", Destination::kStream, fhirFormat, sha256},
-    {"fhir", Destination::kFolder, splitFhirFormat, sha256},
-    {"fhir", Destination::kServer, splitFhirFormat, sha256},
-    {"html", Destination::kStream, htmlFormat, nullptr, true},
-};
-
-const FormatEntry* findFormat(const std::string& name,
-                              Destination destination) {
-  for (const FormatEntry& entry : kFormats) {
-    if (name == entry.name && destination == entry.destination) return &entry;
-  }
-  return nullptr;
-}
-
 int fail(std::ostream& err, const std::string& name,
          const std::string& reason) {
   err << messageLine(kExporterProgram, name, reason) << std::flush;
@@ -275,12 +236,7 @@ std::string usageLine(const CLI::ParseError& error, const CLI::App& app) {
 
 // The report file, its format, its encoding and where the output goes.
 void addFileOptions(CLI::App& app, Options& options) {
-  std::vector<std::string> names;
-  for (const FormatEntry& entry : kFormats) {
-    if (std::find(names.begin(), names.end(), entry.name) == names.end()) {
-      names.emplace_back(entry.name);
-    }
-  }
+  const std::vector<std::string> names = formatNames();
   app.add_option("FILE", options.file, "The report file; - for standard input")
       ->capture_default_str();
   app.add_option("--format", options.format, "What to write")

@@ -19,8 +19,10 @@ namespace {
 
 class HtmlFormat : public ExportFormat {
  public:
-  HtmlFormat(std::ostream& out, const PageSettings& settings)
-      : page_(out), history_(settings) {}
+  explicit HtmlFormat(const StreamOutput& output)
+      : ExportFormat(output.notices),
+        page_(output.out),
+        history_(output.page) {}
 
   // Each implausible date is named as the report comes, with its place.
   void add(const ReadReport& report) override {
@@ -83,15 +85,8 @@ class HtmlFormat : public ExportFormat {
 
 }  // namespace
 
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
-                                             const PageSettings& settings) {
-  return std::make_unique<HtmlFormat>(out, settings);
-}
-
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out) {
-  PageSettings settings;
-  settings.date = localDate();
-  return makeHtmlFormat(out, settings);
+std::unique_ptr<ExportFormat> makeHtmlFormat(const StreamOutput& output) {
+  return std::make_unique<HtmlFormat>(output);
 }
 
 std::uint32_t localDate() {
