@@ -91,6 +91,19 @@ class FhirSender : public BundleSink {
   const SendCounts& counts() const { return counts_; }
 
  private:
+  // The request that carries the Bundle, but for its token.
+  HttpRequest requestFor(const Bundle& bundle) const;
+  // Puts the credentials' current token on the request; false when none
+  // can be had, and the Bundle is refused.
+  bool authorize(const Bundle& bundle, Deadline& deadline,
+                 HttpRequest& request);
+  // The pause before retry number `retry` of the Bundle after the reply;
+  // -1 when it is not tried again, and the Bundle is refused: the reply is
+  // no busy server's or lost connection's, the retries are used up, or the
+  // pause would pass the deadline.
+  int pauseOrRefuse(const Bundle& bundle, const HttpReply& reply,
+                    const ReplyVerdict& verdict, int retry,
+                    const Deadline& deadline);
   void showProgress(const std::string& line);
   void say(const std::string& line) const;
   // A Bundle sent; afterLoss: an earlier try of it lost its reply.
