@@ -223,13 +223,14 @@ int checkSend(const Options& options, const InputFile& input,
 // -1, else the exit status when it cannot be written (said on standard
 // error).
 int keepState(const Options& options, const SendStart& start, std::uint64_t end,
-              const ConfirmedPart& part, SentBytes& bytes,
+              const ConfirmedPart& confirmed, SentBytes& bytes,
               std::string_view corrections, std::ostream& err) {
   SendState state = bytes.stateAt(options.send, end);
   const std::string_view seen =
       corrections.substr(0, static_cast<std::size_t>(start.correctionsSeen));
   setCorrectionsPart(
-      start.from == 0 || part.resentConfirmed() ? corrections : seen, &state);
+      start.from == 0 || confirmed.resentConfirmed() ? corrections : seen,
+      &state);
   const bool newCorrections = state.correctionsBytes != start.correctionsSeen;
   if (start.from > 0 && end <= start.from && !newCorrections) return -1;
   std::string reason;
@@ -260,12 +261,12 @@ int sendReports(const Options& options, const FormatEntry& entry,
   ReportNotices notices(shownName, err);
   const std::unique_ptr<ExportFormat> format =
       entry.toBundles({options.limits, confirmed, counts, notices});
-  SentFilter part(start.from, confirmed, *format);
-  if (start.from > 0) part.resendCorrectedFrom(start.correctionsSeen);
-  ExportSink sink(fileName, shownName, part, notices, err,
+  SentFilter filter(start.from, confirmed, *format);
+  if (start.from > 0) filter.resendCorrectedFrom(start.correctionsSeen);
+  ExportSink sink(fileName, shownName, filter, notices, err,
                   &corrections.corrections, corrections.shownName);
-  const bool read =
-      readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
+  const bool read = readAll(input, bytes, decoder, filter, sink, entry.digest,
+                            shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
   // A report that may still be on its way into the file.
   if (read && confirmed.endsInDamage()) {
@@ -277,11 +278,11 @@ int sendReports(const Options& options, const FormatEntry& entry,
         << std::flush;
   }
   // The reports before a --state's start were sent before.
-  sender.summarise(sink.summary().reports, part.skipped(), counts.afterStop);
-  if (part.resent() > 0) {
+  sender.summarise(sink.summary().reports, filter.skipped(), counts.afterStop);
+  if (filter.resent() > 0) {
     err << messageLine(kExporterProgram, shownName,
-                       std::to_string(part.resent()) +
-                           (part.resent() == 1 ? " report" : " reports") +
+                       std::to_string(filter.resent()) +
+                           (filter.resent() == 1 ? " report" : " reports") +
                            " sent before were sent again for a new "
                            "correction")
         << std::flush;
