@@ -17,6 +17,15 @@
 
 namespace voruvezirud {
 
+// The line that names a place in the report file and what is there.
+inline std::string placedLine(const std::string& shownName,
+                              const SourcePlace& place,
+                              const std::string& what) {
+  return messageLine(kExporterProgram, shownName,
+                     "line " + std::to_string(place.line) + ", byte " +
+                         std::to_string(place.offset) + ": " + what);
+}
+
 // What the formats tell of the reports they write in part or doubt, named
 // on standard error like the reader's problems; those written in part make
 // the run's status 1.
@@ -41,11 +50,7 @@ class ReportNotices : public FormatNotices {
 
  private:
   void say(const ReadReport& report, const std::string& what) {
-    err_ << messageLine(kExporterProgram, shownName_,
-                        "line " + std::to_string(report.place.line) +
-                            ", byte " + std::to_string(report.place.offset) +
-                            ": " + what)
-         << std::flush;
+    err_ << placedLine(shownName_, report.place, what) << std::flush;
   }
 
   const std::string& shownName_;
@@ -118,10 +123,7 @@ class ExportSink : public ReportSink {
   }
 
   void sayOnly(const SourcePlace& place, const std::string& what) {
-    err_ << messageLine(kExporterProgram, shownName_,
-                        "line " + std::to_string(place.line) + ", byte " +
-                            std::to_string(place.offset) + ": " + what)
-         << std::flush;
+    err_ << placedLine(shownName_, place, what) << std::flush;
   }
 
   const std::string& shownName_;
