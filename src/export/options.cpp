@@ -111,17 +111,21 @@ constexpr OptionRule kOptionRules[] = {
     {{"--client-secret-file"}, RuleTest::kValue, {}, "an empty file name"},
 };
 
-// Hands CLI11 the rules that it checks itself.
+// Hands CLI11 the rules that it checks itself. Every option that a row
+// names is looked up, so that a row that names no option stops every run
+// (CLI11 throws), and the option table's tests with it.
 void addCliRules(CLI::App& app) {
   for (const OptionRule& rule : kOptionRules) {
+    for (const char* name : rule.given) {
+      if (name != nullptr) app.get_option(name);
+    }
+    if (rule.test == RuleTest::kFormat) continue;
     CLI::Option* option = app.get_option(rule.given[0]);
     for (const char* other : rule.other) {
       if (other == nullptr) continue;
-      if (rule.test == RuleTest::kRequires) {
-        option->needs(app.get_option(other));
-      } else if (rule.test == RuleTest::kExcludes) {
-        option->excludes(app.get_option(other));
-      }
+      CLI::Option* named = app.get_option(other);
+      if (rule.test == RuleTest::kRequires) option->needs(named);
+      if (rule.test == RuleTest::kExcludes) option->excludes(named);
     }
   }
 }
