@@ -205,6 +205,8 @@ TEST(SendState, ReportsBeforeTheStartGoAgainForANewCorrectionOnly) {
     std::vector<std::uint64_t> sent;
     bool confirmed;
     std::uint64_t end;
+    // The corrected one is too large for any Bundle.
+    bool tooLarge = false;
   };
   Correction fix, wrong;
   fix.kind = correctionKind("birth-date");
@@ -214,8 +216,15 @@ TEST(SendState, ReportsBeforeTheStartGoAgainForANewCorrectionOnly) {
   for (const ResendCase& c : std::vector<ResendCase>{
            {"all confirmed", 0, {2, 3, 4, 5, 6, 7, 8, 9, 10}, true, 10500},
            {"the Bundle with them refused", 1, {}, false, 3000},
-           {"a later Bundle refused", 2, {2, 3, 4}, true, 4000}}) {
-    const std::vector<ReadReport> reports = tenReports();
+           {"a later Bundle refused", 2, {2, 3, 4}, true, 4000},
+           {"the corrected one too large for any Bundle",
+            0,
+            {3, 4, 5, 6, 7, 8, 9, 10},
+            false,
+            10500,
+            true}}) {
+    std::vector<ReadReport> reports = tenReports();
+    if (c.tooLarge) reports[1].record.lastName = std::string(20000, 'x');
     RefusingServer server;
     server.refuse = c.refuse;
     SplitCounts counts;
