@@ -2,7 +2,8 @@
 # Corrections beside a report file: the correct command checks each one and
 # adds it whole, the report file is never written, every format shows the
 # corrected words (CSV the typed ones beside them), a void leaves its report
-# out (FHIR takes it back as entered in error), a bad line is named with its place (status 1) and a corrections file
+# out (FHIR takes it back as entered in error), a merge makes two typed
+# records one client and a distinct line keeps two apart, a bad line is named with its place (status 1) and a corrections file
 # that cannot be trusted is refused (status 2).
 #   corrections.sh LF|CRLF TESTS_DIR -- EXPORTER...
 here=$(dirname "$0")
@@ -79,6 +80,7 @@ check "three lines" [ "$(wc -l <"$corrections")" -eq 3 ]
 in_run --format csv
 expect_status "csv" 0
 tr -d '\r' <"$work/out" >"$work/csv"
+head -n 1 "$work/csv" >"$work/good-csv-header"
 check "csv: the void left out" [ "$(wc -l <"$work/csv")" -eq 4 ]
 check "csv: no row of the voided report" lacks ",$severe," "$work/csv"
 check "csv: corrected words, typed ones and who" \
@@ -175,6 +177,74 @@ if [ "$line_end" = LF ]; then
   refused --corrections fifo
   check "a FIFO: the reason" grep -q "is a FIFO, not a regular file" "$work/err"
 fi
+# Two typed records of one person (a birth date with its day and month
+# swapped, interviewed later): merged, the later one survives unless the
+# corrected dates or --keep say otherwise; kept apart, neither is flagged.
+sed 's#TODAYS DATE:  13/12/2026#TODAYS DATE:  20/12/2026#; s#Birth:  02/05/1980#Birth:  05/02/1980#' \
+  "$transcripts/all_yes_score_11/report" >"$work/swapped"
+for file in "$transcripts/typical/report" "$work/swapped" "$transcripts/appends_after_previous_report/report"; do
+  with_line_ends "$file" >>"$run/merge.txt"
+done
+swapped=$(printf '4:Anna,4:Berg,10:05/02/1980,' | sha256sum | cut -c1-12)
+swapped_report=$(sha256sum "$work/swapped" | cut -c1-12)
+carl_client=$(printf '4:Carl,4:Dahl,10:30/01/1975,' | sha256sum | cut -c1-12)
+merges=$run/merge.txt.corrections
+on_merge() { in_run correct "$@" --report-file merge.txt --by "Dr Ruth Ellis" --reason "one person" "${encoding[@]}"; }
+while IFS='|' read -r what want args; do
+  eval "set -- $args"
+  on_merge "$@"
+  expect_status "merge refused: $what" "$want"
+  check "merge refused: $what: nothing written" [ ! -e "$merges" ]
+done <<CASES
+a key that names no client|2|merge client:$anna client:000000000000
+a record merged with itself|2|merge client:$anna client:$anna
+a report's key|2|merge report:$typical client:$anna
+--keep naming neither record|64|merge client:$anna client:$swapped --keep client:$carl_client
+--keep on another kind|64|distinct client:$anna client:$swapped --keep client:$anna
+CASES
+target_of() { tr -d '\r' <"$merges" | sed -n "$1p" | cut -f5,6; }
+on_merge merge "client:$anna" "client:$swapped"
+expect_status "merge" 0
+check "merge: the later record survives" [ "$(target_of 1)" = "client:$swapped	client:$anna" ]
+on_merge merge "client:$swapped" "client:$anna"
+expect_status "merge of one client" 2
+check "merge of one client: said" grep -q "are one client by a merge already" "$work/err"
+on_merge withdraw line:1
+on_merge assessment-date "report:$typical" 21/12/2026
+on_merge merge "client:$swapped" "client:$anna"
+expect_status "merge after a date's correction" 0
+check "merge: by the corrected date, the other survives" [ "$(target_of 4)" = "client:$anna	client:$swapped" ]
+on_merge withdraw line:4
+on_merge merge "client:$anna" "client:$swapped" --keep "client:$anna"
+check "merge: --keep chooses" [ "$(target_of 6)" = "client:$anna	client:$swapped" ]
+in_run --format csv merge.txt
+expect_status "merged csv" 0
+tr -d '\r' <"$work/out" >"$work/csv"
+check "merged csv: the header as it was" [ "$(head -n 1 "$work/csv")" = "$(tr -d '\r' <"$work/good-csv-header")" ]
+check "merged csv: the merged-away report under the survivor, its typed birth date kept" \
+  grep -q "^2,.*,Anna,Berg,02/05/1980,.*,$swapped_report,$anna,,,,,,,,,,,,,,,,05/02/1980,Dr Ruth Ellis,[^,]*,04/01/2027,one person$" "$work/csv"
+check "merged csv: the survivor's words its own" grep -q "^1,1,0,21/12/2026,Anna,Berg,02/05/1980,.*,$typical,$anna,13/12/2026,[^,]*,[^,]*,04/01/2027,one person,,,,,,,,,,,,,,,$" "$work/csv"
+in_run merge.txt
+tr -d '\r' <"$work/out" >"$work/table"
+check "merged table: corrected" grep -q "Anna Berg *02/05/1980 .*severe  (corrected)$" "$work/table"
+in_run --format html merge.txt
+check "merged page: one section for Anna" [ "$(grep -c '<section class="client" id="c-' "$work/out")" -eq 2 ]
+check "merged page: no possible duplicate" lacks "Possibly the same person" "$work/out"
+in_run --format fhir merge.txt
+check "merged FHIR: the merged-away Patient inactive, replaced by the survivor" \
+  grep -q "\"value\":\"$(printf '4:Anna,4:Berg,10:05/02/1980,' | sha256sum | cut -d' ' -f1)\"}\],\"active\":false,.*\"type\":\"replaced-by\"" "$work/out"
+on_merge distinct "client:$anna" "client:$swapped"
+expect_status "distinct of one client" 2
+on_merge withdraw line:6
+on_merge distinct "client:$anna" "client:$swapped"
+expect_status "distinct" 0
+in_run --format html merge.txt
+check "kept apart: two sections" [ "$(grep -c '<section class="client" id="c-' "$work/out")" -eq 3 ]
+check "kept apart: not flagged as one person" lacks "Possibly the same person" "$work/out"
+on_merge withdraw line:8
+in_run --format html merge.txt
+check "distinct withdrawn: flagged again" grep -q "Possibly the same person" "$work/out"
+
 head -c $((16 * 1024 * 1024 + 1)) /dev/zero >"$run/huge"
 refused --corrections huge
 check "over 16 MiB: the reason" grep -q "larger than 16 MiB" "$work/err"

@@ -2,7 +2,9 @@
 # Corrections on a FHIR server (tests/fhir's server.mjs, in memory): sent
 # again after a correction, a report updates what the server holds and is
 # never stored twice; a voided one is taken back as entered in error; a
-# withdrawn void gives the report back as it was. Each send is nightly's,
+# withdrawn void gives the report back as it was; a merge leaves one active
+# Patient linked to the other, with the responses of both, and its
+# withdrawal gives each its own again. Each send is nightly's,
 # with --state: it sends again, of the reports sent before, exactly those
 # that a new correction is about, and a state without the corrections'
 # digest (an earlier version's) has them all sent once.
@@ -113,5 +115,43 @@ head -n 4 "$run/state" >"$work/state" && cat "$work/state" >"$run/state"
 send "an earlier version's state" 4
 send "after an earlier version's state" 0
 expect_held "and still each response once" QuestionnaireResponse "_count=100" "len(r)" 4
+# Anna typed with her birth date's day and month swapped, later: merged
+# into her record, the new Patient is inactive and linked to hers, which
+# links back, and its response and score are sent again under hers; the
+# merge withdrawn, each Patient is itself again.
+sed 's#TODAYS DATE:  13/12/2026#TODAYS DATE:  20/12/2026#; s#Birth:  02/05/1980#Birth:  05/02/1980#' \
+  "$transcripts/all_yes_score_11/report" >"$work/swapped"
+with_line_ends "$work/swapped" >>"$run/etohdsmv.txt"
+swapped=$(printf '4:Anna,4:Berg,10:05/02/1980,' | sha256sum | cut -d' ' -f1)
+swapped_report=$(sha256sum "$work/swapped" | cut -d' ' -f1)
+send "a new record" 1
+correct merge "client:${swapped:0:12}" "client:${anna:0:12}" --keep "client:${anna:0:12}"
+send "merged" 1
+patient="urn:voruvezirud:client-sha256|"
+links="[(p.get('active'), [l['type'] for l in p.get('link', [])]) for p in r]"
+expect_held "the survivor active, replacing the other" Patient "identifier=$patient$anna" "$links" "[(True, ['replaces'])]"
+expect_held "the merged-away Patient inactive, replaced by it" Patient "identifier=$patient$swapped" "$links" "[(False, ['replaced-by'])]"
+anna_id=$(held Patient "identifier=$patient$anna" "r[0]['id']")
+swapped_id=$(held Patient "identifier=$patient$swapped" "r[0]['id']")
+expect_held "the link names the survivor" Patient "identifier=$patient$swapped" "r[0]['link'][0]['other']['reference']" "Patient/$anna_id"
+subjects="[x['subject']['reference'] for x in r]"
+expect_held "the merged-away response under the survivor" QuestionnaireResponse \
+  "identifier=urn:voruvezirud:report-sha256|$swapped_report" "$subjects" "['Patient/$anna_id']"
+expect_held "and its score" Observation \
+  "identifier=urn:voruvezirud:report-score-sha256|$swapped_report" "$subjects" "['Patient/$anna_id']"
+expect_held "Anna's responses all under the survivor" QuestionnaireResponse "subject=Patient/$anna_id&_count=100" "len(r)" 4
+expect_held "three Patients, none twice" Patient "_count=100" "len(r)" 3
+expect_held "each response once, the new one too" QuestionnaireResponse "_count=100" "len(r)" 5
+send "nothing new after the merge" 0
+correct withdraw line:5
+send "merge withdrawn" 1
+expect_held "withdrawn: the survivor without its link" Patient "identifier=$patient$anna" "$links" "[(True, [])]"
+expect_held "withdrawn: the other active again" Patient "identifier=$patient$swapped" "$links" "[(True, [])]"
+expect_held "withdrawn: its response under its own Patient again" QuestionnaireResponse \
+  "identifier=urn:voruvezirud:report-sha256|$swapped_report" "$subjects" "['Patient/$swapped_id']"
+expect_held "withdrawn: still each response once" QuestionnaireResponse "_count=100" "len(r)" 5
+# Two records kept apart change nothing on the server.
+correct distinct "client:${anna:0:12}" "client:${swapped:0:12}"
+send "kept apart" 0
 
 finish

@@ -136,10 +136,15 @@ struct SinkRun {
   ExportSummary summary;
 };
 
-SinkRun throughSink(const std::vector<ReadReport>& reports,
-                    const std::string& file) {
+SinkRun throughSink(
+    const std::vector<ReadReport>& reports, const std::string& file,
+    std::vector<std::pair<std::string, std::string>>* distinct = nullptr) {
   Corrections corrections;
   corrections.read(file);
+  // The merges' records first, as the exporter's first reading notes them.
+  for (const ReadReport& report : reports) corrections.noteRecord(report);
+  corrections.resolveMerges(true);
+  if (distinct != nullptr) *distinct = corrections.distinctPairs();
   std::ostringstream out, err;
   const std::string name = "etohdsmv.txt";
   ReportNotices notices(name, err);
@@ -208,6 +213,107 @@ TEST(Corrections, TheLaterLineHoldsWithdrawalsGiveBackAndVoidsLeaveOut) {
                 std::to_string(file.rfind("04/01/2027")) +
                 ": the key names no report\n");
   EXPECT_EQ(readStatus(run.summary), 1);
+}
+
+ReadReport bornOn(const std::string& first, const std::string& born,
+                  std::uint64_t number) {
+  ReadReport report = reportOf(first, "Berg", 'y', number);
+  report.record.dateOfBirth = born;
+  return writtenAndRead(report.record, number, digestOf);
+}
+
+std::string clientOf(const ReadReport& report) {
+  return "client:" + keyOf(clientDigest(report));
+}
+
+// What the CSV row says of a report's client: its words, its key and the
+// birth date's correction (typed value and person).
+std::string clientColumns(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos;
+       at = comma + 1) {
+    fields.push_back(row.substr(at, comma - at));
+  }
+  fields.push_back(row.substr(at));
+  return fields[4] + " " + fields[6] + " " + fields[25] + " " + fields[31] +
+         "/" + fields[32] + " " + fields[41] + "/" + fields[42];
+}
+
+TEST(Corrections, MergesFollowToTheLastSurvivorAndNoneLosesItsReports) {
+  const ReadReport a = bornOn("Anna", "02/05/1980", 1);
+  const ReadReport b = bornOn("Ann", "02/05/1980", 2);
+  const ReadReport c = bornOn("Anna", "05/02/1980", 3);
+  const ReadReport d = bornOn("Carl", "30/01/1975", 4);
+  const std::string file =
+      line("merge", clientOf(b), clientOf(a), "Dr A") +
+      line("merge", clientOf(c), clientOf(b), "Dr B") +
+      // A into C closes a cycle, which would leave no record to survive.
+      line("merge", clientOf(a), clientOf(c), "Dr C") +
+      line("merge", clientOf(d), "client:0123456789ab", "Dr D") +
+      line("distinct", clientOf(a), clientOf(c), "Dr E") +
+      line("distinct", clientOf(d), clientOf(a), "Dr F") +
+      line("merge", clientOf(d), clientOf(d), "Dr G") +
+      line("merge", "report:" + keyOf(d.digest), clientOf(a), "Dr H") +
+      line("first-name", clientOf(c), "Anne", "Dr I");
+  std::vector<std::pair<std::string, std::string>> distinct;
+  const SinkRun run = throughSink({a, b, c, d}, file, &distinct);
+  const std::string cKey = keyOf(clientDigest(c));
+  // A through B to C: C's words (its own line's first name too) and key,
+  // each word that differs with the line that merged A as its correction.
+  EXPECT_EQ(clientColumns(rowOf(run.csv, 1)),
+            "Anne 05/02/1980 " + cKey + " Anna/Dr A 02/05/1980/Dr A");
+  EXPECT_EQ(clientColumns(rowOf(run.csv, 2)),
+            "Anne 05/02/1980 " + cKey + " Ann/Dr B 02/05/1980/Dr B");
+  EXPECT_EQ(clientColumns(rowOf(run.csv, 3)),
+            "Anne 05/02/1980 " + cKey + " Anna/Dr I /");
+  const std::string dKey = keyOf(clientDigest(d));
+  EXPECT_EQ(distinct, (std::vector<std::pair<std::string, std::string>>{
+                          {std::min(cKey, dKey), std::max(cKey, dKey)}}));
+  std::vector<std::string> said;
+  for (std::size_t at = 0; at < run.err.size();) {
+    const std::size_t end = run.err.find('\n', at);
+    const std::string message = run.err.substr(at, end - at);
+    said.push_back(message.substr(message.find("line ")));
+    at = end + 1;
+  }
+  ASSERT_EQ(said.size(), 5u) << run.err;
+  EXPECT_NE(said[0].find("line 3,"), std::string::npos);
+  EXPECT_NE(said[0].find("would close a cycle"), std::string::npos);
+  EXPECT_NE(said[1].find("line 4,"), std::string::npos);
+  EXPECT_NE(said[1].find("names no typed record"), std::string::npos);
+  EXPECT_NE(said[2].find("line 5,"), std::string::npos);
+  EXPECT_NE(said[2].find("one client by a merge"), std::string::npos);
+  EXPECT_NE(said[3].find("line 7,"), std::string::npos);
+  EXPECT_NE(said[3].find("one typed record twice"), std::string::npos);
+  EXPECT_NE(said[4].find("line 8,"), std::string::npos);
+  EXPECT_NE(said[4].find("names two typed records"), std::string::npos);
+  EXPECT_EQ(run.summary.reports, 4u);
+}
+
+TEST(Corrections, ALaterMergeOfARecordHoldsAndAWithdrawalGivesItBack) {
+  const ReadReport a = bornOn("Anna", "02/05/1980", 1);
+  const ReadReport b = bornOn("Ann", "02/05/1980", 2);
+  const ReadReport c = bornOn("Anna", "05/02/1980", 3);
+  const std::string file = line("merge", clientOf(b), clientOf(a), "Dr A") +
+                           line("merge", clientOf(c), clientOf(b), "Dr B") +
+                           line("merge", clientOf(c), clientOf(a), "Dr C") +
+                           line("withdraw", "line:2", "");
+  const SinkRun run = throughSink({a, b, c}, file);
+  const std::string cKey = keyOf(clientDigest(c));
+  // A into C by the later line; B, its merge withdrawn, itself again.
+  EXPECT_EQ(clientColumns(rowOf(run.csv, 1)),
+            "Anna 05/02/1980 " + cKey + " / 02/05/1980/Dr C");
+  EXPECT_EQ(clientColumns(rowOf(run.csv, 2)),
+            "Ann 02/05/1980 " + keyOf(clientDigest(b)) + " / /");
+  EXPECT_EQ(run.err, "");
+  // Without a second reading of the file, no merge applies.
+  Corrections corrections;
+  corrections.read(file);
+  corrections.resolveMerges(false);
+  EXPECT_EQ(corrections.bad().size(), 2u);
+  EXPECT_EQ(corrections.survivorKey(keyOf(clientDigest(a))),
+            keyOf(clientDigest(a)));
 }
 
 TEST(Corrections, AFileWithoutCorrectionsLeavesTheirColumnsEmpty) {

@@ -2,10 +2,14 @@
 // for the FHIR validator to check: fhir_sample_bundles FOLDER
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "export/base/corrections.h"
 #include "export/base/format.h"
+#include "export/base/report_fields.h"
+#include "export/export_sink.h"
 #include "export/fhir/fhir.h"
 #include "platform/sha256.h"
 #include "report/report.h"
@@ -93,6 +97,38 @@ bool writeBundle(const std::string& path,
   return static_cast<bool>(out);
 }
 
+// Two typed records of one client, merged: the merged-away Patient
+// inactive and linked to the survivor, which links back, and the merged-away
+// report under the survivor.
+bool writeMerged(const std::string& path, const ReadReport& keep,
+                 const ReadReport& other) {
+  const auto key = [](const ReadReport& report) {
+    return "client:" + keyOf(clientDigest(report));
+  };
+  Corrections corrections;
+  corrections.read("04/01/2027\truth\tDr E\tmerge\t" + key(keep) + "\t" +
+                   key(other) + "\tone person\n");
+  for (const ReadReport* report : {&keep, &other}) {
+    corrections.noteRecord(*report);
+  }
+  corrections.resolveMerges(true);
+  std::ofstream out(path, std::ios::binary);
+  std::ostringstream err;
+  ReportNotices notices(path, err);
+  const auto format = makeFhirFormat({out, notices, PageSettings()});
+  ExportSink sink(path, path, *format, notices, err, &corrections,
+                  "corrections");
+  sink.report(keep);
+  sink.report(other);
+  format->finish(sink.summary());
+  out.close();
+  if (!out || !err.str().empty()) {
+    std::cerr << "fhir_sample_bundles: cannot write " << path << ": "
+              << err.str() << "\n";
+  }
+  return static_cast<bool>(out) && err.str().empty();
+}
+
 }  // namespace
 }  // namespace voruvezirud
 
@@ -135,5 +171,6 @@ int main(int argc, char** argv) {
   ok = writeBundle(folder + "/one-report.json", {all.front()}) && ok;
   ok = writeBundle(folder + "/every-kind.json", all) && ok;
   ok = writeBundle(folder + "/uncarried-words.json", {blank, huge}) && ok;
+  ok = writeMerged(folder + "/merged.json", all[0], all[2]) && ok;
   return ok ? 0 : 1;
 }

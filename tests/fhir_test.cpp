@@ -992,6 +992,99 @@ TEST(FhirBundles, StandAloneWithinTheLimits) {
   }
 }
 
+// Records merged one into another, the last surviving: every Bundle with a
+// report of one of them holds the three Patients, each under its own
+// identifier, the merged-away ones inactive and replaced by the survivor,
+// which replaces both, and their reports under the survivor; within the
+// limits, and a record that no merge names as it was.
+TEST(FhirBundles, MergedRecordsTakeTheirFamilyIntoEveryBundle) {
+  std::vector<ReadReport> reports = clinicReports();
+  reports.resize(12);
+  const auto client = [&reports](std::size_t k) {
+    return "client:" + keyOf(clientDigest(reports[k]));
+  };
+  // Client0 into Client1, Client1 into Client2.
+  const std::string lines = "04/01/2027\truth\tDr E\tmerge\t" + client(1) +
+                            "\t" + client(0) +
+                            "\tone\n04/01/2027\truth\tDr E\tmerge\t" +
+                            client(2) + "\t" + client(1) + "\tone\n";
+  Corrections corrections;
+  corrections.read(lines);
+  for (const ReadReport& report : reports) corrections.noteRecord(report);
+  corrections.resolveMerges(true);
+  struct Sink : BundleSink {
+    bool take(const Bundle& bundle) override {
+      bundles.push_back(bundle);
+      return true;
+    }
+    std::vector<Bundle> bundles;
+  } bundles;
+  SplitCounts counts;
+  std::ostringstream err;
+  const std::string name = "r";
+  ReportNotices notices(name, err);
+  const auto format =
+      makeSplitFhirFormat({{8, 1000000}, bundles, counts, notices});
+  ExportSink sink(name, name, *format, notices, err, &corrections, "c");
+  for (const ReadReport& report : reports) sink.report(report);
+  format->finish(sink.summary());
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(counts.reports, 12U);
+  const auto urlOf = [&reports](std::size_t k) {
+    return bundleOf({reports[k]}).at("entry").at(1).at("fullUrl");
+  };
+  const std::string survivor = urlOf(2);
+  ASSERT_GT(bundles.bundles.size(), 2U);
+  for (const Bundle& bundle : bundles.bundles) {
+    SCOPED_TRACE("Bundle " + std::to_string(bundle.number));
+    const json entries = json::parse(bundle.text).at("entry");
+    EXPECT_LE(entries.size(), 8U);
+    EXPECT_EQ(bundle.repeated.size(), entries.size());
+    std::map<std::string, json> patients;
+    for (const json& patient : entriesOfType(entries, "Patient")) {
+      patients[patient.at("fullUrl")] = patient.at("resource");
+    }
+    bool family = false;
+    for (const json& entry : entries) {
+      const json& resource = entry.at("resource");
+      if (!resource.contains("subject")) continue;
+      const std::string subject = resource.at("subject").at("reference");
+      EXPECT_EQ(patients.count(subject), 1U);
+      family = family || subject == survivor;
+    }
+    if (!family) {
+      for (const auto& [url, patient] : patients) {
+        EXPECT_FALSE(patient.contains("link")) << url;
+      }
+      continue;
+    }
+    ASSERT_EQ(patients.count(urlOf(0)) + patients.count(urlOf(1)), 2U);
+    for (std::size_t k : {0, 1}) {
+      const json& away = patients.at(urlOf(k));
+      EXPECT_EQ(away.at("active"), false);
+      EXPECT_EQ(away.at("link"),
+                json::parse(R"([{"other":{"reference":")" + survivor +
+                            R"(","type":"Patient"},"type":"replaced-by"}])"));
+      EXPECT_EQ(away.at("identifier").at(0).at("value"),
+                hexDigits(clientDigest(reports[k])));
+    }
+    const json& kept = patients.at(survivor);
+    EXPECT_EQ(kept.at("active"), true);
+    ASSERT_EQ(kept.at("link").size(), 2U);
+    for (const json& link : kept.at("link")) {
+      EXPECT_EQ(link.at("type"), "replaces");
+    }
+  }
+  // No report of the three under its own Patient any more.
+  for (const Bundle& bundle : bundles.bundles) {
+    for (std::size_t k : {0, 1}) {
+      EXPECT_EQ(bundle.text.find("\"subject\":{\"reference\":\"" +
+                                 urlOf(k).get<std::string>()),
+                std::string::npos);
+    }
+  }
+}
+
 // A report whose own entries do not fit in a Bundle is named and left out,
 // never cut; the reports around it go on.
 TEST(FhirBundles, ReportTooLargeForAnyBundleIsNamedNotCut) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "export/html/history.h"
 #include "export/html/match.h"
 #include "export/html/page_text.h"
+#include "platform/sha256.h"
 #include "written_report.h"
 
 namespace voruvezirud {
@@ -1086,6 +1088,39 @@ TEST(HtmlPage, NamesakesPointToEachOther) {
                         "<b class=\"flags\">new, same name, other birth "
                         "date</b>"),
             2U);
+}
+
+// A pair that a correction keeps apart is flagged neither as possible
+// duplicates nor as namesakes of each other, while each stays flagged with
+// a third client it was not kept apart from.
+TEST(HtmlHistory, PairsKeptApartAreNotFlagged) {
+  const std::vector<ReadReport> reports = {
+      answered(1, "01/03/2026", "2", "Maria", "01/02/1970"),
+      answered(2, "01/03/2026", "2", "MARIA", "02/01/1970"),
+      answered(3, "01/03/2026", "2", "Maria", "03/03/1980"),
+      answered(4, "01/03/2026", "2", "Ada", "01/01/1970"),
+      answered(5, "01/03/2026", "2", "Ada", "02/02/1970"),
+  };
+  const auto keyOf = [](const ReadReport& r) {
+    return hexDigits(sha256(r.clientIdentity)).substr(0, 12);
+  };
+  const auto pair = [&keyOf](const ReadReport& a, const ReadReport& b) {
+    const std::string x = keyOf(a);
+    const std::string y = keyOf(b);
+    return std::make_pair(std::min(x, y), std::max(x, y));
+  };
+  History history(pageSettings());
+  history.setDistinct({pair(reports[0], reports[1]),
+                       pair(reports[1], reports[2]),
+                       pair(reports[3], reports[4])});
+  for (const ReadReport& r : reports) history.add(r);
+  history.finish();
+  constexpr std::uint32_t kRecord = kSameName | kPossibleDuplicate;
+  const std::vector<std::uint32_t> expected = {kSameName, 0, kSameName, 0, 0};
+  for (std::size_t c = 0; c < reports.size(); ++c) {
+    EXPECT_EQ(history.clients()[c].course.flags & kRecord, expected[c]) << c;
+  }
+  EXPECT_TRUE(history.duplicates().empty());
 }
 
 // One person typed two ways is flagged on both lines, each naming and

@@ -1,12 +1,15 @@
 #include "export/correct.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/base/corrections.h"
 #include "export/base/format.h"
@@ -35,24 +38,52 @@ struct CorrectOptions {
   std::string value;
   std::string person;
   std::string reason;
+  std::string keep;
 };
 
-// The full digests of the reports (or records) whose key is the one named.
+// The full digests of the reports (or records) whose key is the one named,
+// and for a merge or distinct line the other record's too, with where each
+// record's last assessment stands: its corrected date, then its place.
 class KeyFinder : public ReportSink {
  public:
-  KeyFinder(std::string key, bool client)
-      : key_(std::move(key)), client_(client) {}
+  KeyFinder(const Correction& correction, Corrections& earlier)
+      : correction_(correction), earlier_(earlier) {}
   void report(const ReadReport& report) override {
-    const ReportDigest digest = client_ ? clientDigest(report) : report.digest;
-    if (keyOf(digest) == key_) found_.insert(hexDigits(digest));
+    const ReportDigest digest =
+        correction_.client ? clientDigest(report) : report.digest;
+    const std::string key = keyOf(digest);
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (key != (k == 0 ? correction_.key : correction_.otherKey)) continue;
+      found_[k].insert(hexDigits(digest));
+      if (joinsRecords(*correction_.kind)) noteLast(report, k);
+    }
+    if (joinsRecords(*correction_.kind)) earlier_.noteRecord(report);
   }
   void damage(const Damage&) override {}
-  std::size_t found() const { return found_.size(); }
+  std::size_t found(std::size_t k) const { return found_[k].size(); }
+  // Whether the other record's last assessment is the later one.
+  bool otherIsLater() const { return last_[1] > last_[0]; }
 
  private:
-  std::string key_;
-  bool client_;
-  std::set<std::string> found_;
+  // A voided report is no assessment; a date that is none is before all.
+  void noteLast(const ReadReport& report, std::size_t k) {
+    const Amendments amendments =
+        earlier_.amendmentsFor(report.digest, clientDigest(report));
+    if (amendments.voided != nullptr) return;
+    const Correction* date =
+        amendments
+            .by[static_cast<std::size_t>(CorrectedField::kAssessmentDate)];
+    const std::optional<CalendarDate> day =
+        calendarDate(date != nullptr ? date->value : report.record.todaysDate);
+    last_[k] =
+        std::max(last_[k], std::pair<std::uint32_t, std::uint64_t>(
+                               day ? day->key() : 0, report.place.offset + 1));
+  }
+
+  const Correction& correction_;
+  Corrections& earlier_;
+  std::set<std::string> found_[2];
+  std::pair<std::uint32_t, std::uint64_t> last_[2] = {};
 };
 
 // The line for a command line that CLI11 refuses: its own words.
@@ -61,15 +92,49 @@ std::string correctUsage(const CLI::ParseError& error, const CLI::App&) {
                      shownFileName(error.what()));
 }
 
-// The kinds of correction as the help names them: "a, b or c".
+// The kinds of correction as the help names them, "a, b or c", in the
+// table's order but the withdrawal last, as it undoes the others.
 std::string kindNames() {
+  std::vector<const char*> kinds;
+  for (const bool withdraw : {false, true}) {
+    for (const CorrectionKind& kind : kCorrectionKinds) {
+      if ((kind.action == CorrectionAction::kWithdraw) == withdraw) {
+        kinds.push_back(kind.name);
+      }
+    }
+  }
   std::string names;
-  const std::size_t count = std::size(kCorrectionKinds);
-  for (std::size_t k = 0; k < count; ++k) {
-    names += k == 0 ? "" : k + 1 == count ? " or " : ", ";
-    names += kCorrectionKinds[k].name;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    names += k == 0 ? "" : k + 1 == kinds.size() ? " or " : ", ";
+    names += kinds[k];
   }
   return names;
+}
+
+// What the options say against each other that CLI11 does not check; -1
+// when nothing, else the exit status (said on standard error).
+int misusedOptions(const CLI::App& app, const CorrectOptions& options,
+                   std::ostream& err) {
+  if (!options.keep.empty() &&
+      (options.kind != "merge" ||
+       (options.keep != options.target && options.keep != options.value))) {
+    err << messageLine(kExporterProgram, "--keep",
+                       options.kind != "merge"
+                           ? "is for merge alone"
+                           : "names neither of the two records")
+        << std::flush;
+    return kUsageStatus;
+  }
+  // An empty name, from an unset variable say, names no file.
+  for (const char* name : {"--report-file", "--corrections"}) {
+    if (app.get_option(name)->count() > 0 &&
+        app.get_option(name)->as<std::string>().empty()) {
+      err << messageLine(kExporterProgram, name, "an empty file name")
+          << std::flush;
+      return kUsageStatus;
+    }
+  }
+  return -1;
 }
 
 // The command line; -1 when the run goes on, else the exit status.
@@ -85,12 +150,17 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
                  "for withdraw")
       ->required();
   app.add_option("VALUE", options.value,
-                 "The corrected value: a date DD/MM/YYYY or a name; none for "
-                 "void and withdraw");
+                 "The corrected value: a date DD/MM/YYYY or a name; for "
+                 "merge and distinct the other client:KEY; none for void "
+                 "and withdraw");
   app.add_option("--by", options.person, "Who asks for the correction")
       ->required();
   app.add_option("--reason", options.reason, "Why the record is corrected")
       ->required();
+  app.add_option("--keep", options.keep,
+                 "For merge: the record that survives, one of the two "
+                 "client:KEY (default: the one whose last assessment is "
+                 "later)");
   app.add_option("--report-file", options.file, "The report file")
       ->capture_default_str();
   app.add_option("--corrections", options.corrections,
@@ -105,16 +175,7 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
       "error.");
   const int parsed = parseCommandLine(app, argc, argv, correctUsage, err);
   if (parsed >= 0) return parsed;
-  // An empty name, from an unset variable say, names no file.
-  for (const char* name : {"--report-file", "--corrections"}) {
-    if (app.get_option(name)->count() > 0 &&
-        app.get_option(name)->as<std::string>().empty()) {
-      err << messageLine(kExporterProgram, name, "an empty file name")
-          << std::flush;
-      return kUsageStatus;
-    }
-  }
-  return -1;
+  return misusedOptions(app, options, err);
 }
 
 // Today as DD/MM/YYYY, or the environment's date; empty for one that is
@@ -170,15 +231,41 @@ bool makeCorrection(const CorrectOptions& options, Correction* correction,
   return parseCorrection(line, correction, why);
 }
 
+// Whether two records may be merged or kept apart: not when the earlier
+// merges make them one client already; a merge's survivor goes first, the
+// one --keep names or else the one whose last assessment is later. False
+// with why.
+bool checkJoin(const CorrectOptions& options, const KeyFinder& finder,
+               Corrections& earlier, Correction* correction, std::string* why) {
+  earlier.resolveMerges(true);
+  if (earlier.survivorKey(correction->key) ==
+      earlier.survivorKey(correction->otherKey)) {
+    *why = "client:" + correction->key + " and client:" + correction->otherKey +
+           " are one client by a merge already" +
+           (correction->kind->action == CorrectionAction::kMerge
+                ? ""
+                : ": withdraw the merge instead");
+    return false;
+  }
+  if (correction->kind->action != CorrectionAction::kMerge) return true;
+  const bool swap = options.keep.empty() ? finder.otherIsLater()
+                                         : options.keep == options.value;
+  if (swap) {
+    std::swap(correction->key, correction->otherKey);
+    correction->value = "client:" + correction->otherKey;
+  }
+  return true;
+}
+
 // Whether the correction names what it mends: one report or typed record
-// of the report file, or for a withdrawal an earlier correction; false with
-// the subject and reason.
-bool checkTarget(const CorrectOptions& options, const Correction& correction,
-                 const Corrections& earlier, std::string* subject,
-                 std::string* why, std::ostream& err) {
-  if (correction.kind->action == CorrectionAction::kWithdraw) {
-    const Correction* withdrawn = earlier.atLine(correction.withdrawnLine);
-    *subject = "line:" + std::to_string(correction.withdrawnLine);
+// of the report file (two for a merge or distinct line), or for a
+// withdrawal an earlier correction; false with the subject and reason.
+bool checkTarget(const CorrectOptions& options, Correction* correction,
+                 Corrections& earlier, std::string* subject, std::string* why,
+                 std::ostream& err) {
+  if (correction->kind->action == CorrectionAction::kWithdraw) {
+    const Correction* withdrawn = earlier.atLine(correction->withdrawnLine);
+    *subject = "line:" + std::to_string(correction->withdrawnLine);
     if (withdrawn != nullptr) return true;
     *why = "is no correction in the corrections file";
     return false;
@@ -202,19 +289,23 @@ bool checkTarget(const CorrectOptions& options, const Correction& correction,
             << std::flush;
       });
   if (!input) return false;
-  KeyFinder finder(correction.key, correction.client);
+  KeyFinder finder(*correction, earlier);
   readReports(*input, *decoder, finder, sha256);
   if (!input->error().empty()) {
     *why = input->error();
     return false;
   }
-  const char* what = correction.client ? "typed record" : "report";
-  if (finder.found() == 1) return true;
-  *why = "the key " + correction.key +
-         (finder.found() == 0 ? std::string(" names no ") + what + " in it"
-                              : std::string(" names more than one ") + what +
-                                    "; name the other way");
-  return false;
+  const char* what = correction->client ? "typed record" : "report";
+  const bool joins = joinsRecords(*correction->kind);
+  for (std::size_t k = 0; k < (joins ? 2u : 1u); ++k) {
+    if (finder.found(k) == 1) continue;
+    *why = "the key " + (k == 0 ? correction->key : correction->otherKey) +
+           (finder.found(k) == 0 ? std::string(" names no ") + what + " in it"
+                                 : std::string(" names more than one ") + what +
+                                       "; name the other way");
+    return false;
+  }
+  return !joins || checkJoin(options, finder, earlier, correction, why);
 }
 
 // The number of the last line in the file that is the given one, or 0.
@@ -263,7 +354,7 @@ int runCorrect(int argc, char** argv, std::ostream& err) {
   }
   Correction correction;
   if (!makeCorrection(options, &correction, &subject, &reason) ||
-      !checkTarget(options, correction, earlier, &subject, &reason, err)) {
+      !checkTarget(options, &correction, earlier, &subject, &reason, err)) {
     return fail(err, subject, reason);
   }
   const std::string line = correctionLine(correction);

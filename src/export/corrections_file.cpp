@@ -5,6 +5,8 @@
 #include "platform/file_lock.h"
 #include "platform/input_file.h"
 #include "platform/private_files.h"
+#include "platform/sha256.h"
+#include "report/report_reader.h"
 
 namespace voruvezirud {
 
@@ -21,6 +23,41 @@ bool sameFile(const std::string& a, const std::string& b) {
   FileIdentity second;
   return !a.empty() && !b.empty() && identityAt(a, first) &&
          identityAt(b, second) && first == second;
+}
+
+namespace {
+
+// Notes each report's record for the merge lines.
+class RecordNotes : public ReportSink {
+ public:
+  explicit RecordNotes(Corrections& corrections) : corrections_(corrections) {}
+  void report(const ReadReport& report) override {
+    corrections_.noteRecord(report);
+  }
+  void damage(const Damage&) override {}
+
+ private:
+  Corrections& corrections_;
+};
+
+}  // namespace
+
+bool resolveMerges(InputFile& input, bool standardInput,
+                   const WordDecoder& decoder, Corrections* corrections,
+                   std::string* err) {
+  if (!corrections->mergesRecords() || standardInput) {
+    corrections->resolveMerges(!standardInput);
+    return true;
+  }
+  RecordNotes notes(*corrections);
+  readReports(input, decoder, notes, sha256);
+  if (!input.error().empty()) {
+    *err = input.error();
+    return false;
+  }
+  if (!input.rewind(err)) return false;
+  corrections->resolveMerges(true);
+  return true;
 }
 
 bool loadCorrections(const std::string& path, bool given,

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "export/base/corrections.h"
+#include "platform/input_file.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
 
@@ -39,6 +41,14 @@ struct CorrectionsFile {
 bool loadCorrections(const std::string& path, bool given,
                      Corrections* corrections, std::string* bytes,
                      std::string* err, const std::function<void()>& onWait);
+
+// Resolves the merge lines: the report file is read once more for the
+// records they name, from its start and then back to it, when there are
+// any (standard input cannot be, and its merges are bad lines). False with
+// the reason when the file cannot be read again.
+bool resolveMerges(InputFile& input, bool standardInput,
+                   const WordDecoder& decoder, Corrections* corrections,
+                   std::string* err);
 
 }  // namespace voruvezirud
 

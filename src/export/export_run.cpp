@@ -389,6 +389,9 @@ int sendToServer(const Options& options, const FormatEntry& entry,
     again.path = corrections.path;
     again.shownName = corrections.shownName;
     if (!readCorrections(options, &again, err)) return 2;
+    if (!resolveMerges(input, false, decoder, &again.corrections, &reason)) {
+      return fail(err, shownName, reason);
+    }
     corrections = std::move(again);
   }
   FhirSender sender(
@@ -547,6 +550,10 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
     return fail(err, outputName(options), "is the corrections file being read");
   }
   if (!readCorrections(options, &corrections, err)) return 2;
+  if (!resolveMerges(*input, options.file == "-", *decoder,
+                     &corrections.corrections, &reason)) {
+    return fail(err, shownFileName(fileName), reason);
+  }
   return entry->run(options, *entry, *input, *decoder, fileName, corrections,
                     err);
 }

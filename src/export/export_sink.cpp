@@ -24,6 +24,10 @@ void ExportSink::report(const ReadReport& report) {
   }
   corrected_ = report;
   applyAmendments(amendments, corrected_.record);
+  // A merged-away record's reports are the survivor's client's.
+  if (amendments.merge != nullptr && amendments.merge->survivor != nullptr) {
+    corrected_.clientIdentity = amendments.merge->survivor->identity;
+  }
   take(corrected_, &amendments);
 }
 

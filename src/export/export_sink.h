@@ -79,6 +79,9 @@ class ExportSink : public ReportSink {
         correctionsName_(correctionsName) {
     summary_.fileName = fileName;
     if (corrections != nullptr) badCorrections(corrections->bad());
+    if (corrections_ != nullptr) {
+      format_.distinctClients(corrections_->distinctPairs());
+    }
   }
 
   // The report as the corrections leave it, or none when it is void.

@@ -13,6 +13,11 @@ constexpr char kReportTarget[] = "report:";
 constexpr char kClientTarget[] = "client:";
 constexpr char kLineTarget[] = "line:";
 constexpr std::size_t kFields = 7;
+// The words that a merge gives a merged-away record's reports, in the order
+// of MergeRecord::words.
+constexpr std::array<CorrectedField, 3> kMergedWords = {
+    CorrectedField::kFirstName, CorrectedField::kLastName,
+    CorrectedField::kBirthDate};
 
 // The line's tab-separated fields; false when there are not exactly seven.
 bool splitFields(std::string_view line,
@@ -72,6 +77,10 @@ bool parseTarget(std::string_view target, Correction* correction,
     *why = std::string(kind.name) + " names a report (report:KEY)";
     return false;
   }
+  if (!correction->client && joinsRecords(kind)) {
+    *why = std::string(kind.name) + " names two typed records (client:KEY)";
+    return false;
+  }
   const std::string_view key = target.substr(
       correction->client ? sizeof kClientTarget - 1 : sizeof kReportTarget - 1);
   if (!isKey(key)) {
@@ -79,6 +88,24 @@ bool parseTarget(std::string_view target, Correction* correction,
     return false;
   }
   correction->key = std::string(key);
+  return true;
+}
+
+// A merge's or distinct line's value: the other record, client:KEY, not
+// the target's own; false with why.
+bool parseOtherRecord(std::string_view value, Correction* correction,
+                      std::string* why) {
+  const std::string_view key = value.substr(sizeof kClientTarget - 1);
+  if (!startsWith(value, kClientTarget) || !isKey(key)) {
+    *why = std::string(correction->kind->name) +
+           " takes the other typed record as client:KEY";
+    return false;
+  }
+  if (key == correction->key) {
+    *why = "it names one typed record twice";
+    return false;
+  }
+  correction->otherKey = std::string(key);
   return true;
 }
 
@@ -122,8 +149,13 @@ bool checkWords(const std::array<std::string_view, kFields>& fields,
 
 }  // namespace
 
+bool joinsRecords(const CorrectionKind& kind) {
+  return kind.action == CorrectionAction::kMerge ||
+         kind.action == CorrectionAction::kDistinct;
+}
+
 bool Amendments::any() const {
-  return voided != nullptr || withdrawn || mendsWords();
+  return voided != nullptr || withdrawn || merge != nullptr || mendsWords();
 }
 
 bool Amendments::mendsWords() const {
@@ -173,8 +205,10 @@ bool parseCorrection(std::string_view line, Correction* correction,
     *why = "no such correction '" + withControlsNamed(fields[3]) + "'";
     return false;
   }
-  if (!parseTarget(fields[4], correction, why) ||
-      !checkValue(fields[5], *correction->kind, why)) {
+  if (!parseTarget(fields[4], correction, why)) return false;
+  if (joinsRecords(*correction->kind)
+          ? !parseOtherRecord(fields[5], correction, why)
+          : !checkValue(fields[5], *correction->kind, why)) {
     return false;
   }
   correction->written = std::string(fields[0]);
@@ -246,6 +280,18 @@ void Corrections::read(std::string_view bytes) {
 
 void Corrections::index(std::size_t at) {
   const Correction& line = lines_[at];
+  if (joinsRecords(*line.kind)) {
+    pairs_.push_back(at);
+    byLine_[line.place.line] = at;
+    pairKeys_.insert(line.key);
+    pairKeys_.insert(line.otherKey);
+    if (line.kind->action == CorrectionAction::kMerge) {
+      for (const std::string* key : {&line.key, &line.otherKey}) {
+        records_[*key].key = *key;
+      }
+    }
+    return;
+  }
   if (line.kind->action != CorrectionAction::kWithdraw) {
     (line.client ? byClient_ : byReport_)[line.key].push_back(at);
     byLine_[line.place.line] = at;
@@ -295,6 +341,22 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
     }
   }
   std::sort(named.begin(), named.end());
+  const std::string clientKey = keyOf(client);
+  // Only the keys that pair lines name are kept: a file has many clients.
+  if (pairKeys_.count(clientKey) > 0) seenClients_.insert(clientKey);
+  const auto record = records_.find(clientKey);
+  if (record != records_.end() && !record->second.family.empty()) {
+    amendments.merge = &record->second;
+    // Its reports are sent again when its family's merges change, and
+    // only a record merged away has reports that change.
+    if (record->second.movedOnce) {
+      if (!amendments.named ||
+          record->second.newestLine > amendments.newestLine) {
+        amendments.newestLine = record->second.newestLine;
+      }
+      amendments.named = true;
+    }
+  }
   for (const std::size_t at : named) {
     used_[at] = true;
     noteNewest(lines_[withdrawn_[at] ? withdrawnBy_[at] : at], &amendments);
@@ -315,6 +377,14 @@ Amendments Corrections::amendmentsFor(const ReportDigest& report,
 std::vector<BadCorrection> Corrections::unused() const {
   std::vector<BadCorrection> unused;
   for (std::size_t at = 0; at < lines_.size(); ++at) {
+    const Correction& line = lines_[at];
+    if (!used_[at] && joinsRecords(*line.kind)) {
+      if (seenClients_.count(line.key) == 0 ||
+          seenClients_.count(line.otherKey) == 0) {
+        unused.push_back({line.place, "a key names no typed record"});
+      }
+      continue;
+    }
     if (!used_[at]) {
       unused.push_back({lines_[at].place, lines_[at].client
                                               ? "the key names no typed record"
@@ -332,6 +402,159 @@ void applyAmendments(Amendments& amendments, AssessmentRecord& record) {
       field = amendments.by[k]->value;
     }
   }
+  const MergeRecord* merged = amendments.merge;
+  if (merged == nullptr || merged->survivor == nullptr) return;
+  // A merged-away record's reports take the survivor's words, where they
+  // differ, with the merge as their correction.
+  for (std::size_t w = 0; w < kMergedWords.size(); ++w) {
+    const std::size_t k = static_cast<std::size_t>(kMergedWords[w]);
+    std::string& field = fieldOf(record, kMergedWords[w]);
+    if (field == merged->survivor->words[w]) continue;
+    if (amendments.by[k] == nullptr) amendments.typed[k] = std::move(field);
+    amendments.by[k] = merged->mergedBy;
+    field = merged->survivor->words[w];
+  }
+}
+
+void Corrections::noteRecord(const ReadReport& report) {
+  const auto found = records_.find(keyOf(clientDigest(report)));
+  if (found == records_.end() || found->second.found) return;
+  MergeRecord& record = found->second;
+  record.found = true;
+  record.identity = report.clientIdentity;
+  record.digest = clientDigest(report);
+  record.words = {report.record.firstName, report.record.lastName,
+                  report.record.dateOfBirth};
+}
+
+void Corrections::ownWords(MergeRecord& record) const {
+  const auto lines = byClient_.find(record.key);
+  if (lines == byClient_.end()) return;
+  for (const std::size_t at : lines->second) {
+    if (withdrawn_[at]) continue;
+    for (std::size_t w = 0; w < kMergedWords.size(); ++w) {
+      if (lines_[at].kind->field == kMergedWords[w]) {
+        record.words[w] = lines_[at].value;
+      }
+    }
+  }
+}
+
+bool Corrections::reaches(const std::string& from,
+                          const std::string& to) const {
+  std::string at = from;
+  // A chain is at most as long as there are merge lines.
+  for (std::size_t steps = 0; steps <= pairs_.size(); ++steps) {
+    if (at == to) return true;
+    const auto up = mergedBy_.find(at);
+    if (up == mergedBy_.end()) return false;
+    at = lines_[up->second].key;
+  }
+  return true;
+}
+
+std::string Corrections::survivorKey(const std::string& key) const {
+  std::string at = key;
+  for (auto up = mergedBy_.find(at); up != mergedBy_.end();
+       up = mergedBy_.find(at)) {
+    at = lines_[up->second].key;
+  }
+  return at;
+}
+
+void Corrections::resolveMerges(bool noted) {
+  for (auto& [key, record] : records_) ownWords(record);
+  for (const std::size_t at : pairs_) {
+    if (withdrawn_[at]) continue;
+    const Correction& line = lines_[at];
+    used_[at] = true;
+    const bool merge = line.kind->action == CorrectionAction::kMerge;
+    if (merge && !noted) {
+      bad_.push_back({line.place,
+                      "a merge needs the report file itself, which is read "
+                      "twice, not standard input"});
+    } else if (merge &&
+               (!records_[line.key].found || !records_[line.otherKey].found)) {
+      bad_.push_back({line.place, "a key names no typed record"});
+    } else if (merge && reaches(line.key, line.otherKey)) {
+      bad_.push_back(
+          {line.place, "client:" + line.key +
+                           " is merged into client:" + line.otherKey +
+                           " already: the merge would close a "
+                           "cycle"});
+    } else if (merge) {
+      mergedBy_[line.otherKey] = at;
+      records_[line.otherKey].movedOnce = true;
+    } else if (survivorKey(line.key) == survivorKey(line.otherKey)) {
+      bad_.push_back({line.place,
+                      "the two records are one client by a merge: withdraw "
+                      "the merge instead"});
+    } else {
+      used_[at] = false;  // used once both records are met
+    }
+  }
+  joinFamilies();
+  std::stable_sort(bad_.begin(), bad_.end(),
+                   [](const BadCorrection& a, const BadCorrection& b) {
+                     return a.place.offset < b.place.offset;
+                   });
+}
+
+void Corrections::joinFamilies() {
+  // A union of sets over the records that merge lines join, withdrawn lines
+  // too, so that what a withdrawal takes back is sent again as it now is.
+  std::map<std::string, std::string> root;
+  const auto find = [&root](std::string key) {
+    while (root[key] != key) key = root[key];
+    return key;
+  };
+  for (auto& [key, record] : records_) root[key] = key;
+  std::map<std::string, std::uint64_t> newest;
+  for (const std::size_t at : pairs_) {
+    const Correction& line = lines_[at];
+    if (line.kind->action != CorrectionAction::kMerge ||
+        !records_[line.key].found || !records_[line.otherKey].found) {
+      continue;
+    }
+    if (withdrawn_[at]) records_[line.otherKey].movedOnce = true;
+    const std::string a = find(line.key);
+    const std::string b = find(line.otherKey);
+    root[b] = a;
+    std::uint64_t when = line.place.offset;
+    if (withdrawn_[at]) when = lines_[withdrawnBy_[at]].place.offset;
+    newest[a] = std::max({newest[a], newest[b], when});
+  }
+  std::map<std::string, std::vector<const MergeRecord*>> families;
+  for (auto& [key, record] : records_) {
+    if (record.found) families[find(key)].push_back(&record);
+  }
+  for (auto& [key, record] : records_) {
+    const auto up = mergedBy_.find(key);
+    if (up != mergedBy_.end()) {
+      record.mergedBy = &lines_[up->second];
+      record.survivor = &records_[survivorKey(key)];
+    }
+    const std::vector<const MergeRecord*>& family = families[find(key)];
+    if (record.found && family.size() > 1) {
+      record.family = family;
+      record.newestLine = newest[find(key)];
+    }
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> Corrections::distinctPairs()
+    const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::size_t at : pairs_) {
+    const Correction& line = lines_[at];
+    if (line.kind->action != CorrectionAction::kDistinct || withdrawn_[at]) {
+      continue;
+    }
+    const std::string a = survivorKey(line.key);
+    const std::string b = survivorKey(line.otherKey);
+    if (a != b) pairs.emplace_back(std::min(a, b), std::max(a, b));
+  }
+  return pairs;
 }
 
 }  // namespace voruvezirud

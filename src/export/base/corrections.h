@@ -8,9 +8,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "report/report_reader.h"
@@ -34,7 +37,9 @@ enum class CorrectedField {
 };
 inline constexpr std::size_t kCorrectedFieldCount = 4;
 
-enum class CorrectionAction { kField, kVoid, kWithdraw };
+// kMerge and kDistinct name two typed records (client:KEY both), the one
+// that survives a merge first.
+enum class CorrectionAction { kField, kVoid, kWithdraw, kMerge, kDistinct };
 
 // What a line's action word means and takes.
 struct CorrectionKind {
@@ -61,7 +66,14 @@ inline constexpr CorrectionKind kCorrectionKinds[] = {
      false, false},
     {"withdraw", CorrectionAction::kWithdraw, CorrectedField::kAssessmentDate,
      false, false, false},
+    {"merge", CorrectionAction::kMerge, CorrectedField::kAssessmentDate, false,
+     false, true},
+    {"distinct", CorrectionAction::kDistinct, CorrectedField::kAssessmentDate,
+     false, false, true},
 };
+
+// Whether the kind names two typed records rather than what to mend.
+bool joinsRecords(const CorrectionKind& kind);
 
 // One line of the file, parsed.
 struct Correction {
@@ -78,6 +90,9 @@ struct Correction {
   bool client = false;
   std::string key;
   std::uint64_t withdrawnLine = 0;
+  // For a merge or distinct line, the key of the value's record (the one
+  // merged away).
+  std::string otherKey;
   // The corrected value (empty for a void or a withdrawal) and why.
   std::string value;
   std::string reason;
@@ -89,6 +104,31 @@ struct BadCorrection {
   std::string what;
 };
 
+// A typed record that a merge line names (a withdrawn one too), as the
+// report file holds it and the merge lines leave it.
+struct MergeRecord {
+  std::string key;
+  // Whether the report file holds it, and then its identity as the file
+  // holds it and its digest.
+  bool found = false;
+  std::string identity;
+  ReportDigest digest{};
+  // First name, last name and birth date: as typed, then as the record's
+  // own lines (client:KEY) leave them.
+  std::array<std::string, 3> words;
+  // The record it is merged into in the end, and the line that merged it,
+  // when it is merged away; else nullptr.
+  const MergeRecord* survivor = nullptr;
+  const Correction* mergedBy = nullptr;
+  // Some merge line, withdrawn or not, merged it away: its reports may have
+  // been sent under another record.
+  bool movedOnce = false;
+  // Every record that merge lines join it to, itself too, in key order.
+  std::vector<const MergeRecord*> family;
+  // Where the family's newest merge line or withdrawal of one starts.
+  std::uint64_t newestLine = 0;
+};
+
 // What the corrections say of one report: for each field the line that
 // holds (nullptr where none does) and the value as typed, and the void that
 // holds.
@@ -96,6 +136,9 @@ struct Amendments {
   std::array<const Correction*, kCorrectedFieldCount> by{};
   std::array<std::string, kCorrectedFieldCount> typed;
   const Correction* voided = nullptr;
+  // The record of the report's client when a merge line names it: merged
+  // away (its survivor set), surviving others, or merged once.
+  const MergeRecord* merge = nullptr;
   // A withdrawn line named the report: what was sent of it may be the
   // correction's, and is sent again as the report now stands.
   bool withdrawn = false;
@@ -144,8 +187,29 @@ class Corrections {
   // The lines that named no report of all those asked about.
   std::vector<BadCorrection> unused() const;
 
+  // Whether merge lines name records, whose words and identities the report
+  // file must give (noteRecord() for each report) before resolveMerges().
+  bool mergesRecords() const { return !records_.empty(); }
+  void noteRecord(const ReadReport& report);
+  // Follows the merge lines in file order, once the records are noted (or,
+  // with noted false, when the file cannot be read twice: every merge line
+  // is then a bad one). A merge that names a record not in the file, or
+  // that would merge a record into itself through others, is a bad line;
+  // so is a distinct line about two records that are one client.
+  void resolveMerges(bool noted);
+  // The record that the key's record is in the end: itself when it is not
+  // merged away.
+  std::string survivorKey(const std::string& key) const;
+  // The pairs that distinct lines keep apart, by their survivors' keys.
+  std::vector<std::pair<std::string, std::string>> distinctPairs() const;
+
  private:
   void index(std::size_t at);
+  // The record's words as its own lines leave them.
+  void ownWords(MergeRecord& record) const;
+  // Whether following merges from `from` reaches `to`.
+  bool reaches(const std::string& from, const std::string& to) const;
+  void joinFamilies();
 
   std::vector<Correction> lines_;
   std::vector<bool> withdrawn_;
@@ -156,6 +220,14 @@ class Corrections {
   std::unordered_map<std::string, std::vector<std::size_t>> byReport_;
   std::unordered_map<std::string, std::vector<std::size_t>> byClient_;
   std::unordered_map<std::uint64_t, std::size_t> byLine_;
+  // The merge and distinct lines, in file order; the records merge lines
+  // name; each merged-away record's line (its own merge, not withdrawn);
+  // the keys that they name, and those of them met among the reports.
+  std::vector<std::size_t> pairs_;
+  std::map<std::string, MergeRecord> records_;
+  std::unordered_map<std::string, std::size_t> mergedBy_;
+  std::unordered_set<std::string> pairKeys_;
+  std::unordered_set<std::string> seenClients_;
 };
 
 // The report with the corrections applied to its words; the amendments

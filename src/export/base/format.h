@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "export/base/corrections.h"
 #include "report/report_reader.h"
@@ -91,6 +92,12 @@ class ExportFormat {
   // before show it.
   virtual void voided(const ReadReport& /*report*/,
                       const Amendments& /*amendments*/) {}
+  // Called once before the first report with the pairs of typed records
+  // (by their client keys, each pair's lesser first) that the corrections
+  // say are two clients; only the formats that flag possible duplicates
+  // take them.
+  virtual void distinctClients(
+      const std::vector<std::pair<std::string, std::string>>& /*pairs*/) {}
   // Called once per damage and per inconsistency, in file order, with the
   // sentence that standard error gets after the file's name and place; only
   // the formats that show them take them.

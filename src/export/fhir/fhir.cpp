@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "export/base/digest_set.h"
 #include "export/base/format.h"
@@ -27,21 +28,23 @@ class FhirFormat : public FhirEntriesFormat {
       warned(report, what);
     }
     const ReportDigest client = clientDigest(report);
-    const bool newClient = !clients_.contains(client);
     entries_.leftOut().clear();
     text_.clear();
     // All entries are made before any is written, so that a word that cannot
-    // be written leaves no half of a report in the output.
-    if (newClient) {
+    // be written leaves no half of a report in the output. Each Patient is
+    // in the Bundle once.
+    const std::vector<ReportDigest> patients = entries_.patientsOf(client);
+    for (const ReportDigest& patient : patients) {
+      if (clients_.contains(patient)) continue;
       text_ += ",\n";
-      entries_.addPatient(report, client, text_);
+      entries_.addPatient(report, patient, text_);
     }
     text_ += ",\n";
     entries_.addReport(report, client, text_);
     open();
     pending_ += text_;
     if (pending_.size() >= kChunk) writePending();
-    clients_.insert(client);
+    for (const ReportDigest& patient : patients) clients_.insert(patient);
     reports_.insert(report.digest);
     for (const std::string& what : entries_.leftOut())
       partlyWritten(report, what);

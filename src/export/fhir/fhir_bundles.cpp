@@ -1,6 +1,7 @@
 #include "export/fhir/fhir_bundles.h"
 
 #include <utility>
+#include <vector>
 
 #include "export/base/digest_set.h"
 #include "export/base/report_fields.h"
@@ -39,35 +40,35 @@ class SplitFhirFormat : public FhirEntriesFormat {
     reportText_.clear();
     reportText_ += kEntrySeparator;
     entries_.addReport(report, client, reportText_);
-    // The client's Patient goes into every Bundle that names it.
-    bool withPatient = !bundleClients_.contains(client);
-    patientText_.clear();
-    if (withPatient) makePatient(report, client);
-    if (!bundle_.reports.empty() && !fits(withPatient)) {
+    // The client's Patient (with a merge, its family's) goes into every
+    // Bundle that names it.
+    const std::vector<ReportDigest> patients = entries_.patientsOf(client);
+    const std::size_t noted = entries_.leftOut().size();
+    makePatients(report, patients);
+    if (!bundle_.reports.empty() && !fits()) {
       if (!flush()) {
         notSent(report);
         return;
       }
-      if (!withPatient) makePatient(report, client);
-      withPatient = true;
+      entries_.leftOut().resize(noted);
+      makePatients(report, patients);
     }
-    if (bundle_.reports.empty() && !fits(withPatient)) {
+    if (bundle_.reports.empty() && !fits()) {
       ++counts_.tooLarge;
       sink_.tooLarge(report);
-      partlyWritten(report, "its entries take " +
-                                std::to_string(sizeWith(withPatient)) +
+      partlyWritten(report, "its entries take " + std::to_string(sizeWith()) +
                                 " bytes in a Bundle, more than the " +
                                 std::to_string(limits_.bytes) +
                                 " that --bundle-bytes allows: it is left out");
       return;
     }
     open();
-    if (withPatient) {
-      bundle_.text += patientText_;
-      ++bundle_.entries;
-      bundleClients_.insert(client);
-      bundle_.repeated.push_back(clients_.contains(client));
-      clients_.insert(client);
+    bundle_.text += patientText_;
+    bundle_.entries += missing_.size();
+    for (const ReportDigest& patient : missing_) {
+      bundleClients_.insert(patient);
+      bundle_.repeated.push_back(clients_.contains(patient));
+      clients_.insert(patient);
     }
     bundle_.text += reportText_;
     bundle_.entries += 2;
@@ -96,23 +97,31 @@ class SplitFhirFormat : public FhirEntriesFormat {
     counts_.lastAfterStop = left;
   }
 
-  void makePatient(const ReadReport& report, const ReportDigest& client) {
-    patientText_ = kEntrySeparator;
-    entries_.addPatient(report, client, patientText_);
+  // The entries of the Patients that the Bundle at hand lacks.
+  void makePatients(const ReadReport& report,
+                    const std::vector<ReportDigest>& patients) {
+    patientText_.clear();
+    missing_.clear();
+    for (const ReportDigest& patient : patients) {
+      if (bundleClients_.contains(patient)) continue;
+      patientText_ += kEntrySeparator;
+      entries_.addPatient(report, patient, patientText_);
+      missing_.push_back(patient);
+    }
   }
 
   // The Bundle's bytes with the report at hand added and the Bundle closed.
-  std::size_t sizeWith(bool withPatient) const {
+  std::size_t sizeWith() const {
     const std::size_t now =
         bundle_.reports.empty() ? openSize() : bundle_.text.size();
-    return now + (withPatient ? patientText_.size() : 0) + reportText_.size() +
+    return now + patientText_.size() + reportText_.size() +
            sizeof kEntriesClose - 1;
   }
 
-  bool fits(bool withPatient) const {
+  bool fits() const {
     const std::size_t entries =
-        (bundle_.reports.empty() ? 1 : bundle_.entries) + (withPatient ? 3 : 2);
-    return entries <= limits_.entries && sizeWith(withPatient) <= limits_.bytes;
+        (bundle_.reports.empty() ? 1 : bundle_.entries) + missing_.size() + 2;
+    return entries <= limits_.entries && sizeWith() <= limits_.bytes;
   }
 
   static std::size_t openSize() {
@@ -160,6 +169,7 @@ class SplitFhirFormat : public FhirEntriesFormat {
   // The report at hand's entries, and its client's Patient entry.
   std::string reportText_;
   std::string patientText_;
+  std::vector<ReportDigest> missing_;
 };
 
 }  // namespace

@@ -280,6 +280,7 @@ EntryAmending entryAmending(const Amendments& amendments) {
   EntryAmending amending;
   amending.corrected = amendments.any();
   amending.voided = amendments.voided != nullptr;
+  amending.merge = amendments.merge;
   for (const CorrectedField field :
        {CorrectedField::kFirstName, CorrectedField::kLastName,
         CorrectedField::kBirthDate}) {
@@ -297,9 +298,27 @@ const std::string& fhirQuestionnaireEntry() {
   return fixedParts().questionnaireEntry;
 }
 
+std::vector<ReportDigest> FhirEntryMaker::patientsOf(
+    const ReportDigest& client) const {
+  if (amending_.merge == nullptr) return {client};
+  std::vector<ReportDigest> patients;
+  for (const MergeRecord* record : amending_.merge->family) {
+    patients.push_back(record->digest);
+  }
+  return patients;
+}
+
 void FhirEntryMaker::addPatient(const ReadReport& report,
                                 const ReportDigest& client, std::string& out) {
   text_ = &out;
+  if (amending_.merge != nullptr) {
+    for (const MergeRecord* record : amending_.merge->family) {
+      if (record->digest == client) {
+        writeMergedPatient(*record);
+        return;
+      }
+    }
+  }
   writePatient(report, client, uuidFrom(client, 0));
 }
 
@@ -437,19 +456,7 @@ void FhirEntryMaker::writePatient(const ReadReport& report,
   *text_ += ",\"identifier\":[";
   addIdentifier(kClient, hex);
   *text_ += ']';
-  std::string family;
-  std::string given;
-  const bool hasFamily = carryOrNoteLeftOut(withControlsNamed(record.lastName),
-                                            "its last name", family);
-  const bool hasGiven = carryOrNoteLeftOut(withControlsNamed(record.firstName),
-                                           "its first name", given);
-  if (hasFamily || hasGiven) {
-    *text_ += ",\"name\":[{";
-    if (hasFamily) *text_ += "\"family\":" + family;
-    if (hasFamily && hasGiven) *text_ += ',';
-    if (hasGiven) *text_ += "\"given\":[" + given + "]";
-    *text_ += "}]";
-  }
+  writeNames(record.firstName, record.lastName);
   addDate("birthDate", record.dateOfBirth, "its date of birth as typed");
   // Corrected words replace those that the server keeps.
   if (amending_.patientCorrected && !amending_.voided) {
@@ -457,6 +464,63 @@ void FhirEntryMaker::writePatient(const ReadReport& report,
   } else {
     closeEntry("Patient", kClient, hex);
   }
+}
+
+void FhirEntryMaker::writeNames(const std::string& first,
+                                const std::string& last) {
+  std::string family;
+  std::string given;
+  const bool hasFamily =
+      carryOrNoteLeftOut(withControlsNamed(last), "its last name", family);
+  const bool hasGiven =
+      carryOrNoteLeftOut(withControlsNamed(first), "its first name", given);
+  if (hasFamily || hasGiven) {
+    *text_ += ",\"name\":[{";
+    if (hasFamily) *text_ += "\"family\":" + family;
+    if (hasFamily && hasGiven) *text_ += ',';
+    if (hasGiven) *text_ += "\"given\":[" + given + "]";
+    *text_ += "}]";
+  }
+}
+
+// A Patient that merge lines name keeps its own identifier, so that no
+// search for one finds two, and is put whole as the merges now leave it:
+// merged away, inactive and replaced by its survivor; else active, and
+// replacing the records merged into it.
+void FhirEntryMaker::writeMergedPatient(const MergeRecord& record) {
+  const std::string hex = hexDigits(record.digest);
+  openEntry(uuidFrom(record.digest, 0), "Patient");
+  *text_ += ",\"identifier\":[";
+  addIdentifier(kClient, hex);
+  *text_ +=
+      record.survivor == nullptr ? "],\"active\":true" : "],\"active\":false";
+  writeNames(record.words[0], record.words[1]);
+  addDate("birthDate", record.words[2], "its date of birth as typed");
+  const std::size_t before = text_->size();
+  *text_ += ",\"link\":[";
+  const std::size_t start = text_->size();
+  if (record.survivor != nullptr) {
+    addLink(*record.survivor, "replaced-by");
+  } else {
+    for (const MergeRecord* other : record.family) {
+      if (other->survivor == &record) addLink(*other, "replaces");
+    }
+  }
+  if (text_->size() == start) {
+    text_->resize(before);
+  } else {
+    *text_ += ']';
+  }
+  closeEntryReplacing("Patient", kClient, hex);
+}
+
+void FhirEntryMaker::addLink(const MergeRecord& other, const char* type) {
+  if (text_->back() == '}') *text_ += ',';
+  *text_ += "{\"other\":{\"reference\":\"";
+  *text_ += uuidFrom(other.digest, 0);
+  *text_ += "\",\"type\":\"Patient\"},\"type\":\"";
+  *text_ += type;
+  *text_ += "\"}";
 }
 
 void FhirEntryMaker::addItem(const ReadReport& report, std::size_t k) {

@@ -29,6 +29,9 @@ struct EntryAmending {
   // The Patient's words (names, birth date) are among the corrected ones.
   bool patientCorrected = false;
   bool voided = false;
+  // The report's record when merge lines name it: its entries name the
+  // survivor's Patient, and every Patient of its family goes with them.
+  const MergeRecord* merge = nullptr;
 };
 
 // How the amendments leave a report's entries.
@@ -43,7 +46,11 @@ class FhirEntryMaker {
  public:
   // How the next entries are made, until set again.
   void setAmending(const EntryAmending& amending) { amending_ = amending; }
-  // Appends the Patient entry of the report's client (its digest).
+  // The Patients that the report's entries need in their Bundle: its
+  // client's (by its digest), and with a merge every one of the family, as
+  // a merge changes each of them.
+  std::vector<ReportDigest> patientsOf(const ReportDigest& client) const;
+  // Appends the Patient entry of one of them.
   void addPatient(const ReadReport& report, const ReportDigest& client,
                   std::string& out);
   // Appends the report's QuestionnaireResponse and Observation entries, with
@@ -67,6 +74,9 @@ class FhirEntryMaker {
   void addDate(const char* element, const std::string& typed, const char* what);
   void writePatient(const ReadReport& report, const ReportDigest& client,
                     const std::string& url);
+  void writeNames(const std::string& first, const std::string& last);
+  void writeMergedPatient(const MergeRecord& record);
+  void addLink(const MergeRecord& other, const char* type);
   void addItem(const ReadReport& report, std::size_t k);
   void addResponse(const ReadReport& report, const std::string& hex,
                    const std::string& url, const std::string& patientUrl);

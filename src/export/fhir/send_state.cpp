@@ -469,6 +469,11 @@ void SentFilter::pass(const ReadReport& report, const Amendments* amendments,
   confirmed_.handed();
 }
 
+void SentFilter::distinctClients(
+    const std::vector<std::pair<std::string, std::string>>& pairs) {
+  format_.distinctClients(pairs);
+}
+
 void SentFilter::problem(const SourcePlace& place,
                          const std::string& sentence) {
   format_.problem(place, sentence);

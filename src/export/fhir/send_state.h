@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/base/format.h"
 #include "export/fhir/fhir_bundles.h"
@@ -215,6 +217,8 @@ class SentFilter : public ExportFormat {
   void addCorrected(const ReadReport& report,
                     const Amendments& amendments) override;
   void voided(const ReadReport& report, const Amendments& amendments) override;
+  void distinctClients(
+      const std::vector<std::pair<std::string, std::string>>& pairs) override;
   void problem(const SourcePlace& place, const std::string& sentence) override;
   void damaged(const Damage& damage) override;
   void finish(const ExportSummary& summary) override;

@@ -323,6 +323,7 @@ std::uint32_t History::clientIndex(const ReadReport& report) {
                     strayBytes(raw[1], record.lastName),
                     strayBytes(raw[2], record.dateOfBirth)};
     clients_.push_back(std::move(client));
+    keys_.push_back(hexDigits(digest).substr(0, 12));
   }
   return found.first->second;
 }
@@ -409,19 +410,67 @@ void History::findDuplicates() {
             });
   for (std::vector<std::uint32_t>& group : groups) {
     const std::vector<std::vector<std::uint32_t>> same = sameBirthDates(group);
-    for (const std::vector<std::uint32_t>& one : same) {
-      if (one.size() < 2) continue;
-      for (std::uint32_t c : one) {
-        clients_[c].duplicates = static_cast<std::int32_t>(duplicates_.size());
+    for (const std::vector<std::uint32_t>& set : same) {
+      for (const std::vector<std::uint32_t>& one : notApart(set)) {
+        if (one.size() < 2) continue;
+        for (std::uint32_t c : one) {
+          clients_[c].duplicates =
+              static_cast<std::int32_t>(duplicates_.size());
+        }
+        duplicates_.push_back(one);
       }
-      duplicates_.push_back(one);
     }
-    for (std::uint32_t c : group) {
-      clients_[c].namesakes = static_cast<std::int32_t>(namesakes_.size());
-      // Another birth date among them: not one that matches as a duplicate.
-      if (same.size() > 1) clients_[c].course.flags |= kSameName;
-    }
+    flagNamesakes(group, same);
     namesakes_.push_back(std::move(group));
+  }
+}
+
+bool History::apart(std::uint32_t a, std::uint32_t b) const {
+  if (distinct_.empty()) return false;
+  return distinct_.count(std::minmax(keys_[a], keys_[b])) > 0;
+}
+
+std::vector<std::vector<std::uint32_t>> History::notApart(
+    const std::vector<std::uint32_t>& one) const {
+  if (distinct_.empty()) return {one};
+  // Joined by every pair not kept apart: a pair kept apart that both match
+  // a third client stay together through it.
+  std::vector<std::size_t> root(one.size());
+  const auto find = [&root](std::size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  for (std::size_t k = 0; k < one.size(); ++k) root[k] = k;
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    for (std::size_t j = i + 1; j < one.size(); ++j) {
+      if (!apart(one[i], one[j])) root[find(j)] = find(i);
+    }
+  }
+  std::map<std::size_t, std::vector<std::uint32_t>> sets;
+  for (std::size_t k = 0; k < one.size(); ++k) sets[find(k)].push_back(one[k]);
+  std::vector<std::vector<std::uint32_t>> out;
+  for (auto& [r, set] : sets) out.push_back(std::move(set));
+  return out;
+}
+
+void History::flagNamesakes(
+    const std::vector<std::uint32_t>& group,
+    const std::vector<std::vector<std::uint32_t>>& same) {
+  for (std::uint32_t c : group) {
+    clients_[c].namesakes = static_cast<std::int32_t>(namesakes_.size());
+  }
+  // Another birth date among them: not one that matches as a duplicate.
+  if (same.size() < 2) return;
+  for (const std::vector<std::uint32_t>& set : same) {
+    for (std::uint32_t c : set) {
+      const bool other = std::any_of(
+          same.begin(), same.end(), [&](const std::vector<std::uint32_t>& o) {
+            return &o != &set &&
+                   std::any_of(o.begin(), o.end(),
+                               [&](std::uint32_t d) { return !apart(c, d); });
+          });
+      if (other) clients_[c].course.flags |= kSameName;
+    }
   }
 }
 

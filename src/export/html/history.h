@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "export/base/format.h"
@@ -251,6 +253,13 @@ class History {
  public:
   explicit History(const PageSettings& settings) : settings_(settings) {}
 
+  // The pairs of clients (by their client keys, the lesser first) that are
+  // two people, whatever their names and birth dates: never flagged as
+  // possible duplicates or namesakes of each other.
+  void setDistinct(
+      const std::vector<std::pair<std::string, std::string>>& pairs) {
+    distinct_.insert(pairs.begin(), pairs.end());
+  }
   // Keeps the report's few numbers and returns them.
   const Assessment& add(const ReadReport& report);
   // Clients by name, and each one's assessments by date, the undated last;
@@ -282,6 +291,15 @@ class History {
 
  private:
   std::uint32_t clientIndex(const ReadReport& report);
+  // Whether two clients are two people by a correction.
+  bool apart(std::uint32_t a, std::uint32_t b) const;
+  // The set's clients joined where no correction keeps them apart.
+  std::vector<std::vector<std::uint32_t>> notApart(
+      const std::vector<std::uint32_t>& one) const;
+  // Flags same name, other birth date in a group of namesakes split into
+  // sets by birth date, but not between two clients kept apart.
+  void flagNamesakes(const std::vector<std::uint32_t>& group,
+                     const std::vector<std::vector<std::uint32_t>>& same);
   void sortClients();
   void findDuplicates();
   // A group of clients of the same names split by birth date: those whose
@@ -315,6 +333,9 @@ class History {
   std::vector<std::vector<std::uint32_t>> duplicates_;
   std::vector<std::vector<std::uint32_t>> namesakes_;
   std::vector<std::string> undatedTexts_;
+  // Each client's key, and the pairs kept apart.
+  std::vector<std::string> keys_;
+  std::set<std::pair<std::string, std::string>> distinct_;
 };
 
 }  // namespace voruvezirud

@@ -35,6 +35,11 @@ class HtmlFormat : public ExportFormat {
     }
   }
 
+  void distinctClients(
+      const std::vector<std::pair<std::string, std::string>>& pairs) override {
+    history_.setDistinct(pairs);
+  }
+
   void problem(const SourcePlace& place, const std::string& sentence) override {
     addProblem(place, sentence);
     problems_ += "</td></tr>\n";
