@@ -91,6 +91,7 @@ TEST(AccessToken, TokenFileGivesItsFirstLineAndNeverShowsIt) {
   // A file of 10 MB on one line is refused without being read whole.
   {
     std::ofstream file(path, std::ios::binary);
+    // NOLINTNEXTLINE(bugprone-string-constructor): 10 MB on purpose
     file << std::string(10000000, 'a');
   }
   std::string token;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "held_lock.h"
+#include "lock_wait_cases.h"
 #include "report_file_fixture.h"
 
 #ifdef _WIN32
@@ -145,43 +146,7 @@ TEST_F(AppendFileTest, FailedOpenGivesTheSystemsReasonAndMakesNoFile) {
 // the file keeps changing, and gives up after 30 seconds of a lock that
 // stays taken with the file unchanged.
 TEST_F(AppendFileTest, WaitsForAnotherSaveAsLongAsTheFileMoves) {
-  struct Case {
-    const char* name;
-    // The other save appends these at 0, 1, 2 ... seconds.
-    std::vector<LockWaitClock::Duration> appends;
-    // And lets go then; 0 for never.
-    LockWaitClock::Duration letGo;
-    bool saved;
-    LockWaitClock::Duration atLeast;
-    LockWaitClock::Duration below;
-  };
-  const Case cases[] = {
-      {"let go after a second",
-       {},
-       seconds(1),
-       true,
-       seconds(1),
-       milliseconds(1100)},
-      {"saves ahead keep it moving past the limit",
-       {seconds(9), seconds(18), seconds(27)},
-       seconds(36),
-       true,
-       seconds(36),
-       milliseconds(36100)},
-      {"unchanged for 30 seconds",
-       {},
-       seconds(0),
-       false,
-       seconds(30),
-       milliseconds(30001)},
-      {"moving, then unchanged for 30 seconds",
-       {seconds(9)},
-       seconds(0),
-       false,
-       seconds(39),
-       milliseconds(39100)},
-  };
-  for (const Case& c : cases) {
+  for (const LockWaitCase& c : kLockWaitCases) {
     SCOPED_TRACE(c.name);
     write(path_, "earlier\n");
     std::string expected = "earlier\n";
@@ -196,11 +161,11 @@ TEST_F(AppendFileTest, WaitsForAnotherSaveAsLongAsTheFileMoves) {
     const SaveOutcome outcome =
         save(otherSave(other, c.appends, lines, c.letGo));
     other.letGo();
-    EXPECT_EQ(outcome.saved, c.saved) << outcome.reason;
+    EXPECT_EQ(outcome.saved, c.taken) << outcome.reason;
     EXPECT_EQ(notices_, 1);
     EXPECT_GE(passed_, c.atLeast);
     EXPECT_LT(passed_, c.below);
-    if (c.saved) {
+    if (c.taken) {
       expected += "a report" + kLineEnd;
     } else {
       EXPECT_EQ(outcome.reason,

@@ -15,6 +15,8 @@ TEST(Collation, OrdersAsAListOfNames) {
   const std::vector<std::vector<std::string>> lists = {
       // Diacritics and strokes beside their base letters.
       {"Odegaard",
+       // A hex escape ends where its literal does, not at the next letter.
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one name
        "\xc3\x98"
        "degaard",
        "Olsen",

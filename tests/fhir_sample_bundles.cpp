@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
   blank.answerTexts[4] = "\xC2\xA0";
   blank.digest = sha256(composeReport(blank.record));
   ReadReport huge = reportFrom(kSamples[1], ++number);
-  huge.record.firstName = std::string(2 * 1024 * 1024, 'A');
-  huge.record.dateOfBirth = std::string(2 * 1024 * 1024, '/');
+  huge.record.firstName = std::string(std::size_t{2} * 1024 * 1024, 'A');
+  huge.record.dateOfBirth = std::string(std::size_t{2} * 1024 * 1024, '/');
   huge.digest = sha256(composeReport(huge.record));
   bool ok = writeBundle(folder + "/no-reports.json", {});
   ok = writeBundle(folder + "/one-report.json", {all.front()}) && ok;

@@ -489,7 +489,8 @@ TEST(FhirFormat, ManyClientsEachGetOnePatient) {
   ASSERT_EQ(patients.size(), static_cast<std::size_t>(kClients));
   ASSERT_EQ(responses.size(), reports.size());
   for (int i = 0; i < kClients; ++i) {
-    const std::size_t later = static_cast<std::size_t>(kClients + i);
+    const std::size_t later =
+        static_cast<std::size_t>(kClients) + static_cast<std::size_t>(i);
     EXPECT_EQ(responses[later].at("resource").at("subject").at("reference"),
               patients[static_cast<std::size_t>(i)].at("fullUrl"));
   }
@@ -537,7 +538,7 @@ TEST(FhirFormat, StringsFhirCannotCarryAreRecognised) {
 TEST(FhirFormat, WordsFhirCannotCarryAreLeftOutAndNamed) {
   const std::string nbsp = "\xC2\xA0";
   ReadReport report = makeReport("ynnnnnnnnnn", 1, 7);
-  report.record.firstName = std::string(2 * 1024 * 1024, 'A');
+  report.record.firstName = std::string(std::size_t{2} * 1024 * 1024, 'A');
   report.record.lastName = "\xE3\x80\x80";
   report.record.dateOfBirth = nbsp;
   report.record.todaysDate = "\xEF\xBB\xBF";
@@ -910,11 +911,11 @@ std::vector<ReadReport> clinicReports() {
     ReadReport report =
         makeReport(std::string(static_cast<std::size_t>(i % 12), 'y') +
                        std::string(static_cast<std::size_t>(11 - i % 12), 'n'),
-                   i % 12, static_cast<std::uint64_t>(i + 1));
+                   i % 12, static_cast<std::uint64_t>(i) + 1);
     report.record.firstName = "Client" + std::to_string(i % 7);
     report.record.todaysDate =
         (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) + "/01/2026";
-    report.place.line = static_cast<std::uint64_t>(1 + 40 * i);
+    report.place.line = 1 + 40 * static_cast<std::uint64_t>(i);
     setDigest(report);
     reports.push_back(report);
   }

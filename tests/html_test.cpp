@@ -541,7 +541,7 @@ TEST(HtmlPage, ChartCaptionNamesTheIncompleteInterviewsLeftOut) {
         makeReport(1, "01/01/2026", "Anna", 3, 3),
         makeReport(2, "02/01/2026", "Anna", 5, 5)};
     for (int k = 0; k < c.incomplete; ++k) {
-      reports.push_back(makeReport(static_cast<std::uint64_t>(k + 3),
+      reports.push_back(makeReport(static_cast<std::uint64_t>(k) + 3,
                                    twoDigitsOf(k + 3) + "/01/2026", "Anna", 1,
                                    1, "02/05/1980", 5));
     }
@@ -563,7 +563,7 @@ TEST(HtmlPage, LongHistoryChartsEveryAssessment) {
   std::vector<ReadReport> reports;
   for (int k = 0; k < 30; ++k) {
     reports.push_back(makeReport(
-        static_cast<std::uint64_t>(k + 1),
+        static_cast<std::uint64_t>(k) + 1,
         twoDigitsOf(k % 28 + 1) + "/" + twoDigitsOf(k / 28 + 1) + "/2026",
         "Anna", k % 12, k % 12));
   }
@@ -972,6 +972,7 @@ TEST(HtmlPage, EveryImplausibleDateIsAWarning) {
       "1: its assessment date 31/02/2026 is not a calendar date DD/MM/YYYY",
       "2: its assessment date 10/03/2062 is after the page's date 20/03/2026",
       "3: its birth date 31/04/1977 is not a calendar date DD/MM/YYYY",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one long line
       "4: its birth date 01/06/2020 makes the client under 10 years old on "
       "01/03/2026",
       "5: its birth date 01/01/1890 makes the client over 120 years old on "

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 // What the allocator handed out while counting was on: every byte asked for,
 // the most held at once, and how many blocks.
@@ -197,7 +197,8 @@ TEST(HugeInput, AWordIsReadOnceAndCopiedALinearNumberOfTimes) {
     EXPECT_EQ(count.served, length + 1);
     const std::size_t pieces = length / voruvezirud::kWordPieceBytes + 1;
     // The first piece grows as `in >> word` grows it, by doubling.
-    const std::size_t slack = 2 * voruvezirud::kWordPieceBytes + 64 * 1024;
+    const std::size_t slack =
+        2 * voruvezirud::kWordPieceBytes + std::size_t{64} * 1024;
     // The pieces and the word joined once: twice the word in all (a buffer
     // that doubles asks for four times; one that grows by a piece, for
     // half the word times the number of pieces).
@@ -219,7 +220,7 @@ std::string writeInput(const std::string& dir, std::size_t length) {
   WordBytes bytes;
   std::string block;
   for (std::size_t done = 0; done < length; done += block.size()) {
-    block.resize(std::min<std::size_t>(length - done, 64 * 1024));
+    block.resize(std::min<std::size_t>(length - done, std::size_t{64} * 1024));
     for (char& c : block) c = bytes.next();
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
@@ -245,7 +246,7 @@ void expectWordInReport(std::streambuf& report, std::size_t length) {
   WordBytes bytes;
   std::string block;
   for (std::size_t done = 0; done < length; done += block.size()) {
-    block.resize(std::min<std::size_t>(length - done, 64 * 1024));
+    block.resize(std::min<std::size_t>(length - done, std::size_t{64} * 1024));
     const auto got =
         report.sgetn(block.data(), static_cast<std::streamsize>(block.size()));
     for (std::size_t k = 0; k < block.size(); ++k) {

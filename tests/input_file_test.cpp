@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "held_lock.h"
+#include "lock_wait_cases.h"
 #include "report_file_fixture.h"
 #include "stepped_clock.h"
 #include "under_wine.h"
@@ -97,35 +98,7 @@ TEST_F(InputFileTest, MissingFileGivesTheSystemsReason) {
 // A save that holds the lock at the open is waited for as a save waits for
 // another: the length then counts its report whole.
 TEST_F(InputFileTest, WaitsForASaveAsLongAsTheFileMoves) {
-  struct Case {
-    const char* name;
-    std::vector<LockWaitClock::Duration> appends;
-    LockWaitClock::Duration letGo;  // 0 for never
-    bool opened;
-    LockWaitClock::Duration atLeast;
-    LockWaitClock::Duration below;
-  };
-  const Case cases[] = {
-      {"report saved, then let go",
-       {milliseconds(500)},
-       seconds(1),
-       true,
-       seconds(1),
-       milliseconds(1100)},
-      {"saves keep it moving past the limit",
-       {seconds(20)},
-       seconds(36),
-       true,
-       seconds(36),
-       milliseconds(36100)},
-      {"unchanged for 30 seconds",
-       {},
-       seconds(0),
-       false,
-       seconds(30),
-       milliseconds(30001)},
-  };
-  for (const Case& c : cases) {
+  for (const LockWaitCase& c : kLockWaitCases) {
     SCOPED_TRACE(c.name);
     write(path_, "one report\n");
     std::string expected = "one report\n";
@@ -139,7 +112,7 @@ TEST_F(InputFileTest, WaitsForASaveAsLongAsTheFileMoves) {
     EXPECT_EQ(notices_, 1);
     EXPECT_GE(passed_, c.atLeast);
     EXPECT_LT(passed_, c.below);
-    if (!c.opened) {
+    if (!c.taken) {
       EXPECT_FALSE(file);
       EXPECT_EQ(reason_, "the file stayed locked by a save for 30 seconds");
       continue;

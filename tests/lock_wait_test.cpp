@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
+#include "lock_wait_cases.h"
 #include "platform/file_lock.h"
 #include "platform/signals.h"
 #include "stepped_clock.h"
@@ -182,6 +184,32 @@ TEST(RetryLock, PausesOnlyWhenAnotherHoldsTheLock) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(tries, c.tries);
     EXPECT_EQ(clock.sleeps().size(), c.pauses);
+  }
+}
+
+// The waits that each unit taking the report file's lock meets, without a
+// file: each try sees the size that the other save's appends have made so
+// far, and takes the lock once it is let go.
+TEST(RetryLock, WaitsAsLongAsTheSizeChangesUntilTheLockIsLetGo) {
+  for (const LockWaitCase& c : kLockWaitCases) {
+    SCOPED_TRACE(c.name);
+    std::size_t appended = 0;
+    bool letGo = false;
+    SteppedClock clock([&](LockWaitClock::Duration passed) {
+      while (appended < c.appends.size() && passed >= c.appends[appended]) {
+        ++appended;
+      }
+      letGo = c.letGo.count() != 0 && passed >= c.letGo;
+    });
+    LockWait wait({}, &clock);
+    const LockTry result = retryLock(wait, [&] {
+      if (letGo) return LockTry::kTaken;
+      wait.sawSize(10 + appended);
+      return LockTry::kBusy;
+    });
+    EXPECT_EQ(result, c.taken ? LockTry::kTaken : LockTry::kBusy);
+    EXPECT_GE(clock.passed(), c.atLeast);
+    EXPECT_LT(clock.passed(), c.below);
   }
 }
 

@@ -74,7 +74,7 @@ TEST_F(OutputFileTest, GivenUpOutputLeavesTheNameAsItWas) {
   {
     auto ended = OutputFile::create(path("kept.csv"), "stopped\n", &err);
     ASSERT_TRUE(ended) << err;
-    ended->stream() << std::string(200 * 1024, 'x');
+    ended->stream() << std::string(std::size_t{200} * 1024, 'x');
   }
   auto discarded = OutputFile::create(path("new.csv"), "stopped\n", &err);
   ASSERT_TRUE(discarded) << err;

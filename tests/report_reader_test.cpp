@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,8 +88,9 @@ std::string reportText(const AssessmentRecord& record, bool crlf) {
 }
 
 std::uint64_t lineOf(const std::string& bytes, std::uint64_t offset) {
-  return 1 + static_cast<std::uint64_t>(
-                 std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+  return 1 + static_cast<std::uint64_t>(std::count(
+                 bytes.begin(),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 // What the reader says of a stretch of bytes outside every report.
@@ -288,16 +290,81 @@ bool atAnEdgeOrTyped(const std::vector<std::size_t>& owner, std::size_t at) {
   return at == first || at == last || at == (first + last) / 2;
 }
 
+// What a byte of a report is changed to: each of the bytes that mean
+// something to the reader, the byte in the other case and the next byte,
+// but never the byte itself.
+std::vector<unsigned char> changesOf(unsigned char original) {
+  const unsigned char kValues[] = {' ',  '\t', '\n', '\r', '\0', 'y',
+                                   'n',  '-',  '0',  '7',  'F',  'Z',
+                                   0x7F, 0x80, 0xC3, 0xFF};
+  std::vector<unsigned char> values(std::begin(kValues), std::end(kValues));
+  values.push_back(static_cast<unsigned char>(original ^ 0x20));
+  values.push_back(static_cast<unsigned char>(original + 1));
+  values.erase(std::remove(values.begin(), values.end(), original),
+               values.end());
+  return values;
+}
+
+// The middle report of `file` changed at its byte `at` was named as
+// damaged: at the line of its place, with the reports around it whole.
+void expectNamedChange(const Collected& read, const Joined& file,
+                       const std::string& changed, std::size_t at) {
+  const std::size_t start = file.starts[1];
+  const Damage& damage = read.damages[0];
+  EXPECT_EQ(damage.place.line, lineOf(changed, damage.place.offset));
+  ASSERT_EQ(read.reports.size(), 2u);
+  if (at < std::string_view(kReportLayout[0].text).size()) {
+    // Without its start the report's bytes belong to no report, and the
+    // next report takes its number.
+    EXPECT_EQ(damage.what, strayBytes(file.ends[1] - start));
+    expectSame(read.reports[1], file, 2, 2, &changed);
+  } else {
+    EXPECT_EQ(damage.what.rfind("report 2 is damaged: expected ", 0), 0u)
+        << damage.what;
+    EXPECT_GE(damage.place.offset, start);
+    EXPECT_LT(damage.place.offset, file.ends[1]);
+    expectSame(read.reports[1], file, 2, 3, &changed);
+  }
+  expectSame(read.reports[0], file, 0, 1);
+}
+
+// The middle report of `file`, changed to `value` at byte `inPiece` of its
+// piece `piece`, was read as a report: the change must be in a typed piece
+// and read back as that very change, and a report taken as consistent has
+// the writer's score and verdict.
+void expectChangeReadBack(const Collected& read, const Joined& file,
+                          const std::string& changed, std::size_t piece,
+                          std::size_t inPiece, char value) {
+  ASSERT_TRUE(isTyped(kReportLayout[piece].kind))
+      << "a changed fixed text went unnoticed";
+  ASSERT_EQ(read.reports.size(), 3u);
+  expectSame(read.reports[0], file, 0, 1);
+  expectSame(read.reports[2], file, 2, 3, &changed);
+  const ReadReport& got = read.reports[1];
+  const AssessmentRecord want =
+      changedRecord(file.records[1], piece, inPiece, value);
+  EXPECT_EQ(got.record.answers, want.answers);
+  EXPECT_EQ(got.record.yesTally, want.yesTally);
+  if (got.consistent) {
+    EXPECT_EQ(got.record.yesTally, file.records[1].yesTally);
+    EXPECT_EQ(got.band, bandFor(file.records[1].yesTally));
+    EXPECT_EQ(got.record.todaysDate, want.todaysDate);
+    EXPECT_EQ(got.record.firstName, want.firstName);
+    EXPECT_EQ(got.record.lastName, want.lastName);
+    EXPECT_EQ(got.record.dateOfBirth, want.dateOfBirth);
+  } else {
+    EXPECT_FALSE(got.problems.empty());
+    for (const Problem& problem : got.problems) {
+      EXPECT_GE(problem.place.offset, file.starts[1]);
+    }
+  }
+}
+
 // Each single changed byte in the middle report (each byte, or those of
 // atAnEdgeOrTyped) either reads back as that very change in a typed piece,
 // or is named; the score and verdict of a report taken as consistent are
 // never other than the writer's.
 void expectChangedBytesSeenOrNamed(bool everyByte) {
-  const unsigned char kValues[] = {' ',  '\t', '\n', '\r', '\0', 'y',
-                                   'n',  '-',  '0',  '7',  'F',  'Z',
-                                   0x7F, 0x80, 0xC3, 0xFF};
-  const std::size_t startLength =
-      std::string_view(kReportLayout[0].text).size();
   for (bool crlf : {false, true}) {
     const Joined file = join({10, 11, 12}, {crlf, crlf, crlf});
     const std::vector<std::size_t> owner =
@@ -308,14 +375,8 @@ void expectChangedBytesSeenOrNamed(bool everyByte) {
     for (std::size_t at = 0; at < owner.size(); ++at) {
       if (at == 0 || owner[at] != owner[at - 1]) pieceStart = at;
       if (!everyByte && !atAnEdgeOrTyped(owner, at)) continue;
-      const std::size_t piece = owner[at];
-      const unsigned char original =
-          static_cast<unsigned char>(file.bytes[start + at]);
-      std::vector<unsigned char> values(std::begin(kValues), std::end(kValues));
-      values.push_back(static_cast<unsigned char>(original ^ 0x20));
-      values.push_back(static_cast<unsigned char>(original + 1));
-      for (unsigned char value : values) {
-        if (value == original) continue;
+      const auto original = static_cast<unsigned char>(file.bytes[start + at]);
+      for (unsigned char value : changesOf(original)) {
         std::string changed = file.bytes;
         changed[start + at] = static_cast<char>(value);
         const Collected read = readAll(changed);
@@ -323,49 +384,12 @@ void expectChangedBytesSeenOrNamed(bool everyByte) {
                      std::to_string(at) + " to " + std::to_string(value));
         ASSERT_LE(read.damages.size(), 1u);
         if (!read.damages.empty()) {
-          const Damage& damage = read.damages[0];
-          EXPECT_EQ(damage.place.line, lineOf(changed, damage.place.offset));
-          ASSERT_EQ(read.reports.size(), 2u);
-          if (at < startLength) {
-            // Without its start the report's bytes belong to no report, and
-            // the next report takes its number.
-            EXPECT_EQ(damage.what, strayBytes(file.ends[1] - start));
-            expectSame(read.reports[1], file, 2, 2, &changed);
-          } else {
-            EXPECT_EQ(damage.what.rfind("report 2 is damaged: expected ", 0),
-                      0u)
-                << damage.what;
-            EXPECT_GE(damage.place.offset, start);
-            EXPECT_LT(damage.place.offset, file.ends[1]);
-            expectSame(read.reports[1], file, 2, 3, &changed);
-          }
-          expectSame(read.reports[0], file, 0, 1);
-          continue;
-        }
-        // Read as a report: the change must be in a typed piece.
-        ASSERT_TRUE(isTyped(kReportLayout[piece].kind))
-            << "a changed fixed text went unnoticed";
-        ASSERT_EQ(read.reports.size(), 3u);
-        expectSame(read.reports[0], file, 0, 1);
-        expectSame(read.reports[2], file, 2, 3, &changed);
-        const ReadReport& got = read.reports[1];
-        const AssessmentRecord want = changedRecord(
-            file.records[1], piece, at - pieceStart, static_cast<char>(value));
-        EXPECT_EQ(got.record.answers, want.answers);
-        EXPECT_EQ(got.record.yesTally, want.yesTally);
-        if (got.consistent) {
-          EXPECT_EQ(got.record.yesTally, file.records[1].yesTally);
-          EXPECT_EQ(got.band, bandFor(file.records[1].yesTally));
-          EXPECT_EQ(got.record.todaysDate, want.todaysDate);
-          EXPECT_EQ(got.record.firstName, want.firstName);
-          EXPECT_EQ(got.record.lastName, want.lastName);
-          EXPECT_EQ(got.record.dateOfBirth, want.dateOfBirth);
+          expectNamedChange(read, file, changed, at);
         } else {
-          EXPECT_FALSE(got.problems.empty());
-          for (const Problem& problem : got.problems) {
-            EXPECT_GE(problem.place.offset, start);
-          }
+          expectChangeReadBack(read, file, changed, owner[at], at - pieceStart,
+                               static_cast<char>(value));
         }
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
   }

@@ -108,7 +108,7 @@ namespace {
 // one.
 bool isCaFile(const std::string& path, std::string* err) {
   std::string text;
-  if (!readRegularFile(path, 64 * 1024, &text, err)) {
+  if (!readRegularFile(path, std::size_t{64} * 1024, &text, err)) {
     if (*err == errnoText(EISDIR)) *err = "is a folder, not a PEM file";
     return false;
   }

@@ -9,7 +9,7 @@
 namespace voruvezirud {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 bool writeAll(HANDLE file, const std::string& bytes) {
   std::size_t done = 0;

@@ -130,6 +130,7 @@ class CurlClient : public HttpClient {
     return true;
   }
 
+  // NOLINTNEXTLINE(readability-function-size): split with the HTTP clients
   HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
                  const Waiting& waiting) override {
     HttpReply reply;

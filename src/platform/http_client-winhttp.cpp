@@ -214,6 +214,7 @@ class WinHttpClient : public HttpClient {
 
   // One request and its reply. It touches no member, so a client that gave
   // up on it may go first.
+  // NOLINTNEXTLINE(readability-function-size): split with the HTTP clients
   static HttpReply exchange(const Exchange& made,
                             std::chrono::steady_clock::time_point end) {
     HttpReply reply;
@@ -312,7 +313,7 @@ class WinHttpClient : public HttpClient {
   static bool readBody(HINTERNET request,
                        std::chrono::steady_clock::time_point end,
                        std::size_t bound, HttpReply& reply) {
-    std::vector<char> chunk(64 * 1024);
+    std::vector<char> chunk(std::size_t{64} * 1024);
     for (;;) {
       // A server that trickles a byte at a time never lets a single wait
       // run out: the budget is checked between the reads.

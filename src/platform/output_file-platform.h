@@ -11,7 +11,7 @@
 namespace voruvezirud {
 
 // Big enough for few writes, small enough for any console to take at once.
-inline constexpr std::size_t kOutputBufferSize = 64 * 1024;
+inline constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
 
 // One write of at most size bytes; false with the system's reason. A write
 // that takes nothing is a failure, as it would otherwise be retried for

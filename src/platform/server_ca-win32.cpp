@@ -272,6 +272,7 @@ class Crypt32ServerCa : public ServerCa {
   // for the host's name; false with the reason.
   bool passes(HINTERNET request, std::string* reason) const {
     PCCERT_CONTEXT certificate = nullptr;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the option is the pointer
     DWORD size = sizeof certificate;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT,
                             &certificate, &size) ||
@@ -280,20 +281,29 @@ class Crypt32ServerCa : public ServerCa {
                 winHttpError(GetLastError());
       return false;
     }
+    PCCERT_CHAIN_CONTEXT chain = chainToTheFile(certificate, reason);
+    CertFreeCertificateContext(certificate);
+    if (chain == nullptr) return false;
+    const bool forHost = chainIsForHost(chain, reason);
+    CertFreeCertificateChain(chain);
+    return forHost;
+  }
+
+  // The certificate's chain when it ends at one of the file's CAs without
+  // an error; else nullptr with the reason.
+  PCCERT_CHAIN_CONTEXT chainToTheFile(PCCERT_CONTEXT certificate,
+                                      std::string* reason) const {
     CERT_CHAIN_PARA chainPara{};
     chainPara.cbSize = sizeof chainPara;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     // The intermediate CAs that the server sent are in its certificate's
     // store.
-    const bool built = CertGetCertificateChain(engine_, certificate, nullptr,
-                                               certificate->hCertStore,
-                                               &chainPara, 0, nullptr, &chain);
-    const DWORD buildError = GetLastError();
-    CertFreeCertificateContext(certificate);
-    if (!built) {
+    if (!CertGetCertificateChain(engine_, certificate, nullptr,
+                                 certificate->hCertStore, &chainPara, 0,
+                                 nullptr, &chain)) {
       *reason = "the server's certificate chain cannot be built: " +
-                systemErrorText(buildError);
-      return false;
+                systemErrorText(GetLastError());
+      return nullptr;
     }
     // The chain's own errors, which Wine's SSL policy lets pass: one that
     // ends at no CA of the file is only partial. Revocation is not asked
@@ -305,8 +315,14 @@ class Crypt32ServerCa : public ServerCa {
     if (errors != CERT_TRUST_NO_ERROR) {
       CertFreeCertificateChain(chain);
       *reason = chainRefusal(errors);
-      return false;
+      return nullptr;
     }
+    return chain;
+  }
+
+  // Whether the chain's certificate is the host's: by the SSL policy for a
+  // name, by its IP address entries for an address; false with the reason.
+  bool chainIsForHost(PCCERT_CHAIN_CONTEXT chain, std::string* reason) const {
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
@@ -324,14 +340,8 @@ class Crypt32ServerCa : public ServerCa {
     policy.pvExtraPolicyPara = &ssl;
     CERT_CHAIN_POLICY_STATUS verdict{};
     verdict.cbSize = sizeof verdict;
-    const bool checked = CertVerifyCertificateChainPolicy(
-        CERT_CHAIN_POLICY_SSL, chain, &policy, &verdict);
-    const bool forAddress =
-        isAddress_ &&
-        certificateHasAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext,
-                              address_);
-    CertFreeCertificateChain(chain);
-    if (!checked) {
+    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy,
+                                          &verdict)) {
       *reason = "the server's certificate cannot be checked: " +
                 systemErrorText(GetLastError());
       return false;
@@ -340,7 +350,9 @@ class Crypt32ServerCa : public ServerCa {
       *reason = refusal(verdict.dwError, host_);
       return false;
     }
-    if (isAddress_ && !forAddress) {
+    if (isAddress_ &&
+        !certificateHasAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext,
+                               address_)) {
       *reason = notFor(host_);
       return false;
     }

@@ -71,7 +71,7 @@ class OpenSslKey : public SigningKey {
     const auto* at = reinterpret_cast<const unsigned char*>(der.data());
     ECDSA_SIG* parsed =
         d2i_ECDSA_SIG(nullptr, &at, static_cast<long>(der.size()));
-    std::string raw(2 * kP384Bytes, '\0');
+    std::string raw(std::size_t{2} * kP384Bytes, '\0');
     auto* out = reinterpret_cast<unsigned char*>(raw.data());
     const bool ok =
         parsed != nullptr &&

@@ -15,7 +15,7 @@ namespace voruvezirud {
 
 // The most bytes of a key file that are read: a PEM RSA key of 8192 bits
 // takes about 6.5 KB.
-constexpr std::size_t kMaxKeyFileBytes = 64 * 1024;
+constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} * 1024;
 
 class SigningKey {
  public:

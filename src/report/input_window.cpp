@@ -11,10 +11,10 @@ namespace {
 
 // A small input gets a small buffer; a large one a larger buffer, so that
 // it takes few reads.
-constexpr std::size_t kFirstBuffer = 16 * 1024;
-constexpr std::size_t kLargeBuffer = 256 * 1024;
+constexpr std::size_t kFirstBuffer = std::size_t{16} * 1024;
+constexpr std::size_t kLargeBuffer = std::size_t{256} * 1024;
 // Less room than this after dropping the old bytes, and the buffer grows.
-constexpr std::size_t kLeastRead = 4 * 1024;
+constexpr std::size_t kLeastRead = std::size_t{4} * 1024;
 
 // A fault in the reader, not in its input: it is stopped before it reads
 // memory that is not the input.

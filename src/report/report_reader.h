@@ -112,7 +112,7 @@ class ReportSink {
 // one is named as too long and not exported, so that a damaged stretch (a
 // power loss may leave megabytes of NUL bytes after a report's start) never
 // holds more than this in memory, nor its copies in every format.
-constexpr std::uint64_t kMaxReportBytes = 1024 * 1024;
+constexpr std::uint64_t kMaxReportBytes = std::uint64_t{1024} * 1024;
 
 // Reads the whole input and hands every report and damage to the sink. It
 // keeps only the report at hand in memory, so memory does not grow with the

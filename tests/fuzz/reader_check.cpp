@@ -83,7 +83,7 @@ class Checker : public ReportSink {
         asDigested(report).size() < bytes.size()) {
       fail("a report's bytes are not the input's", report.place.offset);
     }
-    if (bytes.size() > kMaxReportBytes + 64 * 1024) {
+    if (bytes.size() > kMaxReportBytes + std::uint64_t{64} * 1024) {
       fail("a report far longer than the limit", report.place.offset);
     }
     if (bytes.compare(0, std::string_view(kReportLayout[0].text).size(),

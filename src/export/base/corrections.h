@@ -21,9 +21,10 @@
 namespace voruvezirud {
 
 // The most bytes a corrections file may have: more is refused.
-inline constexpr std::uint64_t kMaxCorrectionsBytes = 16 * 1024 * 1024;
+inline constexpr std::uint64_t kMaxCorrectionsBytes =
+    std::uint64_t{16} * 1024 * 1024;
 // The most bytes one line may have, its line end apart.
-inline constexpr std::size_t kMaxCorrectionLineBytes = 64 * 1024;
+inline constexpr std::size_t kMaxCorrectionLineBytes = std::size_t{64} * 1024;
 // The hex digits of a report's or record's key.
 inline constexpr std::size_t kKeyDigits = 12;
 

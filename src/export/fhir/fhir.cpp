@@ -65,7 +65,7 @@ class FhirFormat : public FhirEntriesFormat {
  private:
   // The entries go out in pieces of about this size: a write per report
   // costs more than making its entries.
-  static constexpr std::size_t kChunk = 256 * 1024;
+  static constexpr std::size_t kChunk = std::size_t{256} * 1024;
 
   void writePending() {
     out_ << pending_;

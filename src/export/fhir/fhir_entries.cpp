@@ -199,76 +199,107 @@ struct FixedParts {
   std::array<std::string, std::size(kSystems)> conditionHead;
 };
 
+// The Questionnaire's entry: created on a server that lacks it, found there
+// by its url and version.
+std::string questionnaireEntry() {
+  const std::string url = kFhirQuestionnaireUrl;
+  const std::string version = kFhirQuestionnaireVersion;
+  const Json entry = {
+      {"fullUrl", uuidFrom(sha256(url + "|" + version), 0)},
+      {"resource", questionnaire()},
+      {"request",
+       {{"method", "POST"},
+        {"url", "Questionnaire"},
+        {"ifNoneExist",
+         "url=" + queryEncoded(searchEscaped(url)) +
+             "&version=" + queryEncoded(searchEscaped(version))}}}};
+  return entry.dump();
+}
+
+// A response's status: an interview that ended early was abandoned with the
+// answers it has, and a report entered in error says so.
+void setResponseHeads(FixedParts& p) {
+  const std::string questionnaire =
+      std::string(kFhirQuestionnaireUrl) + "|" + kFhirQuestionnaireVersion;
+  for (const bool complete : {false, true}) {
+    p.responseHead[complete] =
+        members({{"questionnaire", questionnaire},
+                 {"status", complete ? "completed" : "stopped"}});
+  }
+  p.voidedResponseHead = members(
+      {{"questionnaire", questionnaire}, {"status", "entered-in-error"}});
+}
+
+// An observation's status: a score that disagrees with its answers is not a
+// final result, and an interview that ended early has no score at all, for
+// the reason that scoreAbsent gives.
+void setObservationHeads(FixedParts& p) {
+  constexpr const char* kObservationStatus[] = {"final", "preliminary",
+                                                "cancelled"};
+  const auto observationHead = [](const char* status) {
+    return members(
+        {{"status", status},
+         {"category",
+          Json::array(
+              {{{"coding", Json::array({coding(kCategorySystem, "survey",
+                                               "Survey")})}}})},
+         {"code", {{"text", kScoreText}}}});
+  };
+  for (std::size_t kind = 0; kind < std::size(kObservationStatus); ++kind) {
+    p.observationHead[kind] = observationHead(kObservationStatus[kind]);
+  }
+  p.voidedObservationHead = observationHead("entered-in-error");
+  p.scoreAbsent = members(
+      {{"dataAbsentReason",
+        {{"coding", Json::array({coding(kDataAbsentSystem, "not-performed",
+                                        "Not Performed")})},
+         {"text",
+          "The interview ended before every criterion was "
+          "answered"}}}});
+}
+
+// What a report's answers are written with: each criterion's item, each
+// answer as its LOINC code, each band of the verdict, and the extension
+// that keeps a typed text as it was.
+void setAnswerParts(FixedParts& p) {
+  for (std::size_t k = 0; k < kCriterionCount; ++k) {
+    p.itemHead[k] = members(
+        {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
+  }
+  for (std::size_t c = 0; c < std::size(kAnswerCodes); ++c) {
+    const AnswerCode& code = kAnswerCodes[c];
+    p.codedAnswer[c] =
+        members({{"answer",
+                  Json::array({{{"valueCoding", coding(kLoincSystem, code.code,
+                                                       code.display)}}})}});
+  }
+  for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
+    p.verdict[b] = verdictComponent(kVerdictTable[b]).dump();
+  }
+  p.originalTextHead = members({{"url", kOriginalTextExtension}});
+}
+
+// Each system's identifier and search condition, cut before the digest
+// that follows them.
+void setIdentifierHeads(FixedParts& p) {
+  for (std::size_t i = 0; i < std::size(kSystems); ++i) {
+    const std::string identifier =
+        Json({{"system", kSystems[i]}, {"value", ""}}).dump();
+    p.identifierHead[i] = identifier.substr(0, identifier.size() - 2);
+    const std::string condition =
+        jsonString(tokenCondition("identifier", kSystems[i], ""));
+    p.conditionHead[i] = condition.substr(0, condition.size() - 1);
+  }
+}
+
 const FixedParts& fixedParts() {
   static const FixedParts parts = [] {
     FixedParts p;
-    const std::string url = kFhirQuestionnaireUrl;
-    const std::string version = kFhirQuestionnaireVersion;
-    const Json entry = {
-        {"fullUrl", uuidFrom(sha256(url + "|" + version), 0)},
-        {"resource", questionnaire()},
-        {"request",
-         {{"method", "POST"},
-          {"url", "Questionnaire"},
-          {"ifNoneExist",
-           "url=" + queryEncoded(searchEscaped(url)) +
-               "&version=" + queryEncoded(searchEscaped(version))}}}};
-    p.questionnaireEntry = entry.dump();
-    // An interview that ended early was abandoned with the answers it has.
-    for (const bool complete : {false, true}) {
-      p.responseHead[complete] =
-          members({{"questionnaire", url + "|" + version},
-                   {"status", complete ? "completed" : "stopped"}});
-    }
-    // A score that disagrees with its answers is not a final result, and an
-    // interview that ended early has no score at all.
-    constexpr const char* kObservationStatus[] = {"final", "preliminary",
-                                                  "cancelled"};
-    const auto observationHead = [](const char* status) {
-      return members(
-          {{"status", status},
-           {"category",
-            Json::array(
-                {{{"coding", Json::array({coding(kCategorySystem, "survey",
-                                                 "Survey")})}}})},
-           {"code", {{"text", kScoreText}}}});
-    };
-    for (std::size_t kind = 0; kind < std::size(kObservationStatus); ++kind) {
-      p.observationHead[kind] = observationHead(kObservationStatus[kind]);
-    }
-    p.voidedResponseHead = members({{"questionnaire", url + "|" + version},
-                                    {"status", "entered-in-error"}});
-    p.voidedObservationHead = observationHead("entered-in-error");
-    p.scoreAbsent = members(
-        {{"dataAbsentReason",
-          {{"coding", Json::array({coding(kDataAbsentSystem, "not-performed",
-                                          "Not Performed")})},
-           {"text",
-            "The interview ended before every criterion was "
-            "answered"}}}});
-    for (std::size_t k = 0; k < kCriterionCount; ++k) {
-      p.itemHead[k] = members(
-          {{"linkId", std::to_string(k + 1)}, {"text", criterionText(k)}});
-    }
-    for (std::size_t c = 0; c < std::size(kAnswerCodes); ++c) {
-      const AnswerCode& code = kAnswerCodes[c];
-      p.codedAnswer[c] = members(
-          {{"answer",
-            Json::array({{{"valueCoding",
-                           coding(kLoincSystem, code.code, code.display)}}})}});
-    }
-    for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
-      p.verdict[b] = verdictComponent(kVerdictTable[b]).dump();
-    }
-    p.originalTextHead = members({{"url", kOriginalTextExtension}});
-    for (std::size_t i = 0; i < std::size(kSystems); ++i) {
-      const std::string identifier =
-          Json({{"system", kSystems[i]}, {"value", ""}}).dump();
-      p.identifierHead[i] = identifier.substr(0, identifier.size() - 2);
-      const std::string condition =
-          jsonString(tokenCondition("identifier", kSystems[i], ""));
-      p.conditionHead[i] = condition.substr(0, condition.size() - 1);
-    }
+    p.questionnaireEntry = questionnaireEntry();
+    setResponseHeads(p);
+    setObservationHeads(p);
+    setAnswerParts(p);
+    setIdentifierHeads(p);
     return p;
   }();
   return parts;

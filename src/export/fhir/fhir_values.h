@@ -26,7 +26,7 @@ inline constexpr char kFhirQuestionnaireUrl[] =
 inline constexpr char kFhirQuestionnaireVersion[] = "1.0";
 
 // A FHIR string holds at most this many bytes (1 MB).
-inline constexpr std::size_t kFhirStringLimit = 1024 * 1024;
+inline constexpr std::size_t kFhirStringLimit = std::size_t{1024} * 1024;
 
 // Why FHIR cannot carry the text as a string (it holds nothing but
 // whitespace, is not UTF-8, or more than 1 MB), or nullptr when it can. An

@@ -1,6 +1,7 @@
 #include "export/fhir/redaction.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "export/fhir/smart_auth.h"
@@ -76,8 +77,10 @@ void markIn(const View& view, const std::vector<std::string>& needles,
     for (;;) {
       const auto found = searcher(at, view.text.end());
       if (found.first == found.second) break;
-      const std::size_t first = view.from[found.first - view.text.begin()];
-      const std::size_t end = view.from[found.second - view.text.begin()];
+      const auto first = static_cast<std::ptrdiff_t>(
+          view.from[found.first - view.text.begin()]);
+      const auto end = static_cast<std::ptrdiff_t>(
+          view.from[found.second - view.text.begin()]);
       std::fill(struck.begin() + first, struck.begin() + end, true);
       at = found.second;
     }

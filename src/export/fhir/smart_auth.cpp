@@ -238,7 +238,7 @@ bool readTokenReply(const HttpReply& reply, const Redaction& secrets,
   if (body.contains("expires_in")) {
     const Json& value = body["expires_in"];
     if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
-        value.get<std::int64_t>() > 366 * 24 * 3600) {
+        value.get<std::int64_t>() > std::int64_t{366} * 24 * 3600) {
       *err =
           "the token endpoint answered HTTP 200 with an expires_in that "
           "is not a number of seconds";

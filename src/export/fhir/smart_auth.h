@@ -36,7 +36,7 @@ constexpr std::int64_t kAssertionSeconds = 300;
 
 // The most bytes of a token endpoint's reply, or of a discovery document,
 // that are read: either takes a few KB.
-constexpr std::size_t kMaxAuthReplyBytes = 256 * 1024;
+constexpr std::size_t kMaxAuthReplyBytes = std::size_t{256} * 1024;
 
 // The bytes in base64url without padding, as a JWT holds them.
 std::string base64Url(std::string_view bytes);

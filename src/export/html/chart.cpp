@@ -117,14 +117,15 @@ Layout layOut(const std::vector<const Assessment*>& dated,
     }
   }
   const std::int64_t gaps = static_cast<std::int64_t>(layout.breaks.size());
-  const std::int64_t width = (kPlotRight - kPlotLeft - 2 * kPlotPad) * 10;
+  const std::int64_t width =
+      std::int64_t{kPlotRight - kPlotLeft - 2 * kPlotPad} * 10;
   // Gaps take at most half the plot.
   const std::int64_t gapWidth =
       gaps == 0 ? 0 : std::min(kGapWidth * 10, width / 2 / gaps);
   const std::int64_t forDays = width - gapWidth * gaps;
   // Stretches of a single day share out the room when no day is spanned.
   const std::int64_t perStretch = spanned == 0 ? forDays / (gaps + 1) : 0;
-  std::int64_t x = (kPlotLeft + kPlotPad) * 10 + perStretch / 2;
+  std::int64_t x = std::int64_t{kPlotLeft + kPlotPad} * 10 + perStretch / 2;
   std::size_t nextBreak = 0;
   for (std::size_t k = 0; k < days.size(); ++k) {
     if (nextBreak < layout.breaks.size() && layout.breaks[nextBreak] == k) {
@@ -206,6 +207,7 @@ void writeChartFrame(Page& page) {
 // the first of each year within it, each as far from the others as its text
 // needs (the rest are in the table); a bracket under the assessments of one
 // day; and a mark on each shortened gap.
+// NOLINTNEXTLINE(readability-function-size): split with the page writer
 void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
                    const Layout& layout, int axisY, std::uint32_t pageDate) {
   std::vector<std::pair<std::int64_t, std::string>> labels;
@@ -345,6 +347,7 @@ void writePoints(Page& page, const std::vector<const Assessment*>& dated,
 // What the chart shows and how, in words: which assessments, the scale of
 // time and its shortened gaps, the same-day brackets, the incomplete
 // interviews left out, and the legend.
+// NOLINTNEXTLINE(readability-function-size): split with the page writer
 void writeChartCaption(Page& page, const History& history,
                        const std::vector<const Assessment*>& dated,
                        const Layout& layout,
@@ -466,8 +469,9 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
          << "<rect class=\"bar\" x=\"" << std::to_string(kBarLeft) << "\" y=\""
          << std::to_string(top) << "\" width=\"" << tenths(length)
          << "\" height=\"22\" fill=\"" << colour << "\"/>"
-         << "<text x=\"" << tenths(kBarLeft * 10 + length + 60) << "\" y=\""
-         << std::to_string(top + 16) << "\">" << count << "</text>\n";
+         << "<text x=\"" << tenths(std::int64_t{kBarLeft} * 10 + length + 60)
+         << "\" y=\"" << std::to_string(top + 16) << "\">" << count
+         << "</text>\n";
   }
   page << "</svg>\n";
 }

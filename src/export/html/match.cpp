@@ -37,9 +37,12 @@ const CodeMapping* mappingOf(const CodeMapping (&table)[N], char32_t code) {
 void appendDecomposed(std::u32string& out, char32_t code) {
   if (code >= kSyllableBase && code < kSyllableBase + kSyllables) {
     const char32_t index = code - kSyllableBase;
-    out += kLeadBase + index / (kVowels * kTrails);
-    out += kVowelBase + index % (kVowels * kTrails) / kTrails;
-    if (index % kTrails != 0) out += kTrailBase + index % kTrails;
+    out += static_cast<char32_t>(kLeadBase + index / (kVowels * kTrails));
+    out += static_cast<char32_t>(kVowelBase +
+                                 index % (kVowels * kTrails) / kTrails);
+    if (index % kTrails != 0) {
+      out += static_cast<char32_t>(kTrailBase + index % kTrails);
+    }
     return;
   }
   const CodeMapping* mapping = mappingOf(kDecompositions, code);
@@ -141,7 +144,8 @@ std::u32string matchForm(std::string_view text, const StrayBytes& stray) {
     }
     const std::size_t length = utf8SequenceAt(text, at);
     if (length == 0) {
-      kept += kStrayByteBase + static_cast<unsigned char>(text[at]);
+      kept += static_cast<char32_t>(kStrayByteBase +
+                                    static_cast<unsigned char>(text[at]));
       ++at;
       continue;
     }

@@ -112,6 +112,7 @@ void appendNamed(std::string& out, const std::string& name,
 // nothing of the word's own to close is left out, and whatever the word
 // leaves open is closed at its end, so that it cannot end or reach past an
 // isolate around it.
+// NOLINTNEXTLINE(readability-function-size): split with the page writer
 void appendWord(std::string& out, std::string_view text, bool markup,
                 const StrayBytes& stray = {}) {
   DirectionBalance balance;

@@ -83,7 +83,7 @@ class Page {
     return *this;
   }
 
-  static constexpr std::size_t kPiece = 256 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{256} * 1024;
   std::ostream& out_;
   std::string text_;
 };
