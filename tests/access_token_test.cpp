@@ -48,7 +48,7 @@ TEST(AccessToken, TokenGoesOnlyOverHttpsOrToThisComputer) {
       {"http://user@127.0.0.1:8080/fhir", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tokenMayGoTo(c.url), c.allowed) << c.url;
+    EXPECT_EQ(judgeUrl(c.url).problemFor(true).empty(), c.allowed) << c.url;
   }
 }
 
@@ -112,16 +112,19 @@ TEST(AccessToken, TokenFileGivesItsFirstLineAndNeverShowsIt) {
 }
 
 TEST(AccessToken, AUrlThatCannotCarryCredentialsSaysWhy) {
-  EXPECT_EQ(urlProblem("https://ehr.example/r4", true), "");
-  EXPECT_EQ(urlProblem("http://ehr.example/r4", false), "");
-  EXPECT_NE(urlProblem("http://ehr.example/r4", true).find("only over https"),
+  EXPECT_EQ(judgeUrl("https://ehr.example/r4").problemFor(true), "");
+  const JudgedUrl plain = judgeUrl("http://ehr.example/r4");
+  EXPECT_EQ(plain.fault, UrlFault::kPlainHttp);
+  EXPECT_EQ(plain.problemFor(false), "");
+  EXPECT_NE(plain.problemFor(true).find("only over https"), std::string::npos);
+  // A password is refused without being repeated, whatever the URL carries.
+  const JudgedUrl userinfo = judgeUrl("https://u:hunter2@ehr.example");
+  EXPECT_EQ(userinfo.fault, UrlFault::kUserinfo);
+  EXPECT_NE(userinfo.problemFor(false).find("user name or password"),
             std::string::npos);
-  // A password is refused without being repeated.
-  const std::string userinfo =
-      urlProblem("https://u:hunter2@ehr.example", false);
-  EXPECT_NE(userinfo.find("user name or password"), std::string::npos);
-  EXPECT_EQ(userinfo.find("hunter2"), std::string::npos);
-  EXPECT_NE(urlProblem("ftp://ehr.example", false), "");
+  EXPECT_EQ(userinfo.problemFor(false).find("hunter2"), std::string::npos);
+  EXPECT_EQ(judgeUrl("ftp://ehr.example").fault, UrlFault::kNotAUrl);
+  EXPECT_NE(judgeUrl("ftp://ehr.example").problemFor(false), "");
 }
 
 }  // namespace

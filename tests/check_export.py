@@ -19,6 +19,8 @@ import hashlib
 import json
 import sys
 
+from verdict_bands import band_of
+
 HEADER = ("report,line,offset,todays_date,first_name,last_name,date_of_birth,"
           + ",".join("answer_%d" % k for k in range(1, 12))
           + ",score,severity,dsm5_code,icd10cm_code,complete,consistent"
@@ -30,10 +32,6 @@ HEADER = ("report,line,offset,todays_date,first_name,last_name,date_of_birth,"
 # The keys are the first 12 hex digits of the report's and client's digests.
 KEY_DIGITS = 12
 
-# Tally bands: lowest, highest, severity, DSM-5 code, ICD-10-CM code.
-BANDS = [(0, 1, "none", "", ""), (2, 3, "mild", "305.00", "F10.10"),
-         (4, 5, "moderate", "303.90", "F10.20"), (6, 11, "severe", "303.90", "F10.20")]
-
 failures = []
 
 
@@ -44,7 +42,7 @@ def expect(what, expected, actual):
 
 def verdict(interview):
     score = interview["answers"].count("y")
-    band = next(b for b in BANDS if b[0] <= score <= b[1])
+    band = band_of(score)
     return score, band
 
 

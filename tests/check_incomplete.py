@@ -22,6 +22,8 @@ import sys
 import urllib.parse
 import urllib.request
 
+from verdict_bands import BANDS, band_of
+
 # Name, the words typed (date, first name, last name, date of birth), the
 # answers typed. The input ends where the case's words end.
 CASES = [
@@ -36,9 +38,6 @@ CASES = [
     ("same_client_complete", ["06/03/2025", "Kim", "Park", "03/03/1983"], "nnnnnnnnnnn"),
 ]
 
-# Tally bands: lowest, highest, severity, DSM-5 code, ICD-10-CM code.
-BANDS = [(0, 1, "none", "", ""), (2, 3, "mild", "305.00", "F10.10"),
-         (4, 5, "moderate", "303.90", "F10.20"), (6, 11, "severe", "303.90", "F10.20")]
 
 failures = []
 
@@ -55,7 +54,7 @@ def saved():
         if not words:
             continue
         yes = answers.count("y")
-        band = next(b for b in BANDS if b[0] <= yes <= b[1])
+        band = band_of(yes)
         reports.append({"name": name, "words": words + [""] * (4 - len(words)),
                         "answered": len(answers), "yes": yes,
                         "complete": len(answers) == 11, "band": band})

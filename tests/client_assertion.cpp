@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "export/fhir/smart_auth.h"
+#include "export/fhir/token_endpoint.h"
 #include "platform/signing.h"
 
 int main(int argc, char** argv) {

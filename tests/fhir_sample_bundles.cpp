@@ -72,7 +72,7 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
   }
   report.record.yesTally = sample.statedScore;
   report.band = bandFor(sample.statedScore);
-  report.complete = answers.find(kNoAnswer) == std::string::npos;
+  report.complete = answeredAll(report.record);
   report.consistent = sample.problem == nullptr;
   if (sample.problem != nullptr) {
     report.problems.push_back({sample.problem, report.place});

@@ -9,8 +9,9 @@
 namespace voruvezirud {
 namespace {
 
-// No credentials to strike.
-const Redaction none;
+// No credentials to strike: no token given.
+const std::unique_ptr<Credentials> noToken = givenToken("");
+const Credentials& none = *noToken;
 
 // A transaction-response whose entries have these statuses.
 std::string transactionResponse(const std::vector<std::string>& statuses,
@@ -166,8 +167,8 @@ TEST(FhirSend, ServerWordsAreShownAsTextAndCut) {
 }
 
 TEST(FhirSend, TheServersWordsNeverRepeatACredential) {
-  Redaction secrets;
-  secrets.add("tok/en-42");
+  const std::unique_ptr<Credentials> given = givenToken("tok/en-42");
+  const Credentials& secrets = *given;
   // Written with JSON's escapes, across the shown length, in a failed
   // entry's outcome and in the client library's reason.
   const std::string words = std::string(kHeldTextBytes - 12, 'w') +

@@ -10,6 +10,7 @@
 
 #include "export/fhir/credentials.h"
 #include "export/fhir/fhir_send.h"
+#include "export/fhir/token_endpoint.h"
 
 namespace voruvezirud {
 namespace {
@@ -126,8 +127,11 @@ TEST(FhirSendTokens, A401ToATokenAskedForJustThenStopsTheSending) {
   // t1 was asked for before this Bundle's post: it was renewed once, and t2,
   // asked for just then, was refused.
   EXPECT_EQ(server.posted, (std::vector<std::string>{"t1", "t2"}));
+  // The refusal names where the token came from: the endpoint, not the
+  // user's own token.
   EXPECT_NE(err.str().find("Bundle 1 was not sent: the server answered HTTP "
-                           "401"),
+                           "401 (to an access token that the token endpoint "
+                           "gave --client-id)\n"),
             std::string::npos)
       << err.str();
   EXPECT_EQ(err.str().find("t2"), std::string::npos) << err.str();

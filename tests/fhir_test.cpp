@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,7 +59,7 @@ ReadReport makeReport(const std::string& answers, int statedScore,
   }
   report.record.yesTally = statedScore;
   report.band = bandFor(statedScore);
-  report.complete = answers.find(kNoAnswer) == std::string::npos;
+  report.complete = answeredAll(report.record);
   report.consistent = problem.empty();
   if (!problem.empty()) report.problems.push_back({problem, report.place});
   setDigest(report);
@@ -586,42 +585,6 @@ TEST(FhirFormat, ControlCharactersInWordsAreNamedByValue) {
   const std::string note =
       entries.observation.at("resource").at("note").at(0).at("text");
   EXPECT_NE(note.find("score\\x07 bad"), std::string::npos) << note;
-}
-
-TEST(FhirFormat, OnlyRealCalendarDatesAreDates) {
-  struct Case {
-    const char* typed;
-    const char* date;  // nullptr: not a date
-  };
-  const Case cases[] = {
-      {"02/05/1980", "1980-05-02"},
-      {"29/02/2000", "2000-02-29"},
-      {"29/02/2024", "2024-02-29"},
-      {"31/12/1999", "1999-12-31"},
-      {"01/01/0001", "0001-01-01"},
-      {"29/02/2001", nullptr},
-      {"29/02/1900", nullptr},
-      {"31/02/2000", nullptr},
-      {"31/04/2021", nullptr},
-      {"00/01/2000", nullptr},
-      {"01/13/2000", nullptr},
-      {"01/00/2000", nullptr},
-      {"01/01/0000", nullptr},
-      {"2/5/1980", nullptr},
-      {"02-05-1980", nullptr},
-      {"02/05/1980x", nullptr},
-      {"1980/05/02", nullptr},
-      {"ab/cd/efgh", nullptr},
-      {"", nullptr},
-  };
-  for (const Case& c : cases) {
-    const std::optional<CalendarDate> date = calendarDate(c.typed);
-    if (c.date == nullptr) {
-      EXPECT_FALSE(date.has_value()) << c.typed << " gave " << date->iso();
-    } else {
-      EXPECT_EQ(date ? date->iso() : "none", c.date) << c.typed;
-    }
-  }
 }
 
 // A date that is not one is never guessed: its element is left out, the

@@ -577,14 +577,6 @@ TEST(HtmlPage, LongHistoryChartsEveryAssessment) {
       << page;
 }
 
-TEST(HtmlHistory, DaysBetweenDates) {
-  EXPECT_EQ(dayNumber(20260301) - dayNumber(20260228), 1);
-  EXPECT_EQ(dayNumber(20240301) - dayNumber(20240228), 2);
-  EXPECT_EQ(dayNumber(20260101) - dayNumber(20250101), 365);
-  // 1904 to 2000: 25 leap days, 1900 none.
-  EXPECT_EQ(dayNumber(20000301) - dayNumber(19000301), 36525);
-}
-
 std::string answersOf(const char* typed) {
   std::string answers = typed;
   if (answers == "c") return "nnnynnnnnnn";  // criterion 4, craving, alone

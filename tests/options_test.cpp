@@ -207,11 +207,11 @@ TEST(Options, ValuesReachTheOptions) {
   EXPECT_EQ(sent.options.send, "https://h/fhir");
   // Leading zeros are decimal: ten, not eight.
   EXPECT_EQ(sent.options.deadline, 10);
-  EXPECT_EQ(sent.options.clientId, "c");
-  EXPECT_EQ(sent.options.privateKey, "k.pem");
-  EXPECT_EQ(sent.options.keyId, "i");
-  EXPECT_EQ(sent.options.tokenUrl, "https://h/token");
-  EXPECT_EQ(sent.options.scope, "system/*.cruds");
+  EXPECT_EQ(sent.options.credentials.clientId, "c");
+  EXPECT_EQ(sent.options.credentials.privateKey, "k.pem");
+  EXPECT_EQ(sent.options.credentials.keyId, "i");
+  EXPECT_EQ(sent.options.credentials.tokenUrl, "https://h/token");
+  EXPECT_EQ(sent.options.credentials.scope, "system/*.cruds");
   EXPECT_EQ(sent.options.state, "st");
   EXPECT_EQ(sent.options.caFile, "ca.pem");
   EXPECT_FALSE(sent.options.limitsGiven);
@@ -239,7 +239,7 @@ TEST(Options, ValuesReachTheOptions) {
       parse({"--format", "fhir", "--send", "https://h/", "--client-id", "c",
              "--client-secret-file", "s"});
   ASSERT_EQ(secret.status, -1) << secret.err;
-  EXPECT_EQ(secret.options.secretFile, "s");
+  EXPECT_EQ(secret.options.credentials.secretFile, "s");
 }
 
 TEST(Options, AfterTwoDashesAnArgumentIsTheFile) {

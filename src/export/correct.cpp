@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "export/base/calendar.h"
 #include "export/base/corrections.h"
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
@@ -73,11 +73,10 @@ class KeyFinder : public ReportSink {
     const Correction* date =
         amendments
             .by[static_cast<std::size_t>(CorrectedField::kAssessmentDate)];
-    const std::optional<CalendarDate> day =
-        calendarDate(date != nullptr ? date->value : report.record.todaysDate);
-    last_[k] =
-        std::max(last_[k], std::pair<std::uint32_t, std::uint64_t>(
-                               day ? day->key() : 0, report.place.offset + 1));
+    const std::uint32_t day =
+        dateNumber(date != nullptr ? date->value : report.record.todaysDate);
+    last_[k] = std::max(last_[k], std::pair<std::uint32_t, std::uint64_t>(
+                                      day, report.place.offset + 1));
   }
 
   const Correction& correction_;
@@ -184,13 +183,10 @@ std::string writtenDate() {
   const char* fixed = std::getenv(kCorrectionDateVariable);
   // Set but empty is unset, as for the page's date.
   if (fixed != nullptr && *fixed != '\0') {
-    return calendarDate(fixed) ? fixed : "";
+    return dateNumber(fixed) != 0 ? fixed : "";
   }
-  const std::uint32_t today = localDate();
-  std::string text = std::to_string(today % 100 + 100).substr(1) + "/" +
-                     std::to_string(today / 100 % 100 + 100).substr(1) + "/" +
-                     std::to_string(today / 10000);
-  return calendarDate(text) ? text : "";
+  const std::string text = typedForm(localDate());
+  return dateNumber(text) != 0 ? text : "";
 }
 
 // The correction as the command line gives it, with its date and account;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/correct.h"
 #include "export/corrections_file.h"
@@ -92,10 +93,8 @@ int writeToFolder(const Options& options, const FormatEntry& entry,
     return fail(err, shownFileName(files.failedPath()), files.error());
   }
   err << messageLine(kExporterProgram, "",
-                     std::to_string(counts.bundles) +
-                         (counts.bundles == 1 ? " Bundle" : " Bundles") +
-                         " of " + std::to_string(counts.reports) +
-                         (counts.reports == 1 ? " report" : " reports") +
+                     counted(counts.bundles, "Bundle", "Bundles") + " of " +
+                         counted(counts.reports, "report", "reports") +
                          " written to " + shownDir)
       << std::flush;
   return readStatus(sink.summary());
@@ -123,21 +122,13 @@ bool isCaFile(const std::string& path, std::string* err) {
 // they cannot be used (said on standard error, with the exit status in
 // `status`).
 std::unique_ptr<Credentials> credentialsFor(const Options& options,
+                                            const JudgedUrl& send,
                                             HttpClient& http, std::ostream& err,
                                             int* status) {
-  CredentialSettings settings;
-  settings.send = options.send;
-  settings.tokenFile = options.tokenFile;
-  settings.clientId = options.clientId;
-  settings.privateKey = options.privateKey;
-  settings.keyId = options.keyId;
-  settings.secretFile = options.secretFile;
-  settings.scope = options.scope;
-  settings.tokenUrl = options.tokenUrl;
   std::string subject, reason;
   bool byOptions = false;
-  std::unique_ptr<Credentials> credentials =
-      makeCredentials(settings, http, err, &subject, &reason, &byOptions);
+  std::unique_ptr<Credentials> credentials = makeCredentials(
+      options.credentials, send, http, err, &subject, &reason, &byOptions);
   if (!credentials) {
     *status =
         byOptions ? misuse(err, subject, reason) : fail(err, subject, reason);
@@ -157,9 +148,9 @@ const char* stateIsAlso(const Options& options, const InputFile& input) {
     const char* said;
   };
   const Named credentials[] = {
-      {options.tokenFile, "is the --token-file"},
-      {options.privateKey, "is the --private-key file"},
-      {options.secretFile, "is the --client-secret-file"},
+      {options.credentials.tokenFile, "is the --token-file"},
+      {options.credentials.privateKey, "is the --private-key file"},
+      {options.credentials.secretFile, "is the --client-secret-file"},
       {options.caFile, "is the --ca-file"},
   };
   for (const Named& named : credentials) {
@@ -200,14 +191,14 @@ int checkState(const Options& options, const InputFile& input,
   return -1;
 }
 
-// Checks what --send needs before anything is read or sent: its URL, the CA
-// file and the state's file; -1 when the send goes on, else the exit status
-// (said on standard error).
-int checkSend(const Options& options, const InputFile& input,
-              std::ostream& err) {
+// Checks what --send needs before anything is read or sent: its URL (as
+// the URL rules judged it), the CA file and the state's file; -1 when the
+// send goes on, else the exit status (said on standard error).
+int checkSend(const Options& options, const JudgedUrl& send,
+              const InputFile& input, std::ostream& err) {
   // A user name or password in the URL would go to the server as Basic
   // credentials, and into the state and messages.
-  if (std::string wrong = urlProblem(options.send, false); !wrong.empty()) {
+  if (std::string wrong = send.problemFor(false); !wrong.empty()) {
     return misuse(err, "--send", wrong);
   }
   std::string wrong;
@@ -281,17 +272,15 @@ int sendReports(const Options& options, const FormatEntry& entry,
   sender.summarise(sink.summary().reports, filter.skipped(), counts.afterStop);
   if (filter.resent() > 0) {
     err << messageLine(kExporterProgram, shownName,
-                       std::to_string(filter.resent()) +
-                           (filter.resent() == 1 ? " report" : " reports") +
+                       counted(filter.resent(), "report", "reports") +
                            " sent before were sent again for a new "
                            "correction")
         << std::flush;
   }
-  if (!options.clientId.empty()) {
+  if (!options.credentials.clientId.empty()) {
     err << messageLine(kExporterProgram, "",
-                       "asked for " + std::to_string(credentials.requests()) +
-                           (credentials.requests() == 1 ? " access token"
-                                                        : " access tokens"))
+                       "asked for " + counted(credentials.requests(),
+                                              "access token", "access tokens"))
         << std::flush;
   }
   if (!read) return 2;
@@ -366,7 +355,10 @@ int sendToServer(const Options& options, const FormatEntry& entry,
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
-  const int checked = checkSend(options, input, err);
+  // The URL is judged once: here as one to send to, by the credentials as
+  // one that carries them.
+  const JudgedUrl send = judgeUrl(options.send);
+  const int checked = checkSend(options, send, input, err);
   if (checked >= 0) return checked;
   HttpSettings settings;
   settings.caFile = options.caFile;
@@ -375,7 +367,7 @@ int sendToServer(const Options& options, const FormatEntry& entry,
   if (!client) return fail(err, "--send", reason);
   int status = 2;
   const std::unique_ptr<Credentials> credentials =
-      credentialsFor(options, *client, err, &status);
+      credentialsFor(options, send, *client, err, &status);
   if (!credentials) return status;
   // Held until the state is written: a second send with the same state
   // would send the same reports again.
@@ -421,7 +413,7 @@ bool pageSettings(const Options& options, PageSettings& settings,
     settings.date = localDate();
     return true;
   }
-  settings.date = pageDateNumber(typed);
+  settings.date = dateNumber(typed);
   if (settings.date != 0) return true;
   fail(err,
        options.pageDate.empty() ? std::string(kPageDateVariable)

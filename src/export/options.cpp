@@ -261,24 +261,24 @@ void addFileOptions(CLI::App& app, Options& options) {
 
 // The token endpoint's credentials.
 void addClientOptions(CLI::App& app, Options& options) {
-  app.add_option("--client-id", options.clientId,
+  app.add_option("--client-id", options.credentials.clientId,
                  "With --send: get access tokens from the server's token "
                  "endpoint (SMART Backend Services) as this client, "
                  "instead of a bearer token");
-  app.add_option("--private-key", options.privateKey,
+  app.add_option("--private-key", options.credentials.privateKey,
                  "With --client-id: prove the client with a JWT signed "
                  "by the PEM private key in this file (RSA: RS384, EC "
                  "P-384: ES384)");
-  app.add_option("--key-id", options.keyId,
+  app.add_option("--key-id", options.credentials.keyId,
                  "The key's kid in the JWKS that the server holds for "
                  "the client");
-  app.add_option("--client-secret-file", options.secretFile,
+  app.add_option("--client-secret-file", options.credentials.secretFile,
                  "With --client-id: prove the client with the secret on "
                  "this file's first line (client_secret_basic)");
-  app.add_option("--token-url", options.tokenUrl,
+  app.add_option("--token-url", options.credentials.tokenUrl,
                  "With --client-id: the token endpoint, instead of the one "
                  "that the server's .well-known/smart-configuration names");
-  app.add_option("--scope", options.scope,
+  app.add_option("--scope", options.credentials.scope,
                  "With --client-id: the scopes to ask for")
       ->capture_default_str();
 }
@@ -296,7 +296,7 @@ void addSendOptions(CLI::App& app, Options& options) {
       "URL, with the bearer token from the environment variable " +
           std::string(kTokenVariable) +
           ", --token-file or --client-id's token endpoint");
-  app.add_option("--token-file", options.tokenFile,
+  app.add_option("--token-file", options.credentials.tokenFile,
                  "Read the bearer token from this file's first line");
   app.add_option(
       "--ca-file", options.caFile,

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "export/base/format.h"
+#include "export/fhir/credentials.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
-#include "export/fhir/smart_auth.h"
 #include "export/formats.h"
 #include "platform/encoding.h"
 #include "report/report.h"
@@ -31,21 +31,15 @@ struct Options {
   std::string outputDir;
   BundleLimits limits;
   bool limitsGiven = false;
-  // Or the server to send them to, and how.
+  // Or the server to send them to, and how: with what token or the
+  // credentials for its own token endpoint.
   std::string send;
-  std::string tokenFile;
+  CredentialSettings credentials;
   std::string caFile;
   int deadline = kDefaultDeadlineSeconds;
   // The HTML page's date as typed (DD/MM/YYYY), and its overdue limit.
   std::string pageDate;
   int overdueDays = 90;
-  // Or credentials for the server's own token endpoint.
-  std::string clientId;
-  std::string privateKey;
-  std::string keyId;
-  std::string secretFile;
-  std::string tokenUrl;
-  std::string scope = kDefaultScope;
   // Where the part that the server confirmed ends, between sends.
   std::string state;
   // The corrections file, when not the report file's name + .corrections.

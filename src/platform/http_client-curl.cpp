@@ -1,7 +1,11 @@
 // HTTP from libcurl.
 #include <curl/curl.h>
+#include <curl/options.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+
+#include <string>
+#include <utility>
 
 #include "platform/http_client.h"
 #include "platform/send_url.h"
@@ -115,6 +119,120 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
+// Sets one option; false with libcurl's name for it and its reason when
+// libcurl refuses it, so that the message says which one.
+template <typename Value>
+bool setOption(CURL* curl, CURLoption option, Value value, std::string* err) {
+  const CURLcode code = curl_easy_setopt(curl, option, value);
+  if (code == CURLE_OK) return true;
+  const curl_easyoption* named = curl_easy_option_by_id(option);
+  *err = std::string("libcurl does not take its option CURLOPT_") +
+         (named != nullptr ? named->name : std::to_string(option).c_str()) +
+         " for this URL: " + curl_easy_strerror(code);
+  return false;
+}
+
+// Where the request goes: the URL, by HTTP or HTTPS alone, and nowhere
+// else, as a redirect would carry the credentials elsewhere.
+bool setTarget(CURL* curl, const std::string& url, std::string* err) {
+  return setOption(curl, CURLOPT_URL, url.c_str(), err) &&
+         setOption(curl, CURLOPT_PROTOCOLS_STR, "http,https", err) &&
+         setOption(curl, CURLOPT_FOLLOWLOCATION, 0L, err);
+}
+
+// How it gets there: plain HTTP direct, whatever http_proxy, HTTP_PROXY or
+// ALL_PROXY say; HTTPS through a proxy only as a tunnel, an IP address
+// matched against the certificate's IP address entries alone; and the
+// certificate checked against --ca-file's CAs where it names some.
+bool setRoute(CURL* curl, const SendUrl& url, const std::string& caFile,
+              std::string* err) {
+  const bool routed =
+      url.scheme == "https"
+          ? setOption(curl, CURLOPT_HTTPPROXYTUNNEL, 1L, err) &&
+                setOption(curl, CURLOPT_SSL_CTX_FUNCTION, matchAddress, err) &&
+                setOption(curl, CURLOPT_SSL_CTX_DATA, &url.host, err)
+          : setOption(curl, CURLOPT_PROXY, "", err);
+  return routed && (caFile.empty() ||
+                    setOption(curl, CURLOPT_CAINFO, caFile.c_str(), err));
+}
+
+// When it ends: the connection within kConnectSeconds and the whole
+// exchange, whatever the server does, within the budget; a lone exchange's
+// connection is not kept.
+bool setTiming(CURL* curl, std::chrono::milliseconds budget,
+               bool keepConnection, std::string* err) {
+  const long timeout =
+      static_cast<long>(budget.count() > 0 ? budget.count() : 1);
+  return setOption(curl, CURLOPT_NOSIGNAL, 1L, err) &&
+         setOption(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds, err) &&
+         setOption(curl, CURLOPT_TIMEOUT_MS, timeout, err) &&
+         setOption(curl, CURLOPT_FORBID_REUSE, keepConnection ? 0L : 1L, err);
+}
+
+// What goes and what comes back: the headers and the body sent, the reply
+// kept within its bounds, the waits told and libcurl's reason kept.
+bool setExchange(CURL* curl, const HttpRequest& request,
+                 const HeaderList& headers, Received* received,
+                 Progress* progress, char* errorBuffer, std::string* err) {
+  bool ok = setOption(curl, CURLOPT_HTTPHEADER, headers.get(), err) &&
+            setOption(curl, CURLOPT_WRITEFUNCTION, appendBody, err) &&
+            setOption(curl, CURLOPT_WRITEDATA, received, err) &&
+            setOption(curl, CURLOPT_HEADERFUNCTION, readHeader, err) &&
+            setOption(curl, CURLOPT_HEADERDATA, received, err) &&
+            setOption(curl, CURLOPT_XFERINFOFUNCTION, tellWaiting, err) &&
+            setOption(curl, CURLOPT_XFERINFODATA, progress, err) &&
+            setOption(curl, CURLOPT_NOPROGRESS, 0L, err) &&
+            setOption(curl, CURLOPT_ERRORBUFFER, errorBuffer, err);
+  if (ok && !request.body.empty()) {
+    ok = setOption(curl, CURLOPT_POSTFIELDS, request.body.data(), err) &&
+         setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                   static_cast<curl_off_t>(request.body.size()), err);
+  }
+  return ok;
+}
+
+// The request's headers: no "100 Continue" round trip before each body.
+void addHeaders(const HttpRequest& request, HeaderList* headers) {
+  if (!request.accept.empty()) headers->add("Accept: " + request.accept);
+  if (!request.body.empty()) {
+    headers->add("Content-Type: " + request.contentType);
+  }
+  if (!request.authorization.empty()) {
+    headers->add("Authorization: " + request.authorization);
+  }
+  headers->add("Expect:");
+}
+
+// The reply as the transfer's end leaves it.
+HttpReply replyAfter(CURL* curl, CURLcode code, const char* errorBuffer,
+                     HttpReply reply) {
+  // A header line longer than libcurl's own bound (100 KB) never reaches
+  // readHeader: libcurl ends the transfer as out of memory, before any of
+  // the body.
+  if (reply.headersTooLarge ||
+      (code == CURLE_OUT_OF_MEMORY && reply.body.empty())) {
+    HttpReply lost;
+    lost.headersTooLarge = true;
+    lost.error = kHeadersTooLargeText;
+    return lost;
+  }
+  if (reply.tooLarge) {
+    reply.body.clear();
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    return reply;
+  }
+  if (code != CURLE_OK) {
+    reply.body.clear();
+    reply.error =
+        errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+    reply.dropped = isDropped(code);
+    reply.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+    return reply;
+  }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  return reply;
+}
+
 class CurlClient : public HttpClient {
  public:
   ~CurlClient() override {
@@ -130,103 +248,27 @@ class CurlClient : public HttpClient {
     return true;
   }
 
-  // NOLINTNEXTLINE(readability-function-size): split with the HTTP clients
   HttpReply send(const HttpRequest& request, std::chrono::milliseconds budget,
                  const Waiting& waiting) override {
     HttpReply reply;
     SendUrl url;
     if (!parseSendUrl(request.url, &url, &reply.error)) return reply;
     HeaderList headers;
-    if (!request.accept.empty()) headers.add("Accept: " + request.accept);
-    if (!request.body.empty()) {
-      headers.add("Content-Type: " + request.contentType);
-    }
-    if (!request.authorization.empty()) {
-      headers.add("Authorization: " + request.authorization);
-    }
-    // No "100 Continue" round trip before each body.
-    headers.add("Expect:");
+    addHeaders(request, &headers);
     error_[0] = '\0';
     Received received{&reply, request.maxReplyBytes};
     Progress progress{&waiting, std::chrono::steady_clock::now(),
                       kWaitingSeconds};
     curl_easy_reset(curl_);
-    const bool secure = url.scheme == "https";
-    // A redirect is not followed: it would carry the credentials elsewhere.
-    // Plain HTTP goes direct, whatever http_proxy, HTTP_PROXY or ALL_PROXY
-    // say; HTTPS through a proxy only as a tunnel.
-    bool ok =
-        curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https") ==
-            CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds) ==
-            CURLE_OK &&
-        (secure ? curl_easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L)
-                : curl_easy_setopt(curl_, CURLOPT_PROXY, "")) == CURLE_OK &&
-        (!secure || (curl_easy_setopt(curl_, CURLOPT_SSL_CTX_FUNCTION,
-                                      matchAddress) == CURLE_OK &&
-                     curl_easy_setopt(curl_, CURLOPT_SSL_CTX_DATA, &url.host) ==
-                         CURLE_OK)) &&
-        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.get()) ==
-            CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, appendBody) ==
-            CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, readHeader) ==
-            CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &received) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, tellWaiting) ==
-            CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &progress) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_) == CURLE_OK &&
-        curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE,
-                         request.keepConnection ? 0L : 1L) == CURLE_OK &&
-        // The whole exchange, whatever the server does, within the budget.
-        curl_easy_setopt(
-            curl_, CURLOPT_TIMEOUT_MS,
-            static_cast<long>(budget.count() > 0 ? budget.count() : 1)) ==
-            CURLE_OK &&
-        (caFile_.empty() ||
-         curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str()) == CURLE_OK);
-    if (ok && !request.body.empty()) {
-      ok = curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data()) ==
-               CURLE_OK &&
-           curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE,
-                            static_cast<curl_off_t>(request.body.size())) ==
-               CURLE_OK;
-    }
-    if (!ok) {
-      reply.error = "libcurl does not take the settings for this URL";
+    if (!setTarget(curl_, request.url, &reply.error) ||
+        !setRoute(curl_, url, caFile_, &reply.error) ||
+        !setTiming(curl_, budget, request.keepConnection, &reply.error) ||
+        !setExchange(curl_, request, headers, &received, &progress, error_,
+                     &reply.error)) {
       return reply;
     }
     const CURLcode code = curl_easy_perform(curl_);
-    // A header line longer than libcurl's own bound (100 KB) never reaches
-    // readHeader: libcurl ends the transfer as out of memory, before any of
-    // the body.
-    if (reply.headersTooLarge ||
-        (code == CURLE_OUT_OF_MEMORY && reply.body.empty())) {
-      HttpReply lost;
-      lost.headersTooLarge = true;
-      lost.error = kHeadersTooLargeText;
-      return lost;
-    }
-    if (reply.tooLarge) {
-      reply.body.clear();
-      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
-      return reply;
-    }
-    if (code != CURLE_OK) {
-      reply.body.clear();
-      reply.error = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
-      reply.dropped = isDropped(code);
-      reply.timedOut = code == CURLE_OPERATION_TIMEDOUT;
-      return reply;
-    }
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply.status);
-    return reply;
+    return replyAfter(curl_, code, error_, std::move(reply));
   }
 
  private:

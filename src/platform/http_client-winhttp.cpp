@@ -214,7 +214,6 @@ class WinHttpClient : public HttpClient {
 
   // One request and its reply. It touches no member, so a client that gave
   // up on it may go first.
-  // NOLINTNEXTLINE(readability-function-size): split with the HTTP clients
   static HttpReply exchange(const Exchange& made,
                             std::chrono::steady_clock::time_point end) {
     HttpReply reply;
@@ -233,69 +232,92 @@ class WinHttpClient : public HttpClient {
         !made.ca->guard(request.get(), &verdict, &reply.error)) {
       return reply;
     }
-    if (!made.keepConnection) {
-      // A pooled connection that the server has closed meanwhile (Wine
-      // keeps them across requests) would only be reset.
-      DWORD feature = WINHTTP_DISABLE_KEEP_ALIVE;
-      WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature,
-                       sizeof feature);
-    }
-    // The headers' bound, as libcurl's client keeps it.
-    DWORD headerBound = static_cast<DWORD>(kMaxHeaderBytes);
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
-                     &headerBound, sizeof headerBound);
-    // A redirect would carry the token elsewhere: it is an answer of its own.
-    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy,
-                     sizeof policy);
-    // Each wait is bounded by what is left of the budget.
-    const int left = millisecondsLeft(end);
-    WinHttpSetTimeouts(
-        request.get(), left,
-        left < kConnectSeconds * 1000 ? left : kConnectSeconds * 1000, left,
-        left);
-    DWORD headersLeft = static_cast<DWORD>(left);
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
-                     &headersLeft, sizeof headersLeft);
-    if (!WinHttpSendRequest(request.get(),
-                            made.headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
-                                                 : made.headers.c_str(),
-                            static_cast<DWORD>(made.headers.size()),
-                            made.body.empty()
-                                ? WINHTTP_NO_REQUEST_DATA
-                                : const_cast<char*>(made.body.data()),
-                            static_cast<DWORD>(made.body.size()),
-                            static_cast<DWORD>(made.body.size()), 0) ||
-        !WinHttpReceiveResponse(request.get(), nullptr)) {
+    applyRules(request.get(), made.keepConnection, end);
+    if (!sendRequest(request.get(), made)) {
       if (!verdict.refused) return failed(reply);
       // The check closed the request before it went.
       request.release();
       reply.error = verdict.reason;
       return reply;
     }
+    readReply(request.get(), made.maxReplyBytes, end, reply);
+    return reply;
+  }
+
+  // The rules that every request keeps, as libcurl's client keeps them: no
+  // redirect, the headers' bound, each wait within what is left of the
+  // budget, and no pooled connection for a lone exchange.
+  static void applyRules(HINTERNET request, bool keepConnection,
+                         std::chrono::steady_clock::time_point end) {
+    if (!keepConnection) {
+      // A pooled connection that the server has closed meanwhile (Wine
+      // keeps them across requests) would only be reset.
+      DWORD feature = WINHTTP_DISABLE_KEEP_ALIVE;
+      WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &feature,
+                       sizeof feature);
+    }
+    DWORD headerBound = static_cast<DWORD>(kMaxHeaderBytes);
+    WinHttpSetOption(request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
+                     &headerBound, sizeof headerBound);
+    // A redirect would carry the token elsewhere: it is an answer of its own.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy,
+                     sizeof policy);
+    const int left = millisecondsLeft(end);
+    WinHttpSetTimeouts(
+        request, left,
+        left < kConnectSeconds * 1000 ? left : kConnectSeconds * 1000, left,
+        left);
+    DWORD headersLeft = static_cast<DWORD>(left);
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+                     &headersLeft, sizeof headersLeft);
+  }
+
+  // Sends the request's headers and body and waits for the reply's
+  // headers; false with GetLastError's code when either fails.
+  static bool sendRequest(HINTERNET request, const Exchange& made) {
+    return WinHttpSendRequest(
+               request,
+               made.headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
+                                    : made.headers.c_str(),
+               static_cast<DWORD>(made.headers.size()),
+               made.body.empty() ? WINHTTP_NO_REQUEST_DATA
+                                 : const_cast<char*>(made.body.data()),
+               static_cast<DWORD>(made.body.size()),
+               static_cast<DWORD>(made.body.size()), 0) &&
+           WinHttpReceiveResponse(request, nullptr);
+  }
+
+  // The reply whose headers came: its status and Retry-After within the
+  // headers' bound, and its body within the reply's bound and the budget,
+  // whole as its Content-Length says.
+  static void readReply(HINTERNET request, std::size_t bound,
+                        std::chrono::steady_clock::time_point end,
+                        HttpReply& reply) {
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(
-            request.get(),
-            WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+            request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
             WINHTTP_NO_HEADER_INDEX)) {
-      return failed(reply);
+      failed(reply);
+      return;
     }
     // Wine's WinHTTP keeps no bound on the headers: the bound is checked
     // here too.
-    if (headerBytes(request.get()) > kMaxHeaderBytes) {
+    if (headerBytes(request) > kMaxHeaderBytes) {
       SetLastError(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
-      return failed(reply);
+      failed(reply);
+      return;
     }
-    reply.retryAfter = retryAfter(request.get());
+    reply.retryAfter = retryAfter(request);
     reply.status = static_cast<long>(status);
-    const long long length = contentLength(request.get());
-    if (length > static_cast<long long>(made.maxReplyBytes)) {
+    const long long length = contentLength(request);
+    if (length > static_cast<long long>(bound)) {
       reply.tooLarge = true;
-      return reply;
+      return;
     }
-    if (!readBody(request.get(), end, made.maxReplyBytes, reply)) return reply;
+    if (!readBody(request, end, bound, reply)) return;
     // WinHTTP takes a reply that ends early for a whole one.
     if (length >= 0 && static_cast<long long>(reply.body.size()) != length) {
       reply.status = 0;
@@ -305,7 +327,6 @@ class WinHttpClient : public HttpClient {
       reply.body.clear();
       reply.dropped = true;
     }
-    return reply;
   }
 
   // Reads the body as it comes, within the budget and the bound; false

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/signing-platform.h"
 #include "platform/signing.h"
 #include "platform/windows_api.h"
 // windows.h first: bcrypt.h and wincrypt.h need its types.
@@ -307,14 +308,8 @@ std::unique_ptr<SigningKey> pkcs8Key(const Element& body, std::string* err) {
 
 }  // namespace
 
-std::unique_ptr<SigningKey> loadSigningKey(std::string_view pem,
-                                           std::string* err) {
-  if (pem.find("ENCRYPTED") != std::string_view::npos) {
-    *err =
-        "holds an encrypted key: give the key without a password, in a "
-        "file that only this account can read";
-    return nullptr;
-  }
+std::unique_ptr<SigningKey> loadPlatformKey(std::string_view pem,
+                                            std::string* err) {
   Bytes der;
   if (!pemToDer(pem, &der, err)) return nullptr;
   DerReader top(der.data(), der.size());

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/signing-platform.h"
 #include "platform/signing.h"
 
 namespace voruvezirud {
@@ -104,14 +105,8 @@ std::string curveOf(EVP_PKEY* key) {
 
 }  // namespace
 
-std::unique_ptr<SigningKey> loadSigningKey(std::string_view pem,
-                                           std::string* err) {
-  if (pem.find("ENCRYPTED") != std::string_view::npos) {
-    *err =
-        "holds an encrypted key: give the key without a password, in a "
-        "file that only this account can read";
-    return nullptr;
-  }
+std::unique_ptr<SigningKey> loadPlatformKey(std::string_view pem,
+                                            std::string* err) {
   BIO* source = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   KeyPointer key(source == nullptr ? nullptr
                                    : PEM_read_bio_PrivateKey(

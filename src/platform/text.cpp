@@ -120,6 +120,49 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      isAsciiDigit(c) || c == '-' || c == '.' || c == '_' ||
+                      c == '~' || alsoKept.find(c) != std::string_view::npos;
+    if (keep) {
+      out += c;
+    } else {
+      out += '%';
+      out += hexDigit(byte >> 4u, true);
+      out += hexDigit(byte, true);
+    }
+  }
+  return out;
+}
+
+std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded) {
+  const char* alphabet =
+      urlAlphabet
+          ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+          : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t count = bytes.size() - at < 3 ? bytes.size() - at : 3;
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      value = value << 8u |
+              (k < count ? static_cast<unsigned char>(bytes[at + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (k <= count) {
+        out += alphabet[(value >> (18 - 6 * k)) & 63u];
+      } else if (padded) {
+        out += '=';
+      }
+    }
+  }
+  return out;
+}
+
 std::string namedByte(unsigned char byte) {
   return {'\\', 'x', hexDigit(byte >> 4u, true), hexDigit(byte, true)};
 }
@@ -214,6 +257,14 @@ std::string asciiLower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+const char* inNumber(std::uint64_t count, const char* one, const char* more) {
+  return count == 1 ? one : more;
+}
+
+std::string counted(std::uint64_t count, const char* one, const char* more) {
+  return std::to_string(count) + " " + inNumber(count, one, more);
 }
 
 void appendWithCrLf(std::string& out, std::string_view text) {

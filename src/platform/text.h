@@ -4,14 +4,19 @@
 #define VORUVEZIRUD_PLATFORM_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace voruvezirud {
 
-// The classic C locale's whitespace, which ends a typed word.
-constexpr bool isSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+// The classic C locale's whitespace, which ends a typed word; without the
+// vertical tab and the form feed where pageBreaks is false, as around the
+// line of a credential's file, where no editor puts them and a credential
+// holding one is refused rather than trimmed.
+constexpr bool isSpace(unsigned char c, bool pageBreaks = true) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+         (pageBreaks && (c == '\v' || c == '\f'));
 }
 
 // An ASCII digit, whatever the locale.
@@ -38,6 +43,16 @@ std::string asciiLower(std::string_view text);
 constexpr char hexDigit(unsigned value, bool upper = false) {
   return "0123456789abcdef0123456789ABCDEF"[(value & 15u) + (upper ? 16u : 0u)];
 }
+
+// The text percent-encoded: each byte but RFC 3986's unreserved ones
+// (letters, digits, '-', '.', '_', '~') and those in alsoKept as %HH, in
+// upper case, as a form value (application/x-www-form-urlencoded) or a
+// URL's query value wants.
+std::string percentEncoded(std::string_view text, std::string_view alsoKept);
+
+// The bytes in base64, in the URL's alphabet or the standard one, with or
+// without its padding.
+std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded);
 
 // Converts typed words from the input encoding to UTF-8.
 class WordDecoder {
@@ -100,6 +115,13 @@ std::string shownOutsideText(std::string_view text, std::size_t length);
 // A text as a C string literal's body (\n \r \t \\ \" and \xHH for other
 // control bytes), cut after about 40 characters with "..." when longer.
 std::string quoteExpected(std::string_view text);
+
+// The words that go with a count: `one` for 1, `more` for any other count,
+// the one rule of number in every message and on the page.
+const char* inNumber(std::uint64_t count, const char* one, const char* more);
+
+// A count with its noun in the count's number: "1 report", "2 reports".
+std::string counted(std::uint64_t count, const char* one, const char* more);
 
 }  // namespace voruvezirud
 

@@ -27,6 +27,20 @@ struct AssessmentRecord {
   int noTally = 0;
 };
 
+// How many criteria the record has an answer to.
+inline std::size_t answeredCriteria(const AssessmentRecord& record) {
+  std::size_t answered = 0;
+  for (const char answer : record.answers) answered += answer != kNoAnswer;
+  return answered;
+}
+
+// Whether every criterion has an answer: the interview is complete, and
+// its yes-tally is a score. With fewer, the input ended early, and the
+// tally is only a partial count.
+inline bool answeredAll(const AssessmentRecord& record) {
+  return answeredCriteria(record) == kCriterionCount;
+}
+
 }  // namespace voruvezirud
 
 #endif  // VORUVEZIRUD_REPORT_ASSESSMENT_RECORD_H_

@@ -56,8 +56,8 @@ std::string_view startText() { return kReportLayout[0].text; }
 
 // What bytes outside every report are called in a message.
 std::string strayBytes(std::uint64_t count) {
-  if (count == 1) return "1 byte that belongs to no report";
-  return std::to_string(count) + " bytes that belong to no report";
+  return counted(count, "byte that belongs to no report",
+                 "bytes that belong to no report");
 }
 
 // What a word's name is in a message.
@@ -340,11 +340,10 @@ void Reader::addProblem(ReadReport& report, std::uint64_t offset,
 void Reader::check(ReadReport& report, const PieceStarts& starts) {
   report.clientIdentity = clientIdentityOf(report.record);
   int yes = 0;
-  report.complete = true;
+  report.complete = answeredAll(report.record);
   for (const char answer : report.record.answers) {
     yes += answer == 'y';
     report.record.noTally += answer == 'n';
-    report.complete = report.complete && answer != kNoAnswer;
   }
   const int stated = report.record.yesTally;
   std::size_t badAt = 0;

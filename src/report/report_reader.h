@@ -57,7 +57,8 @@ struct ReadReport {
   // ...), so that no two different clients give the same bytes, whatever
   // the encoding, and a byte that is not valid in it stays itself.
   std::string clientIdentity;
-  // Every criterion has an answer (none is the no-answer mark).
+  // Every criterion has an answer (none is the no-answer mark), as
+  // answeredAll() tells: what every format takes for a complete interview.
   bool complete = false;
   // The stated score is the number of 'y' answers, the verdict line is the
   // one for that score, and every word is valid in the input encoding.

@@ -37,6 +37,10 @@ std::size_t bandIndex(const SeverityBand& band) {
   return static_cast<std::size_t>(&band - kVerdictTable.data());
 }
 
+int bandNumber(const SeverityBand* band) {
+  return band == nullptr ? -1 : static_cast<int>(bandIndex(*band));
+}
+
 const char* verdictFor(int tally) {
   const SeverityBand* band = bandFor(tally);
   return band != nullptr ? band->verdictLine : nullptr;

@@ -40,6 +40,10 @@ const SeverityBand* bandFor(int tally);
 // The band's place in kVerdictTable, for counts kept per band.
 std::size_t bandIndex(const SeverityBand& band);
 
+// The band's place in kVerdictTable, or -1 for no band (a tally off the
+// scale, a report without a valid verdict line).
+int bandNumber(const SeverityBand* band);
+
 // The verdict line of the first band that holds the tally, or nullptr.
 const char* verdictFor(int tally);
 

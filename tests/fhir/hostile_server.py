@@ -35,64 +35,14 @@ import threading
 import time
 import urllib.parse
 
-LIFETIME = 300
-started = time.monotonic()
-parent = os.getppid()
-log_lock = threading.Lock()
+from server_common import (LIFETIME, entries_of, expired, listen_on_loopback, note, requests,
+                           response, serve_until_done, transaction_response)
+
 # How often each case was asked, for the cases that change their answer.
 asked = {}
-
-
-def note(line):
-    with log_lock:
-        with open(sys.argv[1], 'a', encoding='utf-8') as log:
-            log.write(line + '\n')
-
-
-def read_request(conn):
-    """The request line, its headers (lower-cased names) and its body."""
-    data = b''
-    while b'\r\n\r\n' not in data:
-        chunk = conn.recv(65536)
-        if not chunk:
-            return None
-        data += chunk
-        if len(data) > 1 << 20:
-            return None
-    head, body = data.split(b'\r\n\r\n', 1)
-    lines = head.decode('latin-1').split('\r\n')
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(':')
-        headers[name.strip().lower()] = value.strip()
-    length = int(headers.get('content-length', '0'))
-    while len(body) < min(length, 64 << 20):
-        chunk = conn.recv(1 << 20)
-        if not chunk:
-            break
-        body += chunk
-    return lines[0], headers, body
-
-
-def entries_of(body):
-    try:
-        return len(json.loads(body).get('entry', []))
-    except ValueError:
-        return 0
-
-
-def response(status, body, headers=()):
-    head = f'HTTP/1.1 {status}\r\nContent-Type: application/fhir+json\r\n'
-    for header in headers:
-        head += header + '\r\n'
-    head += f'Content-Length: {len(body)}\r\n\r\n'
-    return head.encode() + body
-
-
-def transaction_response(count, status='201 Created'):
-    entries = [{'response': {'status': status}} for _ in range(count)]
-    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
-                       'entry': entries}).encode()
+asked_lock = threading.Lock()
+# The HTTPS side's context, when a key and certificate are given.
+tls = None
 
 
 def outcome(text):
@@ -220,7 +170,7 @@ def answer(conn, case, count, entries, headers):
         # The first Bundle waits until the test opens the gate (makes the
         # file LOG.CASE), so that other sends can start meanwhile.
         while count == 1 and not os.path.exists(sys.argv[1] + '.' + case):
-            if time.monotonic() - started > LIFETIME:
+            if expired():
                 return False
             time.sleep(0.05)
         conn.sendall(response('200 OK', ok(entries)))
@@ -241,11 +191,7 @@ def serve(conn, who):
         except OSError:
             return
     with conn:
-        while True:
-            request = read_request(conn)
-            if request is None:
-                return
-            line, headers, body = request
+        for line, headers, body in requests(conn):
             parts = line.split(' ')
             target = parts[1] if len(parts) > 1 else ''
             case = target.strip('/').split('/')[0]
@@ -299,7 +245,7 @@ def serve(conn, who):
                     'access_token': 'granted-' + case, 'token_type': 'bearer',
                     'expires_in': 300}).encode()))
                 continue
-            with log_lock:
+            with asked_lock:
                 asked[case] = asked.get(case, 0) + 1
                 count = asked[case]
             note(f'{who} {case} {count} {auth}{injected}')
@@ -334,27 +280,18 @@ def tunnel(conn, port):
     pump(conn, upstream)
 
 
-def listen(who):
-    sock = socket.socket()
-    sock.bind(('127.0.0.1', 0))
-    sock.listen(16)
+def main():
+    global tls
+    server_port = listen_on_loopback(serve, 'server')
+    proxy_port = listen_on_loopback(serve, 'proxy')
+    line = f'http://127.0.0.1:{server_port} {proxy_port}'
+    if len(sys.argv) > 3:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(sys.argv[3], sys.argv[2])
+        line += f' https://localhost:{listen_on_loopback(serve, "tls")}'
+    print(line, flush=True)
+    serve_until_done()
 
-    def accept():
-        while True:
-            conn, _ = sock.accept()
-            threading.Thread(target=serve, args=(conn, who), daemon=True).start()
 
-    threading.Thread(target=accept, daemon=True).start()
-    return sock.getsockname()[1]
-
-
-server_port = listen('server')
-proxy_port = listen('proxy')
-line = f'http://127.0.0.1:{server_port} {proxy_port}'
-if len(sys.argv) > 3:
-    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    tls.load_cert_chain(sys.argv[3], sys.argv[2])
-    line += f' https://localhost:{listen("tls")}'
-print(line, flush=True)
-while time.monotonic() - started < LIFETIME and os.getppid() == parent:
-    time.sleep(0.2)
+if __name__ == '__main__':
+    main()

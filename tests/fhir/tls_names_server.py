@@ -13,56 +13,13 @@ an Authorization header. A POST is answered as a FHIR server that created
 every entry of the Bundle; anything else gets 200 with no body. It stops
 itself after five minutes, or when the process that started it is gone.
 """
-import json
 import os
 import socket
 import ssl
 import sys
-import threading
-import time
 
-LIFETIME = 300
-started = time.monotonic()
-parent = os.getppid()
-log_lock = threading.Lock()
-
-
-def note(line):
-    with log_lock:
-        with open(sys.argv[1], 'a', encoding='utf-8') as log:
-            log.write(line + '\n')
-
-
-def read_request(conn):
-    """The request line, its headers (lower-cased names) and its body."""
-    data = b''
-    while b'\r\n\r\n' not in data:
-        chunk = conn.recv(65536)
-        if not chunk or len(data) > 1 << 20:
-            return None
-        data += chunk
-    head, body = data.split(b'\r\n\r\n', 1)
-    lines = head.decode('latin-1').split('\r\n')
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(':')
-        headers[name.strip().lower()] = value.strip()
-    length = int(headers.get('content-length', '0'))
-    while len(body) < min(length, 64 << 20):
-        chunk = conn.recv(1 << 20)
-        if not chunk:
-            break
-        body += chunk
-    return lines[0], headers, body
-
-
-def created(body):
-    try:
-        count = len(json.loads(body).get('entry', []))
-    except ValueError:
-        count = 0
-    return json.dumps({'resourceType': 'Bundle', 'type': 'transaction-response',
-                       'entry': [{'response': {'status': '201 Created'}}] * count}).encode()
+from server_common import (entries_of, note, requests, response, serve_in_threads,
+                           serve_until_done, transaction_response)
 
 
 def serve(conn, context, name):
@@ -72,26 +29,12 @@ def serve(conn, context, name):
         return
     with conn:
         address = conn.getsockname()[0]
-        while True:
-            try:
-                request = read_request(conn)
-            except OSError:
-                return
-            if request is None:
-                return
-            line, headers, body = request
+        for line, headers, body in requests(conn):
             method = line.split(' ')[0]
             auth = 'auth' if 'authorization' in headers else 'no-auth'
             note(f'{name} {address} {method} {auth}')
-            reply = created(body) if method == 'POST' else b''
-            conn.sendall(b'HTTP/1.1 200 OK\r\nContent-Type: application/fhir+json\r\n'
-                         + f'Content-Length: {len(reply)}\r\n\r\n'.encode() + reply)
-
-
-def accept(sock, context, name):
-    while True:
-        conn, _ = sock.accept()
-        threading.Thread(target=serve, args=(conn, context, name), daemon=True).start()
+            reply = transaction_response(entries_of(body)) if method == 'POST' else b''
+            conn.sendall(response('200 OK', reply))
 
 
 def has_ipv6():
@@ -127,12 +70,16 @@ def listen(cert, ipv6):
             v6.close()
     for sock in socks:
         sock.listen(16)
-        threading.Thread(target=accept, args=(sock, context, name), daemon=True).start()
+        serve_in_threads(sock, serve, context, name)
     return port
 
 
-ipv6 = has_ipv6()
-ports = [str(listen(cert, ipv6)) for cert in sys.argv[3:]]
-print(' '.join(ports + ['ipv6' if ipv6 else 'no-ipv6']), flush=True)
-while time.monotonic() - started < LIFETIME and os.getppid() == parent:
-    time.sleep(0.2)
+def main():
+    ipv6 = has_ipv6()
+    ports = [str(listen(cert, ipv6)) for cert in sys.argv[3:]]
+    print(' '.join(ports + ['ipv6' if ipv6 else 'no-ipv6']), flush=True)
+    serve_until_done()
+
+
+if __name__ == '__main__':
+    main()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "export/base/calendar.h"
 #include "export/base/report_fields.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
@@ -118,7 +119,7 @@ bool checkValue(std::string_view value, const CorrectionKind& kind,
     return false;
   }
   if (kind.dateValue) {
-    if (calendarDate(value)) return true;
+    if (dateNumber(value) != 0) return true;
     *why = "the value is not a date DD/MM/YYYY";
     return false;
   }
@@ -132,7 +133,7 @@ bool checkValue(std::string_view value, const CorrectionKind& kind,
 // Checks the line's words: the date, the account, the person, the reason.
 bool checkWords(const std::array<std::string_view, kFields>& fields,
                 std::string* why) {
-  if (!calendarDate(fields[0])) {
+  if (dateNumber(fields[0]) == 0) {
     *why = "its date is not a date DD/MM/YYYY";
     return false;
   }

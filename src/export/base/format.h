@@ -146,11 +146,6 @@ struct StreamOutput {
   PageSettings page;
 };
 
-// Today's local date as YYYYMMDD, the page's date when none is given.
-std::uint32_t localDate();
-// YYYYMMDD of a valid DD/MM/YYYY date, or 0.
-std::uint32_t pageDateNumber(const std::string& typed);
-
 }  // namespace voruvezirud
 
 #endif  // VORUVEZIRUD_EXPORT_FORMAT_H_

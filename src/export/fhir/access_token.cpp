@@ -5,15 +5,9 @@
 
 #include "platform/private_files.h"
 #include "platform/send_url.h"
+#include "platform/text.h"
 
 namespace voruvezirud {
-namespace {
-
-// The whitespace that a token file may hold around the token.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
-
 const char* tokenProblem(const std::string& token) {
   if (token.empty()) return "holds no token";
   for (const char c : token) {
@@ -25,31 +19,32 @@ const char* tokenProblem(const std::string& token) {
   return nullptr;
 }
 
-bool tokenMayGoTo(const std::string& url) {
-  return urlProblem(url, true).empty();
+JudgedUrl judgeUrl(const std::string& url) {
+  JudgedUrl judged;
+  judged.url = url;
+  SendUrl parts;
+  if (!parseSendUrl(url, &parts, &judged.problem)) {
+    judged.fault = UrlFault::kNotAUrl;
+  } else if (parts.userinfo) {
+    judged.fault = UrlFault::kUserinfo;
+    judged.problem =
+        "a user name or password in the URL is never sent: give "
+        "credentials with --token-file, or --client-id and its options";
+  } else if (parts.scheme != "https" && !isLoopbackHost(parts.host)) {
+    judged.fault = UrlFault::kPlainHttp;
+    judged.problem =
+        "credentials and tokens go only over https://, or plain http:// "
+        "to this computer's own loopback address as written (127.0.0.1 "
+        "to 127.255.255.255, [::1] or localhost)";
+  }
+  return judged;
 }
 
-bool urlHasUserinfo(const std::string& url) {
-  SendUrl parts;
-  std::string err;
-  return parseSendUrl(url, &parts, &err) && parts.userinfo;
-}
-
-std::string urlProblem(const std::string& url, bool carriesCredential) {
-  SendUrl parts;
-  std::string err;
-  if (!parseSendUrl(url, &parts, &err)) return err;
-  if (parts.userinfo) {
-    return "a user name or password in the URL is never sent: give "
-           "credentials with --token-file, or --client-id and its options";
-  }
-  if (carriesCredential && parts.scheme != "https" &&
-      !isLoopbackHost(parts.host)) {
-    return "credentials and tokens go only over https://, or plain http:// "
-           "to this computer's own loopback address as written (127.0.0.1 "
-           "to 127.255.255.255, [::1] or localhost)";
-  }
-  return std::string();
+std::string JudgedUrl::problemFor(bool credential) const {
+  const bool refused = fault == UrlFault::kNotAUrl ||
+                       fault == UrlFault::kUserinfo ||
+                       (credential && fault == UrlFault::kPlainHttp);
+  return refused ? problem : std::string();
 }
 
 bool readCredentialLine(const std::string& path, std::size_t maxBytes,
@@ -69,9 +64,14 @@ bool readCredentialLine(const std::string& path, std::size_t maxBytes,
            " bytes, which is no " + what;
     return false;
   }
-  while (!text.empty() && isSpace(text.back())) text.pop_back();
+  // Spaces, tabs and CRs around it; a vertical tab or form feed is the
+  // credential's own, and refused with it.
+  const auto around = [](char c) {
+    return isSpace(static_cast<unsigned char>(c), false);
+  };
+  while (!text.empty() && around(text.back())) text.pop_back();
   std::size_t start = 0;
-  while (start < text.size() && isSpace(text[start])) ++start;
+  while (start < text.size() && around(text[start])) ++start;
   text.erase(0, start);
   *line = std::move(text);
   return true;

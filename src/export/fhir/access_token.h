@@ -1,5 +1,6 @@
 // The rules for a bearer token that both the sender and the token endpoint's
-// client keep: where it may go, what it may hold, and its file.
+// client keep: where it may go (the URL rules), what it may hold, and its
+// file.
 #ifndef VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
 #define VORUVEZIRUD_EXPORT_FHIR_ACCESS_TOKEN_H_
 
@@ -11,27 +12,41 @@ namespace voruvezirud {
 // The environment variable that holds the bearer token.
 inline constexpr char kTokenVariable[] = "VORUVEZIRUD_FHIR_TOKEN";
 
-// Whether the URL may carry a credential or a token: HTTPS, or plain HTTP
-// to this computer's own loopback address as written (isLoopbackHost), with
-// no user name or password in it.
-bool tokenMayGoTo(const std::string& url);
+// The URL rules' verdict on a URL, from one parse of it.
+enum class UrlFault {
+  kNone,
+  // No URL that can be sent to (a space in it, no host, a port past 65535,
+  // a scheme other than http or https).
+  kNotAUrl,
+  // A user name or password before its host ("user:pw@"), which the
+  // exporter never sends: credentials go through their options.
+  kUserinfo,
+  // Where it is to carry a credential or a token: plain HTTP to anything
+  // but this computer's own loopback address as written (isLoopbackHost).
+  kPlainHttp,
+};
 
-// Whether the URL has a user name or password before its host ("user:pw@"),
-// which the exporter never sends: credentials go through their options.
-bool urlHasUserinfo(const std::string& url);
+// A URL that the exporter sends to (--send, --token-url, a token endpoint
+// that a server names) as the URL rules judge it: each URL once, from one
+// parse by the system's parser, before any name is looked up.
+struct JudgedUrl {
+  std::string url;
+  UrlFault fault = UrlFault::kNone;
+  // The fault in words, for a message; never the URL's password.
+  std::string problem;
+  // Why the URL cannot be sent to, carrying a credential or a token where
+  // `credential` is set, or nothing when it can.
+  std::string problemFor(bool credential) const;
+};
+JudgedUrl judgeUrl(const std::string& url);
 
-// Why a URL that an option names (--send, --token-url) cannot be sent to,
-// or nothing when it can: not a URL, a user name or password in it, or,
-// where it is to carry a credential, plain HTTP to anything but a loopback
-// address. Judged before any name is looked up.
-std::string urlProblem(const std::string& url, bool carriesCredential);
-
-// The most bytes of a bearer token: far more than any server gives.
+// The most bytes of a bearer token, from its file or a token endpoint: far
+// more than any server gives.
 constexpr std::size_t kMaxTokenBytes = 16384;
 
 // Why the text cannot go into an Authorization header as a bearer token (a
 // control character would end the header and start another), or nullptr
-// when it can.
+// when it can: the one check of a token, whoever gave it.
 const char* tokenProblem(const std::string& token);
 
 // The first line of a credential file (a token or a client secret), read as

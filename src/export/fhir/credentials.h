@@ -1,47 +1,37 @@
 // How a send proves who it is to the FHIR server: one interface that gives
 // the current access token and renews it, with one implementation per kind
 // of credential (a token that the user gave, a client assertion signed with
-// a private key, a client secret), the keeping of a token until it nears
-// its end in one decorator, and the kinds built from the command line's
-// settings in one place. The sender knows only the interface. No token, key
-// or secret is ever shown: each is kept in the credentials' Redaction, which
-// strikes it from a server's words.
+// a private key, a client secret: token_endpoint.h), the keeping of a token
+// until it nears its end in one decorator, and the kinds built from the
+// command line's settings in one place. The sender knows only the
+// interface. No token, key or secret is ever shown: each is kept in the
+// credentials' Redaction, which strikes it from a server's words.
 #ifndef VORUVEZIRUD_EXPORT_FHIR_CREDENTIALS_H_
 #define VORUVEZIRUD_EXPORT_FHIR_CREDENTIALS_H_
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "export/fhir/access_token.h"
+#include "export/fhir/deadline.h"
 #include "export/fhir/redaction.h"
-#include "export/fhir/smart_auth.h"
 #include "platform/http_client.h"
-#include "platform/signing.h"
 
 namespace voruvezirud {
 
-// When every wait of one Bundle must be over, its token's included: the
-// Bundle's deadline (--deadline).
-struct Deadline {
-  std::chrono::steady_clock::time_point end;
-  int seconds = 0;
-  // Told every HttpClient::kWaitingSeconds of a wait for a reply, with
-  // what is awaited ("the token endpoint's reply") and the seconds so far;
-  // none where nothing is to be told.
-  std::function<void(const std::string& what, int seconds)> tell;
-  // The client's callback for a wait for `what`.
-  HttpClient::Waiting waitingFor(const std::string& what) const;
-  // The time left, none once it is past.
-  std::chrono::milliseconds left() const;
-  bool passed() const { return left().count() <= 0; }
-  // "WHAT gave no reply within the N seconds that one Bundle may take".
-  std::string missed(const std::string& what) const;
-};
-// The deadline that ends `seconds` from now.
-Deadline deadlineIn(int seconds);
+// The scopes asked for unless --scope names others: create and search (to
+// find what a conditional create or update matches) and update (an
+// incomplete interview's two entries replace what the server holds) of the
+// four resource types that the Bundles write, in SMART v1's form, which
+// servers that know v2 also take.
+inline constexpr char kDefaultScope[] =
+    "system/Questionnaire.read system/Questionnaire.write "
+    "system/Patient.read system/Patient.write "
+    "system/QuestionnaireResponse.read system/QuestionnaireResponse.write "
+    "system/Observation.read system/Observation.write";
 
 // An access token and the second (since 1970) when it ends.
 struct AccessToken {
@@ -75,51 +65,36 @@ using WallClock = std::function<std::int64_t()>;
 // A token that the user gave: --token-file's or the environment's, or none.
 std::unique_ptr<Credentials> givenToken(std::string token);
 
-// How a client of a token endpoint proves itself, and where the endpoint is.
-struct EndpointClient {
-  std::string clientId;
-  std::string scope = kDefaultScope;
-  // The token endpoint; empty to find it from the FHIR base URL.
-  std::string tokenUrl;
-  std::string baseUrl;
-};
-
-// Asks the token endpoint for a new token at every call of current(),
-// proving the client with a JWT signed by the key (RS384 or ES384) or with
-// its secret (client_secret_basic); the endpoint is found from the base URL
-// at the first call where it is not given.
-std::unique_ptr<Credentials> signedAssertion(EndpointClient client,
-                                             std::unique_ptr<SigningKey> key,
-                                             std::string keyId,
-                                             HttpClient& http, WallClock now);
-std::unique_ptr<Credentials> clientSecret(EndpointClient client,
-                                          std::string secret, HttpClient& http,
-                                          WallClock now);
-
 // Keeps the token that `fresh` gives until a quarter of its life (at most a
 // minute) before its end, and asks for a new one after a 401 to a token that
 // was not asked for just then.
 std::unique_ptr<Credentials> cached(std::unique_ptr<Credentials> fresh,
                                     WallClock now);
 
-// What the command line says of the credentials.
+// What the command line says of the credentials: a part of the options.
 struct CredentialSettings {
-  std::string send;
+  // A bearer token's file (else the environment's, or none).
   std::string tokenFile;
+  // Or a client of the server's token endpoint: its id, and its key
+  // (--private-key and --key-id) or its secret's file, the endpoint where
+  // it is not found from the server and the scopes it asks for.
   std::string clientId;
   std::string privateKey;
   std::string keyId;
   std::string secretFile;
-  std::string scope;
   std::string tokenUrl;
+  std::string scope = kDefaultScope;
 };
 
-// The credentials that the settings name, their files read now (a warning
-// on `warnings` for a file that others may read), or nullptr with the
-// subject (an option or file) and the reason when they cannot be used;
-// `byOptions` then tells whether the options themselves refuse them (a URL
-// that no credential may go to) rather than a file or the environment.
+// The credentials that the settings name for the server at `send` (as the
+// URL rules judged it before anything was read), their
+// files read now (a warning on `warnings` for a file that others may read),
+// or nullptr with the subject (an option or file) and the reason when they
+// cannot be used; `byOptions` then tells whether the options themselves
+// refuse them (a URL that no credential may go to) rather than a file or
+// the environment.
 std::unique_ptr<Credentials> makeCredentials(const CredentialSettings& settings,
+                                             const JudgedUrl& send,
                                              HttpClient& http,
                                              std::ostream& warnings,
                                              std::string* subject,

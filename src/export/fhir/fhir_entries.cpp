@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/base/calendar.h"
 #include "export/base/report_fields.h"
 #include "export/fhir/fhir_values.h"
 #include "platform/sha256.h"
@@ -441,8 +442,8 @@ void FhirEntryMaker::addIdentifier(std::size_t system, const std::string& hex) {
 // the typed text in the originalText extension with no value.
 void FhirEntryMaker::addDate(const char* element, const std::string& typed,
                              const char* what) {
-  if (const std::optional<CalendarDate> date = calendarDate(typed)) {
-    addString(element, date->iso());
+  if (const std::uint32_t date = dateNumber(typed)) {
+    addString(element, isoForm(date));
     return;
   }
   std::string json;
@@ -462,13 +463,13 @@ std::vector<std::string> fhirDateWarnings(const AssessmentRecord& record) {
     warnings.push_back(
         "it has no assessment date: FHIR's authored and effectiveDateTime are "
         "left out");
-  } else if (!calendarDate(record.todaysDate)) {
+  } else if (dateNumber(record.todaysDate) == 0) {
     warnings.push_back("its assessment date " + record.todaysDate +
                        " is not a calendar date DD/MM/YYYY: FHIR's authored "
                        "and effectiveDateTime are left out, the typed text "
                        "kept as their originalText");
   }
-  if (!record.dateOfBirth.empty() && !calendarDate(record.dateOfBirth)) {
+  if (!record.dateOfBirth.empty() && dateNumber(record.dateOfBirth) == 0) {
     warnings.push_back("its birth date " + record.dateOfBirth +
                        " is not a calendar date DD/MM/YYYY: FHIR's birthDate "
                        "is left out, the typed text kept as its originalText");
@@ -614,9 +615,8 @@ void FhirEntryMaker::addObservation(const ReadReport& report,
   *text_ += amending_.voided ? fixed.voidedObservationHead
                              : fixed.observationHead[observationKind(report)];
   addReference("subject", patientUrl, "Patient");
-  if (const std::optional<CalendarDate> date =
-          calendarDate(report.record.todaysDate)) {
-    addString("effectiveDateTime", date->iso());
+  if (const std::uint32_t date = dateNumber(report.record.todaysDate)) {
+    addString("effectiveDateTime", isoForm(date));
   }
   if (report.complete) {
     *text_ += ",\"valueInteger\":";

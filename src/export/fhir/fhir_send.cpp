@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "export/fhir/access_token.h"
+#include "export/base/calendar.h"
 #include "export/fhir/fhir_reply.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -11,155 +11,9 @@
 namespace voruvezirud {
 namespace {
 
-// A count with its noun in the count's number: "1 report", "2 reports".
-std::string counted(std::uint64_t count, const char* one, const char* more) {
-  return std::to_string(count) + " " + (count == 1 ? one : more);
-}
-
 // The server's words as a message shows them, struck of the credentials.
 std::string shown(const Redaction& secrets, const HeldText& text) {
   return shownServerWords(secrets, text.head, text.length);
-}
-
-// The days from 1970-01-01 to the date (proleptic Gregorian calendar).
-long long daysFromCivil(long long year, unsigned month, unsigned day) {
-  year -= month <= 2 ? 1 : 0;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const long long yearOfEra = year - era * 400;
-  const long long dayOfYear =
-      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const long long dayOfEra =
-      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-// The names of the days, Sunday first, and of the months, in HTTP's dates.
-constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Reads an HTTP date's pieces from the text, one field at a time, each
-// field checked as it is read.
-class DateReader {
- public:
-  explicit DateReader(const std::string& text) : text_(text) {}
-  // The exact text next.
-  bool literal(const char* expected) {
-    const std::size_t length = std::char_traits<char>::length(expected);
-    if (text_.compare(at_, length, expected) != 0) return false;
-    at_ += length;
-    return true;
-  }
-  // A day's name, in full or as its first three letters.
-  bool dayName(bool full) {
-    for (const char* day : kDays) {
-      const std::string name = full ? day : std::string(day, 3);
-      if (text_.compare(at_, name.size(), name) == 0) {
-        at_ += name.size();
-        return true;
-      }
-    }
-    return false;
-  }
-  // A month's three letters, as 1 to 12; 0 for none.
-  unsigned month() {
-    for (unsigned m = 0; m < 12; ++m) {
-      if (text_.compare(at_, 3, kMonths[m]) == 0) {
-        at_ += 3;
-        return m + 1;
-      }
-    }
-    return 0;
-  }
-  // `digits` digits, or with a space before it where leadingSpace (the
-  // day of an asctime date); -1 for none.
-  long long number(std::size_t digits, bool leadingSpace = false) {
-    if (leadingSpace && at_ < text_.size() && text_[at_] == ' ') {
-      ++at_;
-      --digits;
-    }
-    if (at_ + digits > text_.size()) return -1;
-    long long value = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-      if (!isAsciiDigit(text_[at_ + i])) return -1;
-      value = value * 10 + (text_[at_ + i] - '0');
-    }
-    at_ += digits;
-    return value;
-  }
-  // HH:MM:SS as seconds into the day; -1 for none.
-  long long time() {
-    const long long hour = number(2);
-    if (hour < 0 || hour > 23 || !literal(":")) return -1;
-    const long long minute = number(2);
-    if (minute < 0 || minute > 59 || !literal(":")) return -1;
-    const long long second = number(2);
-    if (second < 0 || second > 60) return -1;
-    return hour * 3600 + minute * 60 + second;
-  }
-  bool done() const { return at_ == text_.size(); }
-
- private:
-  const std::string& text_;
-  std::size_t at_ = 0;
-};
-
-// The date's seconds since 1970, or -1 where a piece is out of range.
-long long secondsAt(long long year, unsigned month, long long day,
-                    long long seconds) {
-  if (year < 0 || month == 0 || day < 1 || day > 31 || seconds < 0) return -1;
-  return daysFromCivil(year, month, static_cast<unsigned>(day)) * 86400 +
-         seconds;
-}
-
-// An HTTP date in any of the three forms that HTTP allows, as seconds since
-// 1970, or -1 when the text is none: the IMF-fixdate "Sun, 06 Nov 1994
-// 08:49:37 GMT" that servers send, and the obsolete RFC 850 form "Sunday,
-// 06-Nov-94 08:49:37 GMT" and asctime's "Sun Nov  6 08:49:37 1994", which
-// a recipient must still read. An RFC 850 year is the latest with its two
-// digits that is not more than 50 years after now.
-long long httpDate(const std::string& text, std::time_t now) {
-  {
-    DateReader date(text);
-    if (date.dayName(false) && date.literal(", ")) {
-      const long long day = date.number(2);
-      const unsigned month = date.literal(" ") ? date.month() : 0;
-      const long long year = date.literal(" ") ? date.number(4) : -1;
-      const long long time = date.literal(" ") ? date.time() : -1;
-      if (date.literal(" GMT") && date.done()) {
-        return secondsAt(year, month, day, time);
-      }
-      return -1;
-    }
-  }
-  {
-    DateReader date(text);
-    if (date.dayName(true) && date.literal(", ")) {
-      const long long day = date.number(2);
-      const unsigned month = date.literal("-") ? date.month() : 0;
-      const long long yy = date.literal("-") ? date.number(2) : -1;
-      const long long time = date.literal(" ") ? date.time() : -1;
-      if (!date.literal(" GMT") || !date.done() || yy < 0) return -1;
-      // A year 100 later is not more than 50 years ahead when the same day
-      // 50 years before it is not past now.
-      long long year = 1900 + yy;
-      for (;;) {
-        const long long earlier = secondsAt(year + 50, month, day, time);
-        if (earlier < 0 || earlier > now) break;
-        year += 100;
-      }
-      return secondsAt(year, month, day, time);
-    }
-  }
-  DateReader date(text);
-  if (!date.dayName(false) || !date.literal(" ")) return -1;
-  const unsigned month = date.month();
-  const long long day = date.literal(" ") ? date.number(2, true) : -1;
-  const long long time = date.literal(" ") ? date.time() : -1;
-  const long long year = date.literal(" ") ? date.number(4) : -1;
-  if (!date.done()) return -1;
-  return secondsAt(year, month, day, time);
 }
 
 // Retry-After's delay-seconds, of any number of digits, capped at the
@@ -209,19 +63,12 @@ std::string stopCause(const HttpReply& reply, std::uint64_t bundle) {
   return "the server refused " + number + " (" + status + ")";
 }
 
-// The problem with the hint for a bearer token of the user's own made the
-// one for where the credentials' token came from.
-std::string withOrigin(const std::string& problem, const std::string& origin) {
-  const std::size_t hint = problem.find(" (the bearer token comes from ");
-  if (hint == std::string::npos) return problem;
-  return problem.substr(0, hint) + origin;
-}
-
 }  // namespace
 
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
-                        const Redaction& secrets,
+                        const Credentials& credentials,
                         const std::vector<bool>& repeated) {
+  const Redaction& secrets = credentials.secrets();
   ReplyVerdict verdict;
   if (reply.headersTooLarge) {
     verdict.problem =
@@ -247,9 +94,9 @@ ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
     verdict.problem = body.said.length == 0
                           ? status
                           : status + ": " + shown(secrets, body.said);
+    // A refusal of the token says where it came from.
     if (reply.status == 401 || reply.status == 403) {
-      verdict.problem += std::string(" (the bearer token comes from ") +
-                         kTokenVariable + " or --token-file)";
+      verdict.problem += credentials.origin();
     }
     return verdict;
   }
@@ -324,20 +171,6 @@ HttpRequest FhirSender::requestFor(const Bundle& bundle) const {
   return request;
 }
 
-bool FhirSender::authorize(const Bundle& bundle, Deadline& deadline,
-                           HttpRequest& request) {
-  AccessToken token;
-  std::string why;
-  if (!credentials_.current(deadline, &token, &why)) {
-    stopCause_ = "no access token could be had";
-    refused(bundle, "no access token: " + why);
-    return false;
-  }
-  request.authorization =
-      token.token.empty() ? std::string() : "Bearer " + token.token;
-  return true;
-}
-
 int FhirSender::pauseOrRefuse(const Bundle& bundle, const HttpReply& reply,
                               const ReplyVerdict& verdict, int retry,
                               const Deadline& deadline) {
@@ -348,7 +181,7 @@ int FhirSender::pauseOrRefuse(const Bundle& bundle, const HttpReply& reply,
       pause >= 0 && Clock::now() + std::chrono::seconds(pause) >= deadline.end;
   if (pause < 0 || late) stopCause_ = stopCause(reply, bundle.number);
   if (pause < 0) {
-    refused(bundle, withOrigin(verdict.problem, credentials_.origin()));
+    refused(bundle, verdict.problem);
     return -1;
   }
   if (late) {
@@ -371,11 +204,10 @@ bool FhirSender::take(const Bundle& bundle) {
   // A lost reply may have been to a Bundle that the server carried out.
   bool lost = false;
   for (int retry = 1;; ++retry) {
-    if (!authorize(bundle, deadline, request)) return false;
-    const HttpReply reply = client_.send(
-        request, deadline.left(), deadline.waitingFor("the server's reply"));
-    const ReplyVerdict verdict = judgeReply(
-        reply, bundle.entries, credentials_.secrets(), bundle.repeated);
+    HttpReply reply;
+    if (!post(bundle, deadline, request, &reply)) return false;
+    const ReplyVerdict verdict =
+        judgeReply(reply, bundle.entries, credentials_, bundle.repeated);
     if (verdict.sent) {
       progress(bundle, verdict, lost);
       return true;
@@ -396,6 +228,22 @@ bool FhirSender::take(const Bundle& bundle) {
         std::to_string(retry) + " of " + std::to_string(kMaxRetries) + ")");
     pause_(pause);
   }
+}
+
+bool FhirSender::post(const Bundle& bundle, const Deadline& deadline,
+                      HttpRequest& request, HttpReply* reply) {
+  AccessToken token;
+  std::string why;
+  if (!credentials_.current(deadline, &token, &why)) {
+    stopCause_ = "no access token could be had";
+    refused(bundle, "no access token: " + why);
+    return false;
+  }
+  request.authorization =
+      token.token.empty() ? std::string() : "Bearer " + token.token;
+  *reply = client_.send(request, deadline.left(),
+                        deadline.waitingFor("the server's reply"));
+  return true;
 }
 
 void FhirSender::waiting(const Bundle& bundle, const std::string& what,
@@ -523,13 +371,12 @@ void FhirSender::noteEndNotice() {
   // Made while end requests wait, so that none falls between the two.
   EndRequestsHeld held;
   std::string text = terminal_ && lineOpen_ ? "\n" : "";
-  text += messageLine(kExporterProgram, "",
-                      "stopped while sending: sent " +
-                          std::to_string(counts_.bundles) +
-                          (counts_.bundles == 1 ? " Bundle" : " Bundles") +
-                          " of " + std::to_string(counts_.reports) +
-                          (counts_.reports == 1 ? " report" : " reports") +
-                          "; the reports after them were not sent");
+  text +=
+      messageLine(kExporterProgram, "",
+                  "stopped while sending: sent " +
+                      counted(counts_.bundles, "Bundle", "Bundles") + " of " +
+                      counted(counts_.reports, "report", "reports") +
+                      "; the reports after them were not sent");
   endNotice_ =
       std::make_unique<RemovedOnEnd>(std::string(), asStandardErrorText(text));
 }
@@ -537,19 +384,15 @@ void FhirSender::noteEndNotice() {
 void FhirSender::summarise(std::uint64_t fileReports, std::uint64_t sentBefore,
                            std::uint64_t notSentAfterStop) const {
   const std::uint64_t notSent = counts_.refusedReports + notSentAfterStop;
-  say("sent " + std::to_string(counts_.bundles) +
-      (counts_.bundles == 1 ? " Bundle" : " Bundles") + " of " +
-      std::to_string(counts_.reports) +
-      (counts_.reports == 1 ? " report" : " reports") + ": " +
+  say("sent " + counted(counts_.bundles, "Bundle", "Bundles") + " of " +
+      counted(counts_.reports, "report", "reports") + ": " +
       std::to_string(counts_.created) + " entries created, " +
       foundAfterLossText(counts_.foundAfterLoss) +
       std::to_string(counts_.existing) + " the server already had, " +
-      std::to_string(counts_.retries) +
-      (counts_.retries == 1 ? " retry" : " retries") +
+      counted(counts_.retries, "retry", "retries") +
       (notSent == 0
            ? std::string()
-           : "; " + std::to_string(notSent) +
-                 (notSent == 1 ? " report" : " reports") +
+           : "; " + counted(notSent, "report", "reports") +
                  " not sent, of the file's " + std::to_string(fileReports) +
                  (sentBefore == 0
                       ? std::string()

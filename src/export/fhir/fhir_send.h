@@ -44,9 +44,10 @@ struct ReplyVerdict {
 };
 // Entries flagged in `repeated` that the server found are counted neither
 // as created nor as existing: an earlier Bundle of this send made them. The
-// server's words in the problem are struck of the credentials in secrets.
+// server's words in the problem are struck of the credentials' secrets, and
+// a refusal of their token (401, 403) says where it came from.
 ReplyVerdict judgeReply(const HttpReply& reply, std::size_t entries,
-                        const Redaction& secrets,
+                        const Credentials& credentials,
                         const std::vector<bool>& repeated = {});
 
 // The seconds to wait before retry number `retry` (1 for the first) of a
@@ -93,10 +94,10 @@ class FhirSender : public BundleSink {
  private:
   // The request that carries the Bundle, but for its token.
   HttpRequest requestFor(const Bundle& bundle) const;
-  // Puts the credentials' current token on the request; false when none
-  // can be had, and the Bundle is refused.
-  bool authorize(const Bundle& bundle, Deadline& deadline,
-                 HttpRequest& request);
+  // Posts the Bundle with the credentials' current token; false when none
+  // could be had (said, and the sending stops).
+  bool post(const Bundle& bundle, const Deadline& deadline,
+            HttpRequest& request, HttpReply* reply);
   // The pause before retry number `retry` of the Bundle after the reply;
   // -1 when it is not tried again, and the Bundle is refused: the reply is
   // no busy server's or lost connection's, the retries are used up, or the

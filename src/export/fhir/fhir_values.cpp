@@ -50,21 +50,7 @@ std::string searchEscaped(std::string_view value) {
 }
 
 std::string queryEncoded(std::string_view value) {
-  std::string out;
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      isAsciiDigit(c) || c == '-' || c == '.' || c == '_' ||
-                      c == '~' || c == ':' || c == '/';
-    if (keep) {
-      out += c;
-    } else {
-      out += '%';
-      out += hexDigit(byte >> 4u, true);
-      out += hexDigit(byte, true);
-    }
-  }
-  return out;
+  return percentEncoded(value, ":/");
 }
 
 }  // namespace voruvezirud

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <functional>
 
-#include "export/fhir/smart_auth.h"
 #include "platform/text.h"
 
 namespace voruvezirud {

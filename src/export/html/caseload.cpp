@@ -109,8 +109,8 @@ void writeWeeks(Page& page, const History& history, const Course& course) {
         history.assessments()[course.scored[course.episode]];
     const std::int64_t weeks =
         (dayNumber(history.settings().date) - dayNumber(start.date)) / 7;
-    text = alignedRight(std::to_string(weeks), 4) +
-           (weeks == 1 ? " week." : " weeks.");
+    text = alignedRight(std::to_string(weeks), 4) + " " +
+           inNumber(static_cast<std::uint64_t>(weeks), "week.", "weeks.");
   }
   writeColumn(page, text, kWeeksWidth);
 }
@@ -194,7 +194,7 @@ void writeLastScore(Page& page, const History& history, const Course& course,
   writeConflicts(page, history, course);
   if (history.settings().date != 0) {
     const std::int64_t days = dayNumber(history.settings().date) - last;
-    page << ". " << std::to_string(days) << (days == 1 ? " day" : " days")
+    page << ". " << counted(static_cast<std::uint64_t>(days), "day", "days")
          << " since it";
   }
 }
@@ -340,10 +340,10 @@ void writeRules(Page& page, const History& history,
     } else {
       page << kGroupTexts[g].name;
     }
-    page << ": " << counts[static_cast<std::size_t>(g)]
-         << (counts[static_cast<std::size_t>(g)] == 1 ? " client, "
-                                                      : " clients, ")
-         << kGroupTexts[g].holds << "</li>";
+    page << ": "
+         << countedGrouped(counts[static_cast<std::size_t>(g)], "client",
+                           "clients")
+         << ", " << kGroupTexts[g].holds << "</li>";
   }
   page << "</ol>\n<p>Flags: ";
   const std::uint64_t overdue =
@@ -401,8 +401,8 @@ void writeCaseload(Page& page, const History& history) {
   page << ".</p>\n";
   writeRules(page, history, counts);
   page << "<p class=\"caption\" id=\"caseload-caption\">Caseload on "
-       << typedForm(history.settings().date) << ": " << dueThisWeek
-       << (dueThisWeek == 1 ? " client is" : " clients are")
+       << typedForm(history.settings().date) << ": "
+       << countedGrouped(dueThisWeek, "client is", "clients are")
        << " due this week.</p>\n";
   int group = -1;
   for (std::uint32_t c : history.caseload()) {
@@ -412,8 +412,8 @@ void writeCaseload(Page& page, const History& history) {
       const std::uint64_t count = counts[static_cast<std::size_t>(group)];
       page << (c == history.caseload().front() ? "" : "</ul>\n")
            << "<h3 class=\"group\" id=\"group-" << std::to_string(group)
-           << "\">" << kGroupTexts[group].name << ": " << count
-           << (count == 1 ? " client" : " clients") << "</h3>\n";
+           << "\">" << kGroupTexts[group].name << ": "
+           << countedGrouped(count, "client", "clients") << "</h3>\n";
       writeColumnHeads(page);
       page << "<ul class=\"caseload\">\n";
     }

@@ -220,7 +220,7 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
         k + 1 == dated.size() ||
         (stretch < layout.breaks.size() && layout.breaks[stretch] == k + 1);
     const bool newYear = k > 0 && !starts &&
-                         dated[k]->date / 10000 != dated[k - 1]->date / 10000;
+                         yearOf(dated[k]->date) != yearOf(dated[k - 1]->date);
     if (starts || ends || newYear) {
       labels.emplace_back(layout.dayX[k], typedForm(dated[k]->date));
     }
@@ -399,7 +399,6 @@ void writeChartCaption(Page& page, const History& history,
             "in the file's order.";
   }
   if (!leftOut.empty()) {
-    const bool one = leftOut.size() == 1;
     if (leftOut.size() > kListedLeftOut) {
       // Named by their span: a caption of a hundred dates would hide the
       // rest of it.
@@ -407,15 +406,17 @@ void writeChartCaption(Page& page, const History& history,
            << " incomplete interviews from " << typedForm(leftOut.front()->date)
            << " to " << typedForm(leftOut.back()->date);
     } else {
-      page << (one ? " Left out: the incomplete interview of "
-                   : " Left out: the incomplete interviews of ");
+      page << inNumber(leftOut.size(),
+                       " Left out: the incomplete interview of ",
+                       " Left out: the incomplete interviews of ");
       for (std::size_t k = 0; k < leftOut.size(); ++k) {
         page << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
       }
     }
-    page << (one ? ", whose count of 'y' answers is partial, not a score."
-                 : ", whose counts of 'y' answers are partial, not "
-                   "scores.");
+    page << inNumber(leftOut.size(),
+                     ", whose count of 'y' answers is partial, not a score.",
+                     ", whose counts of 'y' answers are partial, not "
+                     "scores.");
   }
   page << "<ul class=\"legend\">";
   for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {

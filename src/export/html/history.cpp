@@ -2,7 +2,6 @@
 #include "export/html/history.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -101,18 +100,9 @@ std::uint8_t birthDoubts(const std::string& typed, std::uint32_t born,
   if (born == 0) return kNotADate;
   if (date == 0) return 0;
   if (born > date) return kBornAfterAssessment;
-  // Whole years between two YYYYMMDD numbers.
-  const std::uint32_t age = (date - born) / 10000;
+  const std::uint32_t age = wholeYears(born, date);
   if (age > kAgeLimit) return kOverAgeLimit;
   return age < kYoungestAge ? kUnderAgeLimit : 0;
-}
-
-// The date `months` calendar months after a YYYYMMDD date, as a number
-// that compares with dates: 30/11/2025 and 3 months is 30/02/2026, which
-// lies between 28/02 and 01/03.
-std::uint32_t monthsAfter(std::uint32_t date, std::uint32_t months) {
-  const std::uint32_t month = date / 10000 * 12 + date / 100 % 100 - 1 + months;
-  return month / 12 * 10000 + (month % 12 + 1) * 100 + date % 100;
 }
 
 // Criterion 4, craving: the one criterion that remission allows.
@@ -167,18 +157,9 @@ CaseGroup groupOf(const CaseReading& r) {
 // Whether an assessment met no criterion but craving.
 bool clear(const Assessment& a) { return (a.yes & ~kCraving) == 0; }
 
-// The band of a count of criteria met, an index of the verdict table.
-int bandOfCriteria(int met) {
-  const SeverityBand* band = bandFor(met);
-  return band == nullptr ? 3 : static_cast<int>(bandIndex(*band));
-}
-
 }  // namespace
 
-int bandOf(const Assessment& a) {
-  const SeverityBand* band = bandFor(a.score);
-  return band == nullptr ? -1 : static_cast<int>(bandIndex(*band));
-}
+int bandOf(const Assessment& a) { return bandNumber(bandFor(a.score)); }
 
 bool charted(const Assessment& a) { return complete(a) && a.doubts == 0; }
 
@@ -188,26 +169,11 @@ int criteriaMet(const Assessment& a) {
   return met;
 }
 
-bool complete(const Assessment& a) { return a.answered == kCriterionCount; }
+bool complete(const Assessment& a) { return a.allAnswered; }
 
 const std::string& firstNameOf(const Identity& id) { return std::get<0>(id); }
 const std::string& lastNameOf(const Identity& id) { return std::get<1>(id); }
 const std::string& bornOf(const Identity& id) { return std::get<2>(id); }
-
-std::uint32_t dateNumber(const std::string& typed) {
-  const std::optional<CalendarDate> date = calendarDate(typed);
-  return date ? date->key() : 0;
-}
-
-std::string twoDigits(std::uint32_t value) {
-  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
-         static_cast<char>('0' + value % 10);
-}
-
-std::string typedForm(std::uint32_t date) {
-  return twoDigits(date % 100) + "/" + twoDigits(date / 100 % 100) + "/" +
-         twoDigits(date / 1000000) + twoDigits(date / 10000 % 100);
-}
 
 const char* severityOf(const Assessment& a) {
   return a.band >= 0 ? kVerdictTable[static_cast<std::size_t>(a.band)].severity
@@ -248,33 +214,6 @@ std::vector<std::string> doubtPhrases(const Assessment& a,
   return phrases;
 }
 
-std::int64_t dayNumber(std::uint32_t date) {
-  // Days from civil: March-based years, so that the leap day ends a year.
-  std::int64_t y = date / 10000;
-  const std::int64_t m = date / 100 % 100;
-  const std::int64_t d = date % 100;
-  if (m <= 2) --y;
-  const std::int64_t era = y / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe;
-}
-
-std::uint32_t dateOfDay(std::int64_t day) {
-  // Civil from days, the inverse of dayNumber().
-  const std::int64_t era = day / 146097;
-  const std::int64_t doe = day - era * 146097;
-  const std::int64_t yoe =
-      (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return static_cast<std::uint32_t>(y * 10000 + m * 100 + d);
-}
-
 const Assessment& History::add(const ReadReport& report) {
   const AssessmentRecord& record = report.record;
   Assessment a;
@@ -286,12 +225,11 @@ const Assessment& History::add(const ReadReport& report) {
     undatedTexts_.push_back(record.todaysDate);
   }
   a.score = record.yesTally;
-  if (report.band != nullptr) {
-    a.band = static_cast<int>(bandIndex(*report.band));
-  }
+  a.band = bandNumber(report.band);
   for (std::size_t k = 0; k < kCriterionCount; ++k) {
     if (record.answers[k] == 'y') a.yes |= static_cast<std::uint16_t>(1u << k);
   }
+  a.allAnswered = report.complete;
   a.answered = static_cast<std::uint8_t>(answeredCriteria(record));
   a.consistent = report.consistent;
   a.answers = record.answers;
@@ -309,7 +247,7 @@ const Assessment& History::add(const ReadReport& report) {
 
 std::uint32_t History::clientIndex(const ReadReport& report) {
   // Kept by its digest, so that a client's names are held once.
-  const ReportDigest digest = sha256(report.clientIdentity);
+  const ReportDigest digest = clientDigest(report);
   const auto found =
       identities_.emplace(digest, static_cast<std::uint32_t>(clients_.size()));
   if (found.second) {
@@ -587,11 +525,12 @@ void History::findEpisodes(Course& course) const {
   course.remissionFrom = scored[run];
   course.remissionTo = scored.back();
   // The most severe level met in the episode before the remission, which
-  // the remission's code follows.
+  // the remission's code follows: the criteria met, 0 to 11, are always on
+  // the scale.
   for (std::size_t k = course.episode; k < run; ++k) {
     course.remissionBand =
         std::max(course.remissionBand,
-                 bandOfCriteria(criteriaMet(assessments_[scored[k]])));
+                 bandNumber(bandFor(criteriaMet(assessments_[scored[k]]))));
   }
 }
 

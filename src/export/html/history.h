@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/html/page_text.h"
 #include "report/report_reader.h"
@@ -36,8 +37,10 @@ struct Assessment {
   // Bit k stands for criterion k + 1 answered 'y'.
   std::uint16_t yes = 0;
   bool consistent = true;
-  // How many criteria have an answer: fewer than all when the interview's
-  // input ended early, and then the score is only a partial count.
+  // Whether the report is complete (ReadReport::complete), and how many
+  // criteria have an answer: fewer than all when the interview's input
+  // ended early, and then the score is only a partial count.
+  bool allAnswered = false;
   std::uint8_t answered = 0;
   // What makes its assessment date implausible: bits of DateDoubt. Such an
   // assessment is no point of the course, though the caseload shows it.
@@ -206,14 +209,6 @@ const std::string& firstNameOf(const Identity& id);
 const std::string& lastNameOf(const Identity& id);
 const std::string& bornOf(const Identity& id);
 
-// YYYYMMDD of a valid DD/MM/YYYY date, or 0: the same rule as FHIR's dates.
-std::uint32_t dateNumber(const std::string& typed);
-
-std::string twoDigits(std::uint32_t value);
-
-// A valid date as it was typed, DD/MM/YYYY.
-std::string typedForm(std::uint32_t date);
-
 // What the severity tables call a report without a valid verdict line, and
 // their row for the incomplete interviews.
 inline constexpr char kNoVerdict[] = "no valid verdict";
@@ -229,13 +224,6 @@ std::vector<std::string> doubtPhrases(const Assessment& a,
                                       const std::string& typed,
                                       const std::string& born,
                                       std::uint32_t pageDate);
-
-// The number of days from 01/01/0001 to a valid YYYYMMDD date, so that two
-// dates' difference is in days.
-std::int64_t dayNumber(std::uint32_t date);
-
-// The YYYYMMDD date of a day number: dayNumber()'s inverse.
-std::uint32_t dateOfDay(std::int64_t day);
 
 // Whether the assessment is a point of the course: complete, with a
 // plausible date (a calendar date, not after the page's date, that agrees

@@ -4,11 +4,11 @@
 // kept per report rather than the reports themselves.
 #include "export/html/html.h"
 
-#include <ctime>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/html/history.h"
 #include "export/html/page_text.h"
@@ -92,18 +92,6 @@ class HtmlFormat : public ExportFormat {
 
 std::unique_ptr<ExportFormat> makeHtmlFormat(const StreamOutput& output) {
   return std::make_unique<HtmlFormat>(output);
-}
-
-std::uint32_t localDate() {
-  const std::time_t now = std::time(nullptr);
-  // The exporter has one thread, so the shared result is safe to read.
-  const std::tm local = *std::localtime(&now);
-  return static_cast<std::uint32_t>((local.tm_year + 1900) * 10000 +
-                                    (local.tm_mon + 1) * 100 + local.tm_mday);
-}
-
-std::uint32_t pageDateNumber(const std::string& typed) {
-  return dateNumber(typed);
 }
 
 }  // namespace voruvezirud

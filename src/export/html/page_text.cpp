@@ -206,6 +206,11 @@ std::string grouped(std::uint64_t count) {
   return text;
 }
 
+std::string countedGrouped(std::uint64_t count, const char* one,
+                           const char* more) {
+  return grouped(count) + " " + inNumber(count, one, more);
+}
+
 void appendHtmlText(std::string& out, std::string_view text) {
   appendWord(out, text, /*markup=*/false);
 }

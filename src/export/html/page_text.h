@@ -42,6 +42,11 @@ void appendIsolatedText(std::string& out, std::string_view word);
 // glance: "20,000".
 std::string grouped(std::uint64_t count);
 
+// A count, grouped, with its noun in the count's number: "1 client",
+// "20,000 clients".
+std::string countedGrouped(std::uint64_t count, const char* one,
+                           const char* more);
+
 // Builds the page and hands it to the stream in pieces; numbers go in as
 // counts, grouped.
 class Page {

@@ -21,10 +21,6 @@
 namespace voruvezirud {
 namespace {
 
-constexpr const char* kMonthNames[] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-
 // Typed words break anywhere, so that no name can widen the page; the
 // page's own words break only where they must. Client sections off screen
 // are neither laid out nor painted until they come near (content-
@@ -191,9 +187,9 @@ class Sections {
            "the caseload</a>\n<main>\n"
            "<h1>Assessments in ";
     page_.escaped(fileName)
-        << " on " << typedForm(settings().date) << ": " << clients
-        << (clients == 1 ? " client" : " clients") << "</h1>\n<p>"
-        << summary.reports << (summary.reports == 1 ? " report" : " reports");
+        << " on " << typedForm(settings().date) << ": "
+        << countedGrouped(clients, "client", "clients") << "</h1>\n<p>"
+        << countedGrouped(summary.reports, "report", "reports");
     if (first != 0) {
       page_ << ", assessed from " << typedForm(first) << " to "
             << typedForm(last);
@@ -204,11 +200,11 @@ class Sections {
     }
     writeDamageSummary(summary);
     if (doubtful > 0) {
-      page_ << "<p><strong>" << doubtful
-            << (doubtful == 1 ? " assessment has" : " assessments have")
+      page_ << "<p><strong>"
+            << countedGrouped(doubtful, "assessment has", "assessments have")
             << " an implausible date";
       if (notDates > 0) {
-        page_ << " (" << notDates << (notDates == 1 ? " is" : " are")
+        page_ << " (" << countedGrouped(notDates, "is", "are")
               << " not a calendar date)";
       }
       page_ << ": each is shown on its client's line, flagged, but left out "
@@ -227,26 +223,27 @@ class Sections {
     } else {
       // Stray bytes apart: they are no one's report.
       const std::uint64_t reports = summary.damaged - summary.stray;
-      page_ << "<p><strong>" << reports
-            << (reports == 1 ? " damaged report" : " damaged reports");
+      page_ << "<p><strong>"
+            << countedGrouped(reports, "damaged report", "damaged reports");
       if (summary.stray > 0) {
-        page_ << ", " << summary.stray
-              << (summary.stray == 1 ? " stretch" : " stretches")
+        page_ << ", " << countedGrouped(summary.stray, "stretch", "stretches")
               << " of bytes that belong to no report";
       }
-      page_ << " and " << summary.inconsistent
-            << (summary.inconsistent == 1 ? " inconsistent report"
-                                          : " inconsistent reports")
+      page_ << " and "
+            << countedGrouped(summary.inconsistent, "inconsistent report",
+                              "inconsistent reports")
             << ": see <a href=\"#problems\">Damaged and inconsistent "
                "reports</a>.</strong></p>\n";
     }
     if (summary.incomplete == 0) return;
-    const bool one = summary.incomplete == 1;
-    page_ << "<p><strong>" << summary.incomplete
-          << (one ? " incomplete report: its interview ended before every "
-                    "criterion was answered, so it has no severity"
-                  : " incomplete reports: their interviews ended before every "
-                    "criterion was answered, so they have no severity")
+    page_ << "<p><strong>"
+          << countedGrouped(summary.incomplete,
+                            "incomplete report: its interview ended before "
+                            "every criterion was answered, so it has no "
+                            "severity",
+                            "incomplete reports: their interviews ended before "
+                            "every criterion was answered, so they have no "
+                            "severity")
           << ". See <a href=\"#incomplete\">Incomplete "
              "interviews</a>.</strong></p>\n";
   }
@@ -310,7 +307,7 @@ class Sections {
     std::map<std::uint32_t, Row> months;
     Row undated{};
     for (const Assessment& a : history_.assessments()) {
-      Row& row = a.doubts != 0 ? undated : months[a.date / 100];
+      Row& row = a.doubts != 0 ? undated : months[firstOfMonth(a.date)];
       ++row[!complete(a)  ? kIncompleteColumn
             : a.band >= 0 ? static_cast<std::size_t>(a.band)
                           : kNoVerdictColumn];
@@ -343,20 +340,18 @@ class Sections {
       }
     };
     for (const auto& [month, row] : months) {
-      // The year in four digits, as typed: "January 0010", not "January 10".
-      writeRow(std::string(kMonthNames[month % 100 - 1]) + " " +
-                   twoDigits(month / 10000) + twoDigits(month / 100 % 100),
-               row);
+      writeRow(monthForm(month), row);
     }
     if (undated[kAllColumn] > 0) writeRow("implausible date", undated);
     page_ << "</table>\n</div>\n";
     constexpr const char* kApartWords[2][2] = {
-        {" report without a valid verdict", " reports without a valid verdict"},
-        {" incomplete report", " incomplete reports"}};
+        {"report without a valid verdict", "reports without a valid verdict"},
+        {"incomplete report", "incomplete reports"}};
     for (std::size_t k = 0; k < apartRows.size(); ++k) {
       if (apartCounts[k] == 0) continue;
       page_ << "<p>Besides the severities, \"all\" counts the "
-            << apartCounts[k] << kApartWords[k][apartCounts[k] == 1 ? 0 : 1]
+            << countedGrouped(apartCounts[k], kApartWords[k][0],
+                              kApartWords[k][1])
             << ": " << apartRows[k] << ".</p>\n";
     }
   }

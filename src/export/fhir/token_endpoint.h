@@ -1,35 +1,24 @@
-// The pieces of SMART Backend Services that the token endpoint's client
-// (credentials.h) is made of: the client proves who it is with a JWT signed
-// by its private key (a client assertion) or with its id and secret
-// (client_secret_basic), and gets a token that lives a few minutes. Here are
-// the assertion, the reading of a discovery document and of a token
-// endpoint's reply, and of the key and secret files. No token, key or
-// secret is ever shown.
-#ifndef VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
-#define VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
+// The credentials that come from the FHIR server's own token endpoint, as
+// SMART Backend Services has them: the client proves who it is with a JWT
+// signed by its private key (a client assertion) or with its id and secret
+// (client_secret_basic), and gets a token that lives a few minutes. Here
+// are both forms, the endpoint found from the server's discovery document
+// where it is not given, the reading of the endpoint's reply, and the key
+// and secret files. No token, key or secret is ever shown.
+#ifndef VORUVEZIRUD_EXPORT_FHIR_TOKEN_ENDPOINT_H_
+#define VORUVEZIRUD_EXPORT_FHIR_TOKEN_ENDPOINT_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "export/fhir/credentials.h"
 #include "export/fhir/redaction.h"
 #include "platform/http_client.h"
 #include "platform/signing.h"
 
 namespace voruvezirud {
-
-// The scopes asked for unless --scope names others: create and search (to
-// find what a conditional create or update matches) and update (an
-// incomplete interview's two entries replace what the server holds) of the
-// four resource types that the Bundles write, in SMART v1's form, which
-// servers that know v2 also take.
-inline constexpr char kDefaultScope[] =
-    "system/Questionnaire.read system/Questionnaire.write "
-    "system/Patient.read system/Patient.write "
-    "system/QuestionnaireResponse.read system/QuestionnaireResponse.write "
-    "system/Observation.read system/Observation.write";
 
 // A client assertion lives this long: SMART allows at most 5 minutes.
 constexpr std::int64_t kAssertionSeconds = 300;
@@ -38,11 +27,26 @@ constexpr std::int64_t kAssertionSeconds = 300;
 // that are read: either takes a few KB.
 constexpr std::size_t kMaxAuthReplyBytes = std::size_t{256} * 1024;
 
-// The bytes in base64url without padding, as a JWT holds them.
-std::string base64Url(std::string_view bytes);
-// The bytes in base64, in the URL's alphabet or the standard one, with or
-// without its padding.
-std::string base64Of(std::string_view bytes, bool urlAlphabet, bool padded);
+// How a client of a token endpoint proves itself, and where the endpoint is.
+struct EndpointClient {
+  std::string clientId;
+  std::string scope = kDefaultScope;
+  // The token endpoint; empty to find it from the FHIR base URL.
+  std::string tokenUrl;
+  std::string baseUrl;
+};
+
+// Asks the token endpoint for a new token at every call of current(),
+// proving the client with a JWT signed by the key (RS384 or ES384) or with
+// its secret (client_secret_basic); the endpoint is found from the base URL
+// at the first call where it is not given.
+std::unique_ptr<Credentials> signedAssertion(EndpointClient client,
+                                             std::unique_ptr<SigningKey> key,
+                                             std::string keyId,
+                                             HttpClient& http, WallClock now);
+std::unique_ptr<Credentials> clientSecret(EndpointClient client,
+                                          std::string secret, HttpClient& http,
+                                          WallClock now);
 
 // The JWT that proves the client to the token endpoint: header alg (the
 // key's) and kid, claims iss = sub = clientId, aud = tokenUrl, exp = now +
@@ -52,14 +56,6 @@ bool clientAssertion(const SigningKey& key, const std::string& keyId,
                      const std::string& clientId, const std::string& tokenUrl,
                      std::int64_t now, const std::string& jti, std::string* jwt,
                      std::string* err);
-
-// The form body that asks a token endpoint for a token with the scope, the
-// fields to add to it that carry a client assertion, and the Authorization
-// header's value that client_secret_basic sends instead.
-std::string tokenRequestForm(const std::string& scope);
-std::string assertionFormFields(const std::string& jwt);
-std::string basicAuthorization(const std::string& clientId,
-                               const std::string& secret);
 
 // A fresh jti: 128 random bits as 32 hex digits.
 bool newTokenId(std::string* jti, std::string* err);
@@ -98,4 +94,4 @@ std::unique_ptr<SigningKey> readKeyFile(const std::string& path,
 
 }  // namespace voruvezirud
 
-#endif  // VORUVEZIRUD_EXPORT_FHIR_SMART_AUTH_H_
+#endif  // VORUVEZIRUD_EXPORT_FHIR_TOKEN_ENDPOINT_H_

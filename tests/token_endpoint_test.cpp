@@ -1,14 +1,12 @@
-// The token flow against a scripted endpoint and clock: when tokens are
-// asked for and renewed, and what the endpoint's replies are taken for.
-#include "export/fhir/smart_auth.h"
+// The token endpoint's client against a scripted endpoint and clock: what
+// it asks, within what time, and what the endpoint's replies are taken for.
+#include "export/fhir/token_endpoint.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "export/fhir/credentials.h"
 
 namespace voruvezirud {
 namespace {
@@ -30,7 +28,7 @@ struct TokenReplyCase {
   std::string said;
 };
 
-TEST(SmartAuth, TokenRepliesAreTakenOnlyWhenWholeAndBearer) {
+TEST(TokenEndpoint, TokenRepliesAreTakenOnlyWhenWholeAndBearer) {
   const std::vector<TokenReplyCase> cases = {
       {200, R"({"access_token":"abc","token_type":"Bearer","expires_in":90})",
        true, ""},
@@ -79,7 +77,7 @@ TEST(SmartAuth, TokenRepliesAreTakenOnlyWhenWholeAndBearer) {
   }
 }
 
-TEST(SmartAuth, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
+TEST(TokenEndpoint, DiscoveryNamesAnEndpointThatATokenMayGoTo) {
   std::string url, err;
   EXPECT_TRUE(tokenEndpointOf(
       replied(200, R"({"token_endpoint":"https://ehr.example/oauth2/token"})"),
@@ -154,7 +152,7 @@ struct Scripted : HttpClient {
     client.clientId = "clinic 7";
     client.baseUrl = "https://ehr.example/r4/";
     const WallClock clock = [this] { return now; };
-    return cached(clientSecret(client, "s:e cret", *this, clock), clock);
+    return clientSecret(client, "s:e cret", *this, clock);
   }
 };
 
@@ -164,16 +162,16 @@ HttpReply grant(const std::string& token) {
                           R"(","token_type":"Bearer","expires_in":100})");
 }
 
-TEST(SmartAuth, TokensAreRenewedBeforeTheyExpireAndAfterA401) {
+TEST(TokenEndpoint, EachTokenIsAskedForWithTheClientsProofWithinTheDeadline) {
   Scripted endpoint;
-  endpoint.replies = {replied(200, kDiscovery), grant("t1"), grant("t2"),
-                      grant("t3")};
+  endpoint.replies = {replied(200, kDiscovery), grant("t1"), grant("t2")};
   const std::unique_ptr<Credentials> tokens = endpoint.source();
   AccessToken token;
   std::string err;
   const Deadline deadline = deadlineIn(60);
   ASSERT_TRUE(tokens->current(deadline, &token, &err)) << err;
   EXPECT_EQ(token.token, "t1");
+  EXPECT_EQ(token.expiresAt, 1100);
   ASSERT_EQ(endpoint.requests.size(), 2u);
   EXPECT_EQ(endpoint.requests[0].url,
             "https://ehr.example/r4/.well-known/smart-configuration");
@@ -190,27 +188,19 @@ TEST(SmartAuth, TokensAreRenewedBeforeTheyExpireAndAfterA401) {
   EXPECT_EQ(asked.body.find("grant_type=client_credentials&scope=system%2F"),
             0u);
   EXPECT_EQ(asked.body.find("s%3Ae"), std::string::npos);
-
-  // A quarter of its life before its end, the token is kept; after, renewed.
-  endpoint.now += 74;
-  ASSERT_TRUE(tokens->current(deadline, &token, &err));
-  EXPECT_EQ(token.token, "t1");
-  endpoint.now += 1;
-  ASSERT_TRUE(tokens->current(deadline, &token, &err));
+  // The endpoint is found once; every call asks it for a new token, which
+  // the keeping decorator (credentials_test.cpp) spares.
+  endpoint.now += 10;
+  ASSERT_TRUE(tokens->current(deadline, &token, &err)) << err;
   EXPECT_EQ(token.token, "t2");
+  EXPECT_EQ(token.expiresAt, 1110);
   EXPECT_EQ(endpoint.requests.size(), 3u);
-  // A 401 to a token asked for just now is the endpoint's word: no other.
+  EXPECT_EQ(endpoint.requests[2].url, "https://ehr.example/token");
+  EXPECT_EQ(tokens->requests(), 2);
   EXPECT_FALSE(tokens->renew());
-  ASSERT_TRUE(tokens->current(deadline, &token, &err));
-  EXPECT_EQ(token.token, "t2");
-  EXPECT_TRUE(tokens->renew());
-  ASSERT_TRUE(tokens->current(deadline, &token, &err));
-  EXPECT_EQ(token.token, "t3");
-  EXPECT_EQ(tokens->requests(), 3);
-  EXPECT_EQ(endpoint.requests.size(), 4u);
 }
 
-TEST(SmartAuth, ARefusalIsTheEndpointsWordsAndNoToken) {
+TEST(TokenEndpoint, ARefusalIsTheEndpointsWordsAndNoToken) {
   Scripted endpoint;
   endpoint.replies = {
       replied(200, kDiscovery),
@@ -223,7 +213,8 @@ TEST(SmartAuth, ARefusalIsTheEndpointsWordsAndNoToken) {
   EXPECT_EQ(token.token, "stale");
 }
 
-TEST(SmartAuth, EveryWaitForATokenKeepsTheBundlesDeadlineAndSaysWhatTimedOut) {
+TEST(TokenEndpoint,
+     EveryWaitForATokenKeepsTheBundlesDeadlineAndSaysWhatTimedOut) {
   HttpReply late;
   late.error = "Operation timed out";
   late.timedOut = true;
@@ -266,7 +257,7 @@ TEST(SmartAuth, EveryWaitForATokenKeepsTheBundlesDeadlineAndSaysWhatTimedOut) {
   EXPECT_TRUE(endpoint.requests.empty());
 }
 
-TEST(SmartAuth, SecretFilesGiveTheirFirstLineOrAReasonWithoutIt) {
+TEST(TokenEndpoint, SecretFilesGiveTheirFirstLineOrAReasonWithoutIt) {
   struct Case {
     std::string bytes;
     bool taken;
