@@ -54,7 +54,7 @@ std::size_t charactersOf(std::string_view text) {
 // print, the spaces fold to one and the line reads as a sentence.
 void writeColumn(Page& page, const std::string& text, std::size_t width) {
   const std::size_t used = charactersOf(text);
-  page << text << std::string(used < width ? width - used : 1, ' ');
+  page.text(text).text(std::string(used < width ? width - used : 1, ' '));
 }
 
 // A number right-aligned in a width, so that its digits line up.
@@ -109,8 +109,8 @@ void writeWeeks(Page& page, const History& history, const Course& course) {
         history.assessments()[course.scored[course.episode]];
     const std::int64_t weeks =
         (dayNumber(history.settings().date) - dayNumber(start.date)) / 7;
-    text = alignedRight(std::to_string(weeks), 4) + " " +
-           inNumber(static_cast<std::uint64_t>(weeks), "week.", "weeks.");
+    text = alignedRight(std::to_string(weeks), 4) +
+           (weeks == 1 ? " week." : " weeks.");
   }
   writeColumn(page, text, kWeeksWidth);
 }
@@ -123,8 +123,9 @@ void writeEpisode(Page& page, const History& history, const Course& course) {
       history.assessments()[course.baseline == kNoAssessment
                                 ? course.scored[course.episode]
                                 : course.baseline];
-  page << ". Episode from " << typedForm(start.date) << ", baseline "
-       << std::to_string(baseline.score);
+  page << ". Episode from ";
+  page.text(typedForm(start.date)) << ", baseline ";
+  page.number(baseline.score);
 }
 
 // What the course shows of remission, with the codes of the most severe
@@ -134,10 +135,11 @@ void writeRemission(Page& page, const History& history, const Course& course) {
   if (course.remission == Remission::kNone) return;
   std::string codes = remissionCodes(course.remissionBand, course.remission);
   codes[0] = static_cast<char>(codes[0] - 'a' + 'A');
-  page << ". " << codes;
+  page << ". ";
+  page.text(codes);
   if ((course.flags & (kOverdue | kLost)) != 0) {
-    page << " as of "
-         << typedForm(history.assessments()[course.remissionTo].date);
+    page << " as of ";
+    page.text(typedForm(history.assessments()[course.remissionTo].date));
   }
 }
 
@@ -145,13 +147,14 @@ void writeRemission(Page& page, const History& history, const Course& course) {
 // file's order.
 void writeConflicts(Page& page, const History& history, const Course& course) {
   for (std::uint32_t day : course.conflictDays) {
-    page << ". Scores of " << typedForm(day) << ":";
-    const char* between = " ";
+    page << ". Scores of ";
+    page.text(typedForm(day)) << ":";
+    bool first = true;
     for (std::uint32_t k : course.scored) {
       const Assessment& a = history.assessments()[k];
       if (a.date != day) continue;
-      page << between << std::to_string(a.score);
-      between = ", ";
+      page.either(first, " ", ", ").number(a.score);
+      first = false;
     }
     page << " (no trend)";
   }
@@ -163,9 +166,10 @@ void writeLatestOnly(Page& page, const History& history,
                      const Assessment& shown) {
   page << ". Latest ";
   writeDate(page, history, shown, /*whole=*/true);
-  page << ": " << std::to_string(shown.score)
-       << " (partial count), incomplete: " << std::to_string(shown.answered)
-       << " of " << std::to_string(kCriterionCount) << " answered";
+  page << ": ";
+  page.number(shown.score) << " (partial count), incomplete: ";
+  page.number(shown.answered) << " of ";
+  page.number(kCriterionCount) << " answered";
 }
 
 // The last complete assessment in the line's columns: its score and
@@ -188,14 +192,15 @@ void writeLastScore(Page& page, const History& history, const Course& course,
       "Seen " + typedForm(history.assessments()[course.latest].date) + ".",
       kContactWidth);
   const std::int64_t last = dayNumber(shown.date);
-  page << "Due " << typedForm(dateOfDay(last + history.settings().overdueDays));
+  page << "Due ";
+  page.text(typedForm(dateOfDay(last + history.settings().overdueDays)));
   writeEpisode(page, history, course);
   writeRemission(page, history, course);
   writeConflicts(page, history, course);
   if (history.settings().date != 0) {
     const std::int64_t days = dayNumber(history.settings().date) - last;
-    page << ". " << counted(static_cast<std::uint64_t>(days), "day", "days")
-         << " since it";
+    page << ". ";
+    page.number(days).either(days == 1, " day", " days") << " since it";
   }
 }
 
@@ -205,9 +210,11 @@ void writeLastScore(Page& page, const History& history, const Course& course,
 void writeDoubtful(Page& page, const History& history, const Course& course) {
   for (std::uint32_t k : course.doubtful) {
     const Assessment& a = history.assessments()[k];
-    page << ". Also " << std::to_string(a.score);
+    page << ". Also ";
+    page.number(a.score);
     if (complete(a)) {
-      page << ", " << severityOf(a);
+      page << ", ";
+      page.text(severityOf(a));
     } else {
       page << " (partial count)";
     }
@@ -215,7 +222,7 @@ void writeDoubtful(Page& page, const History& history, const Course& course) {
     if (a.date == 0) {
       page.escaped(history.undatedText(a));
     } else {
-      page << typedForm(a.date);
+      page.text(typedForm(a.date));
     }
     page << ": implausible";
   }
@@ -225,15 +232,16 @@ void writeDoubtful(Page& page, const History& history, const Course& course) {
 // its line, which stands next to this one.
 void writeOthers(Page& page, const History& history, const Client& client) {
   if (client.duplicates < 0) return;
-  const char* between = ". Possibly the same person as ";
+  bool first = true;
   for (std::uint32_t c :
        history.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
     const Client& other = history.clients()[c];
     if (&other == &client) continue;
-    page << between << "<a href=\"#" << other.anchor << "-row\">";
+    page.either(first, ". Possibly the same person as ", "; ") << "<a href=\"#";
+    page.text(other.anchor) << "-row\">";
     writeLinkName(page, other);
     page << "</a>";
-    between = "; ";
+    first = false;
   }
 }
 
@@ -251,12 +259,13 @@ void writeCaseloadRow(Page& page, const History& history,
   const Assessment& shown =
       history.assessments()[course.scored.empty() ? course.latest
                                                   : course.scored.back()];
-  page << "<li id=\"" << client.anchor << "-row\"><a href=\"#" << client.anchor
-       << "\">";
+  page << "<li id=\"";
+  page.text(client.anchor) << "-row\"><a href=\"#";
+  page.text(client.anchor) << "\">";
   writeLinkName(page, client);
   page << "</a>";
   // An empty flags element keeps the columns of a line without flags.
-  page << (course.flags != 0 ? ": " : "") << "<b class=\"flags\">";
+  page.either(course.flags != 0, ": ", "") << "<b class=\"flags\">";
   writeFlags(page, course);
   page << "</b>";
   if (shown.doubts == 0) {
@@ -313,12 +322,60 @@ void writeIndex(Page& page, const History& history) {
   for (std::size_t k = 0; k < firsts.size(); ++k) {
     const std::string letter(1, static_cast<char>('A' + k));
     if (firsts[k] == nullptr) {
-      page << "<span>" << letter << "</span>";
+      page << "<span>";
+      page.text(letter) << "</span>";
     } else {
-      page << "<a href=\"#" << firsts[k]->anchor << "\">" << letter << "</a>";
+      page << "<a href=\"#";
+      page.text(firsts[k]->anchor) << "\">";
+      page.text(letter) << "</a>";
     }
   }
   page << "\n</nav>\n";
+}
+
+// The groups in their order, each with its count of clients (linked to
+// its heading where it has any) and its rule.
+void writeGroupRules(Page& page,
+                     const std::array<std::uint64_t, kCaseGroupCount>& counts) {
+  page << "<p>The clients in groups, in this order; each client is in the "
+          "first group whose rule it meets. Within a group, the higher last "
+          "complete score comes first, then the longer time since it, then "
+          "the name; a record to check goes by the highest score of any of "
+          "its assessments, and possible duplicates stand together.</p>\n"
+          "<ol class=\"groups\">";
+  for (int g = 0; g < kCaseGroupCount; ++g) {
+    page << "<li>";
+    const std::uint64_t count = counts[static_cast<std::size_t>(g)];
+    if (count > 0) {
+      page << "<a href=\"#group-";
+      page.number(g) << "\">" << kGroupTexts[g].name << "</a>";
+    } else {
+      page << kGroupTexts[g].name;
+    }
+    page << ": ";
+    page.counted(count, " client, ", " clients, ")
+        << kGroupTexts[g].holds << "</li>";
+  }
+  page << "</ol>\n";
+}
+
+// What flag f means: in the flags' table, but for the two whose rules
+// count the page's days to overdue, which are said with that number.
+void writeFlagMeaning(Page& page, const History& history, int f) {
+  const std::uint64_t overdue =
+      static_cast<std::uint64_t>(history.settings().overdueDays);
+  if ((1u << f) == kLost) {
+    page << "no contact, complete or not, for more than ";
+    page.count(2 * overdue)
+        << " days (twice the days to overdue) before the page's date; such "
+           "a client is not flagged overdue as well";
+  } else if ((1u << f) == kOverdue) {
+    page << "the last complete assessment is more than ";
+    page.count(overdue) << " days before the page's date ";
+    page.text(typedForm(history.settings().date));
+  } else {
+    page << kFlagTexts[f].meaning;
+  }
 }
 
 // The groups' order, counts and rules, then the flags' rules, folded into
@@ -326,41 +383,12 @@ void writeIndex(Page& page, const History& history) {
 void writeRules(Page& page, const History& history,
                 const std::array<std::uint64_t, kCaseGroupCount>& counts) {
   page << "<details class=\"rules\"><summary>How the caseload is read: the "
-          "rules of its groups and flags</summary>\n<p>The clients in groups, "
-          "in this order; each client is in the first group whose rule it "
-          "meets. Within a group, the higher last complete score comes first, "
-          "then the longer time since it, then the name; a record to check "
-          "goes by the highest score of any of its assessments, and possible "
-          "duplicates stand together.</p>\n<ol class=\"groups\">";
-  for (int g = 0; g < kCaseGroupCount; ++g) {
-    page << "<li>";
-    if (counts[static_cast<std::size_t>(g)] > 0) {
-      page << "<a href=\"#group-" << std::to_string(g) << "\">"
-           << kGroupTexts[g].name << "</a>";
-    } else {
-      page << kGroupTexts[g].name;
-    }
-    page << ": "
-         << countedGrouped(counts[static_cast<std::size_t>(g)], "client",
-                           "clients")
-         << ", " << kGroupTexts[g].holds << "</li>";
-  }
-  page << "</ol>\n<p>Flags: ";
-  const std::uint64_t overdue =
-      static_cast<std::uint64_t>(history.settings().overdueDays);
+          "rules of its groups and flags</summary>\n";
+  writeGroupRules(page, counts);
+  page << "<p>Flags: ";
   for (int f = 0; f < kCaseFlagCount; ++f) {
-    page << (f == 0 ? "" : "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
-    if ((1u << f) == kLost) {
-      page << "no contact, complete or not, for more than " << 2 * overdue
-           << " days (twice the days to overdue) before the page's date; such "
-              "a client is not flagged overdue as well";
-    } else if ((1u << f) == kOverdue) {
-      page << "the last complete assessment is more than " << overdue
-           << " days before the page's date "
-           << typedForm(history.settings().date);
-    } else {
-      page << kFlagTexts[f].meaning;
-    }
+    page.either(f == 0, "", "; ") << "<b>" << kFlagTexts[f].name << "</b>, ";
+    writeFlagMeaning(page, history, f);
   }
   page << ". An <b>episode</b> of care begins at the first complete "
           "assessment and again at a relapse; its <b>baseline</b> is its "
@@ -396,33 +424,33 @@ void writeCaseload(Page& page, const History& history) {
           "<h2 id=\"caseload\">Caseload</h2>\n<p class=\"flag-key\">Flags, the "
           "safety alerts first: ";
   for (int f = 0; f < kCaseFlagCount; ++f) {
-    page << (f == 0 ? "" : ", ") << kFlagTexts[f].name;
+    page.either(f == 0, "", ", ") << kFlagTexts[f].name;
   }
   page << ".</p>\n";
   writeRules(page, history, counts);
-  page << "<p class=\"caption\" id=\"caseload-caption\">Caseload on "
-       << typedForm(history.settings().date) << ": "
-       << countedGrouped(dueThisWeek, "client is", "clients are")
-       << " due this week.</p>\n";
+  page << "<p class=\"caption\" id=\"caseload-caption\">Caseload on ";
+  page.text(typedForm(history.settings().date)) << ": ";
+  page.counted(dueThisWeek, " client is", " clients are")
+      << " due this week.</p>\n";
   int group = -1;
   for (std::uint32_t c : history.caseload()) {
     const Client& client = history.clients()[c];
     if (client.course.group != group) {
       group = client.course.group;
       const std::uint64_t count = counts[static_cast<std::size_t>(group)];
-      page << (c == history.caseload().front() ? "" : "</ul>\n")
-           << "<h3 class=\"group\" id=\"group-" << std::to_string(group)
-           << "\">" << kGroupTexts[group].name << ": "
-           << countedGrouped(count, "client", "clients") << "</h3>\n";
+      page.either(c == history.caseload().front(), "", "</ul>\n")
+          << "<h3 class=\"group\" id=\"group-";
+      page.number(group) << "\">" << kGroupTexts[group].name << ": ";
+      page.counted(count, " client", " clients") << "</h3>\n";
       writeColumnHeads(page);
       page << "<ul class=\"caseload\">\n";
     }
     writeCaseloadRow(page, history, client);
   }
-  page << (history.caseload().empty() ? "" : "</ul>\n")
-       << "<p class=\"back\"><a href=\"#caseload-print\" "
-          "id=\"caseload-print\" class=\"print-one\">Print the caseload "
-          "alone</a> (follow the link, then print)</p>\n</section>\n";
+  page.either(history.caseload().empty(), "", "</ul>\n")
+      << "<p class=\"back\"><a href=\"#caseload-print\" "
+         "id=\"caseload-print\" class=\"print-one\">Print the caseload "
+         "alone</a> (follow the link, then print)</p>\n</section>\n";
   page.flush();
 }
 

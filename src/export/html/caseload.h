@@ -4,7 +4,7 @@
 #define VORUVEZIRUD_EXPORT_HTML_CASELOAD_H_
 
 #include "export/html/history.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 
 namespace voruvezirud {
 

@@ -19,8 +19,8 @@ namespace {
 // below it), so that they stay apart in greyscale, and dark text on the
 // darkest still reads at over 4.5:1; their names stand beside them too.
 struct BandColours {
-  const char* stripe;
-  const char* bar;
+  Literal stripe;
+  Literal bar;
 };
 constexpr BandColours kBandColours[] = {
     {"#f4faf4", "#2e7d32"},
@@ -62,13 +62,6 @@ constexpr std::int64_t kScoreLabelRoom = 220;
 constexpr std::size_t kListedLeftOut = 3;
 // Below the dates, a line for the gaps' lengths when there are any.
 constexpr int kGapLabelLine = 66;
-
-// A length in tenths as SVG takes it: "123" or "123.4".
-std::string tenths(std::int64_t value) {
-  std::string text = std::to_string(value / 10);
-  if (value % 10 != 0) text += "." + std::to_string(value % 10);
-  return text;
-}
 
 // A long gap's length in words: months under two years, else years.
 std::string gapLength(std::int64_t days) {
@@ -163,38 +156,43 @@ void writeChartFrame(Page& page) {
     const SeverityBand& band = kVerdictTable[b];
     const int top = yOf(std::min(band.highest, kTopScore)) - kScoreStep / 2;
     const int bottom = yOf(band.lowest) + kScoreStep / 2;
-    page << "<rect x=\"" << std::to_string(kPlotLeft) << "\" y=\""
-         << std::to_string(top) << "\" width=\""
-         << std::to_string(kPlotRight - kPlotLeft) << "\" height=\""
-         << std::to_string(bottom - top) << "\" fill=\""
-         << kBandColours[b].stripe << "\" stroke=\"#595959\"/><text "
-         << "class=\"band\" x=\"" << std::to_string(kPlotRight + 4) << "\" y=\""
-         << std::to_string((top + bottom) / 2 + 5) << "\">" << band.severity
-         << "</text>\n";
+    page << "<rect x=\"";
+    page.number(kPlotLeft) << "\" y=\"";
+    page.number(top) << "\" width=\"";
+    page.number(kPlotRight - kPlotLeft) << "\" height=\"";
+    page.number(bottom - top) << "\" fill=\"" << kBandColours[b].stripe
+                              << "\" stroke=\"#595959\"/><text "
+                                 "class=\"band\" x=\"";
+    page.number(kPlotRight + 4) << "\" y=\"";
+    page.number((top + bottom) / 2 + 5) << "\">";
+    page.text(band.severity) << "</text>\n";
   }
   // The scores of one digit are one text, "0123456789", a position for each
   // digit (each anchored at its own end), and 10 and 11 one text each: a page
   // of 5,000 charts took 0.15 GB less to print its caseload alone than with a
   // text per score, as the browser keeps every chart's texts even when hidden.
-  std::string grid;
-  std::string digits;
-  std::string xs;
-  std::string ys;
-  std::string tens;
+  Markup grid;
+  Markup digits;
+  Markup xs;
+  Markup ys;
+  Markup tens;
   for (int score = 0; score <= kTopScore; ++score) {
-    grid += "M" + std::to_string(kPlotLeft) + " " + std::to_string(yOf(score)) +
-            "H" + std::to_string(kPlotRight);
-    const std::string x = std::to_string(kPlotLeft - 6);
-    const std::string y = std::to_string(yOf(score) + 5);
+    grid << "M";
+    grid.number(kPlotLeft) << " ";
+    grid.number(yOf(score)) << "H";
+    grid.number(kPlotRight);
+    const int x = kPlotLeft - 6;
+    const int y = yOf(score) + 5;
     if (score < 10) {
-      const char* space = score == 0 ? "" : " ";
-      digits += std::to_string(score);
-      xs += space + x;
-      ys += space + y;
+      digits.number(score);
+      xs.either(score == 0, "", " ").number(x);
+      ys.either(score == 0, "", " ").number(y);
     } else {
-      tens += "<text class=\"tick\" data-score=\"" + std::to_string(score) +
-              "\" x=\"" + x + "\" y=\"" + y + "\" text-anchor=\"end\">" +
-              std::to_string(score) + "</text>";
+      tens << "<text class=\"tick\" data-score=\"";
+      tens.number(score) << "\" x=\"";
+      tens.number(x) << "\" y=\"";
+      tens.number(y) << "\" text-anchor=\"end\">";
+      tens.number(score) << "</text>";
     }
   }
   page << "<text class=\"tick digits\" x=\"" << xs << "\" y=\"" << ys
@@ -203,14 +201,18 @@ void writeChartFrame(Page& page) {
        << "\" stroke=\"#8a8a8a\" stroke-width=\"0.5\"/>\n";
 }
 
-// Under the axis: the first and last day of each stretch of the line and
-// the first of each year within it, each as far from the others as its text
-// needs (the rest are in the table); a bracket under the assessments of one
-// day; and a mark on each shortened gap.
-// NOLINTNEXTLINE(readability-function-size): split with the page writer
-void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
-                   const Layout& layout, int axisY, std::uint32_t pageDate) {
-  std::vector<std::pair<std::int64_t, std::string>> labels;
+// A date that may be labelled under the axis, where it stands.
+struct DateLabel {
+  std::int64_t x;
+  std::string date;
+};
+
+// The dates that may be labelled: the first and last day of each stretch
+// of the line and the first of each year within it, then the page's date,
+// which on the last assessment's day is that day's label.
+std::vector<DateLabel> axisDates(const std::vector<const Assessment*>& dated,
+                                 const Layout& layout, std::uint32_t pageDate) {
+  std::vector<DateLabel> labels;
   std::size_t stretch = 0;
   for (std::size_t k = 0; k < dated.size(); ++k) {
     const bool starts = k == 0 || (stretch < layout.breaks.size() &&
@@ -222,65 +224,99 @@ void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
     const bool newYear = k > 0 && !starts &&
                          yearOf(dated[k]->date) != yearOf(dated[k - 1]->date);
     if (starts || ends || newYear) {
-      labels.emplace_back(layout.dayX[k], typedForm(dated[k]->date));
+      labels.push_back({layout.dayX[k], typedForm(dated[k]->date)});
     }
   }
-  // The page's date last, which the others give way to; on the last
-  // assessment's day it is that day's label.
-  if (labels.back().first == layout.pageX) labels.pop_back();
-  labels.emplace_back(layout.pageX, typedForm(pageDate));
-  // Left to right, each where it has room; the latest always, those
-  // before it giving way.
+  if (labels.back().x == layout.pageX) labels.pop_back();
+  labels.push_back({layout.pageX, typedForm(pageDate)});
+  return labels;
+}
+
+// The labels that have room, left to right, each as far from the one
+// before as its text needs; the page's date, the last, always, those
+// before it giving way.
+std::vector<std::size_t> labelsWithRoom(const std::vector<DateLabel>& labels) {
   std::vector<std::size_t> shown;
   for (std::size_t k = 0; k < labels.size(); ++k) {
     const bool last = k + 1 == labels.size();
     while (last && !shown.empty() &&
-           labels[k].first - labels[shown.back()].first < kDateLabelRoom) {
+           labels[k].x - labels[shown.back()].x < kDateLabelRoom) {
       shown.pop_back();
     }
     if (shown.empty() ||
-        labels[k].first - labels[shown.back()].first >= kDateLabelRoom) {
+        labels[k].x - labels[shown.back()].x >= kDateLabelRoom) {
       shown.push_back(k);
     }
   }
-  for (std::size_t k : shown) {
+  return shown;
+}
+
+// The dates with room under the axis (the rest are in the table), each
+// broken before its year.
+void writeDateLabels(Page& page, const std::vector<DateLabel>& labels,
+                     int axisY) {
+  for (std::size_t k : labelsWithRoom(labels)) {
     const auto& [x, date] = labels[k];
-    page << "<text class=\"date" << (k + 1 == labels.size() ? " page-date" : "")
-         << "\" x=\"" << tenths(x) << "\" y=\"" << std::to_string(axisY + 26)
-         << "\" text-anchor=\"middle\">" << date.substr(0, 5) << "<tspan x=\""
-         << tenths(x) << "\" dy=\"17\">" << date.substr(6)
-         << "</tspan></text>\n";
+    page << "<text class=\"date";
+    page.either(k + 1 == labels.size(), " page-date", "") << "\" x=\"";
+    page.tenths(x) << "\" y=\"";
+    page.number(axisY + 26) << "\" text-anchor=\"middle\">";
+    page.text(date.substr(0, 5)) << "<tspan x=\"";
+    page.tenths(x) << "\" dy=\"17\">";
+    page.text(date.substr(6)) << "</tspan></text>\n";
   }
+}
+
+// A bracket under the assessments of each day of more than one.
+void writeSameDayBrackets(Page& page,
+                          const std::vector<const Assessment*>& dated,
+                          const Layout& layout, int axisY) {
   for (std::size_t k = 0; k < dated.size();) {
     std::size_t end = k + 1;
     while (end < dated.size() && dated[end]->date == dated[k]->date) ++end;
     if (end - k > 1) {
-      page << "<path class=\"same-day\" d=\"M" << tenths(layout.x[k]) << " "
-           << std::to_string(axisY + 3) << "v6H" << tenths(layout.x[end - 1])
-           << "v-6\" fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.5\"/>\n";
+      page << "<path class=\"same-day\" d=\"M";
+      page.tenths(layout.x[k]) << " ";
+      page.number(axisY + 3) << "v6H";
+      page.tenths(layout.x[end - 1])
+          << "v-6\" fill=\"none\" stroke=\"#1b1b1b\" stroke-width=\"1.5\"/>\n";
     }
     k = end;
   }
+}
+
+// A mark on each shortened gap, and its length below the dates where it
+// has room (the caption has all).
+void writeGapMarks(Page& page, const Layout& layout, int axisY) {
   std::int64_t lastLabel = -kDateLabelRoom * 10;
   for (std::size_t g = 0; g < layout.gapMarks.size(); ++g) {
     const std::int64_t mark = layout.gapMarks[g];
-    page << "<path class=\"gap\" d=\"M" << tenths(mark - 60) << " "
-         << std::to_string(axisY + 6) << "l6-12m4 12 6-12\" stroke=\"#1b1b1b\" "
-         << "stroke-width=\"2\"/>\n";
-    // Its length below the dates, where it has room (the caption has all).
+    page << "<path class=\"gap\" d=\"M";
+    page.tenths(mark - 60) << " ";
+    page.number(axisY + 6) << "l6-12m4 12 6-12\" stroke=\"#1b1b1b\" "
+                              "stroke-width=\"2\"/>\n";
     if (mark - lastLabel < kDateLabelRoom * 3 / 2) continue;
     lastLabel = mark;
-    page << "<text class=\"gap-length\" x=\"" << tenths(mark) << "\" y=\""
-         << std::to_string(axisY + kGapLabelLine)
-         << "\" text-anchor=\"middle\">" << gapLength(layout.gapDays[g])
-         << "</text>\n";
+    page << "<text class=\"gap-length\" x=\"";
+    page.tenths(mark) << "\" y=\"";
+    page.number(axisY + kGapLabelLine) << "\" text-anchor=\"middle\">";
+    page.text(gapLength(layout.gapDays[g])) << "</text>\n";
   }
-  // The page's date: a dashed line across the bands.
-  page << "<path class=\"page-date\" d=\"M" << tenths(layout.pageX) << " "
-       << std::to_string(yOf(kTopScore) - kScoreStep / 2) << "V"
-       << std::to_string(axisY)
-       << "\" stroke=\"#1b1b1b\" stroke-width=\"1.5\" "
-          "stroke-dasharray=\"4 3\"/>\n";
+}
+
+// Under the axis: the dates with room for their labels, a bracket under
+// the assessments of one day and a mark on each shortened gap; across the
+// bands, a dashed line at the page's date.
+void writeTimeAxis(Page& page, const std::vector<const Assessment*>& dated,
+                   const Layout& layout, int axisY, std::uint32_t pageDate) {
+  writeDateLabels(page, axisDates(dated, layout, pageDate), axisY);
+  writeSameDayBrackets(page, dated, layout, axisY);
+  writeGapMarks(page, layout, axisY);
+  page << "<path class=\"page-date\" d=\"M";
+  page.tenths(layout.pageX) << " ";
+  page.number(yOf(kTopScore) - kScoreStep / 2) << "V";
+  page.number(axisY) << "\" stroke=\"#1b1b1b\" stroke-width=\"1.5\" "
+                        "stroke-dasharray=\"4 3\"/>\n";
 }
 
 // Whether the point at k stands far enough from its neighbours for a
@@ -309,122 +345,124 @@ void writePoints(Page& page, const std::vector<const Assessment*>& dated,
     const bool starts = k == 0 || (stretch < layout.breaks.size() &&
                                    layout.breaks[stretch] == k);
     if (starts && k > 0) ++stretch;
-    page << (starts ? "M" : "L") << tenths(layout.x[k]) << " "
-         << std::to_string(yOf(dated[k]->score));
+    page.either(starts, "M", "L").tenths(layout.x[k]) << " ";
+    page.number(yOf(dated[k]->score));
   }
   page << "\"/>\n";
   for (std::size_t k = 0; k < dated.size(); ++k) {
     const Assessment& a = *dated[k];
-    const std::string x = tenths(layout.x[k]);
-    const std::string y = std::to_string(yOf(a.score));
     if (a.consistent) {
-      page << "<circle class=\"point\" cx=\"" << x << "\" cy=\"" << y
-           << "\" r=\"4\" fill=\"#0b3d91\"/>";
+      page << "<circle class=\"point\" cx=\"";
+      page.tenths(layout.x[k]) << "\" cy=\"";
+      page.number(yOf(a.score)) << "\" r=\"4\" fill=\"#0b3d91\"/>";
     } else {
       // A hollow diamond: the report's stated score, which its answers
       // do not bear out.
       anyInconsistent = true;
-      page << "<path class=\"point inconsistent\" d=\"M" << x << " "
-           << std::to_string(yOf(a.score) - 7) << "l7 7-7 7-7-7z\" "
-           << "fill=\"#fff\" stroke=\"#b3261e\" stroke-width=\"2.5\"/>";
+      page << "<path class=\"point inconsistent\" d=\"M";
+      page.tenths(layout.x[k]) << " ";
+      page.number(yOf(a.score) - 7)
+          << "l7 7-7 7-7-7z\" fill=\"#fff\" stroke=\"#b3261e\" "
+             "stroke-width=\"2.5\"/>";
     }
     if (roomForScore(layout, k)) {
       // Off the axis, the label says which way: there is room for three
       // characters, not for nine digits.
-      const std::string label = a.score > kTopScore ? ">11"
-                                : a.score < 0       ? "<0"
-                                                    : std::to_string(a.score);
-      std::string escaped;
-      appendHtmlText(escaped, label);
-      page << "<text class=\"score\" x=\"" << x << "\" y=\""
-           << std::to_string(yOf(a.score) - 11) << "\" text-anchor=\"middle\">"
-           << escaped << "</text>";
+      page << "<text class=\"score\" x=\"";
+      page.tenths(layout.x[k]) << "\" y=\"";
+      page.number(yOf(a.score) - 11) << "\" text-anchor=\"middle\">";
+      if (a.score > kTopScore) {
+        page.text(">11");
+      } else if (a.score < 0) {
+        page.text("<0");
+      } else {
+        page.number(a.score);
+      }
+      page << "</text>";
     }
     page << "\n";
   }
 }
 
-// What the chart shows and how, in words: which assessments, the scale of
-// time and its shortened gaps, the same-day brackets, the incomplete
-// interviews left out, and the legend.
-// NOLINTNEXTLINE(readability-function-size): split with the page writer
-void writeChartCaption(Page& page, const History& history,
-                       const std::vector<const Assessment*>& dated,
-                       const Layout& layout,
-                       const std::vector<const Assessment*>& leftOut,
-                       const std::vector<const Assessment*>& implausible,
-                       bool labelled, bool anyInconsistent) {
-  bool sameDays = false;
-  for (std::size_t k = 1; k < dated.size(); ++k) {
-    sameDays = sameDays || dated[k]->date == dated[k - 1]->date;
+// Which assessments the chart holds, and its scale of time: to the page's
+// date, with each shortened gap's length.
+void writeChartScale(Page& page, const History& history,
+                     const std::vector<const Assessment*>& dated,
+                     const Layout& layout) {
+  page << "All ";
+  page.count(dated.size()) << " scored assessments of the table, from ";
+  page.text(typedForm(dated.front()->date)) << " to ";
+  page.text(typedForm(dated.back()->date)) << ", to scale in time";
+  page << ", up to the page's date ";
+  page.text(typedForm(history.settings().date))
+      << ", which the dashed line marks";
+  if (layout.gapDays.empty()) return;
+  page << "; each gap of a year or more is shortened, marked // on the "
+          "axis and left as a break in the line (";
+  for (std::size_t g = 0; g < layout.gapDays.size(); ++g) {
+    page.either(g == 0, "", ", ").text(gapLength(layout.gapDays[g]));
   }
-  page << "All " << static_cast<std::uint64_t>(dated.size())
-       << " scored assessments of the table, from "
-       << typedForm(dated.front()->date) << " to "
-       << typedForm(dated.back()->date) << ", to scale in time";
-  page << ", up to the page's date " << typedForm(history.settings().date)
-       << ", which the dashed line marks";
-  if (!layout.gapDays.empty()) {
-    page << "; each gap of a year or more is shortened, marked // on the "
-            "axis and left as a break in the line (";
-    for (std::size_t g = 0; g < layout.gapDays.size(); ++g) {
-      page << (g == 0 ? "" : ", ") << gapLength(layout.gapDays[g]);
+  page << ")";
+}
+
+// The assessments of implausible dates, named by their dates as typed (a
+// date that is no date is the reason), the first few of them.
+void writeImplausibleLeftOut(
+    Page& page, const History& history,
+    const std::vector<const Assessment*>& implausible) {
+  if (implausible.empty()) return;
+  page << " Left out for an implausible date: ";
+  for (std::size_t k = 0; k < implausible.size(); ++k) {
+    if (k == kListedLeftOut) {
+      page << " and ";
+      page.count(implausible.size() - k) << " more";
+      break;
     }
-    page << ")";
-  }
-  page << (labelled ? "."
-                    : ". The points too close to each other for a label "
-                      "have their scores in the table.");
-  if (!implausible.empty()) {
-    // Named by their dates as typed: a date that is no date is the reason.
-    page << " Left out for an implausible date: ";
-    for (std::size_t k = 0; k < implausible.size(); ++k) {
-      if (k == kListedLeftOut) {
-        page << " and " << static_cast<std::uint64_t>(implausible.size() - k)
-             << " more";
-        break;
-      }
-      page << (k == 0 ? "" : ", ");
-      if (implausible[k]->date == 0) {
-        page.escaped(history.undatedText(*implausible[k]))
-            << " (not a calendar date)";
-      } else {
-        page << typedForm(implausible[k]->date);
-      }
-    }
-    page << " (see the table).";
-  }
-  if (sameDays) {
-    page << " A bracket under the axis joins the assessments of one day, "
-            "in the file's order.";
-  }
-  if (!leftOut.empty()) {
-    if (leftOut.size() > kListedLeftOut) {
-      // Named by their span: a caption of a hundred dates would hide the
-      // rest of it.
-      page << " Left out: the " << static_cast<std::uint64_t>(leftOut.size())
-           << " incomplete interviews from " << typedForm(leftOut.front()->date)
-           << " to " << typedForm(leftOut.back()->date);
+    page.either(k == 0, "", ", ");
+    if (implausible[k]->date == 0) {
+      page.escaped(history.undatedText(*implausible[k]))
+          << " (not a calendar date)";
     } else {
-      page << inNumber(leftOut.size(),
-                       " Left out: the incomplete interview of ",
-                       " Left out: the incomplete interviews of ");
-      for (std::size_t k = 0; k < leftOut.size(); ++k) {
-        page << (k == 0 ? "" : ", ") << typedForm(leftOut[k]->date);
-      }
+      page.text(typedForm(implausible[k]->date));
     }
-    page << inNumber(leftOut.size(),
-                     ", whose count of 'y' answers is partial, not a score.",
-                     ", whose counts of 'y' answers are partial, not "
-                     "scores.");
   }
+  page << " (see the table).";
+}
+
+// The incomplete interviews, named by their dates, or by their span when
+// there are more than a few: a caption of a hundred dates would hide the
+// rest of it.
+void writeIncompleteLeftOut(Page& page,
+                            const std::vector<const Assessment*>& leftOut) {
+  if (leftOut.empty()) return;
+  const bool one = leftOut.size() == 1;
+  if (leftOut.size() > kListedLeftOut) {
+    page << " Left out: the ";
+    page.count(leftOut.size()) << " incomplete interviews from ";
+    page.text(typedForm(leftOut.front()->date)) << " to ";
+    page.text(typedForm(leftOut.back()->date));
+  } else {
+    page.either(one, " Left out: the incomplete interview of ",
+                " Left out: the incomplete interviews of ");
+    for (std::size_t k = 0; k < leftOut.size(); ++k) {
+      page.either(k == 0, "", ", ").text(typedForm(leftOut[k]->date));
+    }
+  }
+  page.either(one, ", whose count of 'y' answers is partial, not a score.",
+              ", whose counts of 'y' answers are partial, not scores.");
+}
+
+// The bands' colours with their scores, the point, and the diamond of an
+// inconsistent report where the chart has one.
+void writeLegend(Page& page, bool anyInconsistent) {
   page << "<ul class=\"legend\">";
   for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
     const SeverityBand& band = kVerdictTable[b];
     page << "<li><span class=\"key\" style=\"background:"
-         << kBandColours[b].stripe << "\"></span>" << band.severity << " "
-         << std::to_string(band.lowest) << "&#8211;"
-         << std::to_string(band.highest) << "</li>";
+         << kBandColours[b].stripe << "\"></span>";
+    page.text(band.severity) << " ";
+    page.number(band.lowest) << "&#8211;";
+    page.number(band.highest) << "</li>";
   }
   page << "<li><span class=\"key point\"></span>score</li>";
   if (anyInconsistent) {
@@ -432,6 +470,33 @@ void writeChartCaption(Page& page, const History& history,
             "report: the score it states</li>";
   }
   page << "</ul>";
+}
+
+// What the chart shows and how, in words: which assessments, the scale of
+// time and its shortened gaps, the points without a label, those left out
+// for an implausible date, the same-day brackets, the incomplete
+// interviews left out, and the legend.
+void writeChartCaption(Page& page, const History& history,
+                       const std::vector<const Assessment*>& dated,
+                       const Layout& layout,
+                       const std::vector<const Assessment*>& leftOut,
+                       const std::vector<const Assessment*>& implausible,
+                       bool labelled, bool anyInconsistent) {
+  writeChartScale(page, history, dated, layout);
+  page.either(labelled, ".",
+              ". The points too close to each other for a label "
+              "have their scores in the table.");
+  writeImplausibleLeftOut(page, history, implausible);
+  bool sameDays = false;
+  for (std::size_t k = 1; k < dated.size(); ++k) {
+    sameDays = sameDays || dated[k]->date == dated[k - 1]->date;
+  }
+  if (sameDays) {
+    page << " A bracket under the axis joins the assessments of one day, "
+            "in the file's order.";
+  }
+  writeIncompleteLeftOut(page, leftOut);
+  writeLegend(page, anyInconsistent);
 }
 
 }  // namespace
@@ -443,7 +508,7 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
   constexpr int kBarLeft = 176;
   constexpr int kBarLength = 190;
   constexpr int kRow = 32;
-  std::vector<std::tuple<const char*, std::uint64_t, const char*>> bars;
+  std::vector<std::tuple<const char*, std::uint64_t, Literal>> bars;
   for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
     bars.emplace_back(kVerdictTable[b].severity, summary.perBand[b],
                       kBandColours[b].bar);
@@ -453,10 +518,11 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
   std::uint64_t most = 0;
   for (const auto& bar : bars) most = std::max(most, std::get<1>(bar));
   const int height = 12 + kRow * static_cast<int>(bars.size());
-  page << "<svg viewBox=\"0 0 440 " << std::to_string(height)
-       << "\" role=\"img\" aria-labelledby=\"severity-chart\">\n"
-          "<title id=\"severity-chart\">Bar chart of the reports per "
-          "severity</title>\n";
+  page << "<svg viewBox=\"0 0 440 ";
+  page.number(height)
+      << "\" role=\"img\" aria-labelledby=\"severity-chart\">\n"
+         "<title id=\"severity-chart\">Bar chart of the reports per "
+         "severity</title>\n";
   for (std::size_t b = 0; b < bars.size(); ++b) {
     const auto& [name, count, colour] = bars[b];
     const int top = 8 + kRow * static_cast<int>(b);
@@ -464,15 +530,17 @@ void writeSeverityBars(Page& page, const ExportSummary& summary,
         most == 0 ? 0
                   : static_cast<std::int64_t>(
                         (count * kBarLength * 10 + most / 2) / most);
-    page << "<text x=\"" << std::to_string(kBarLeft - 8) << "\" y=\""
-         << std::to_string(top + 16) << "\" text-anchor=\"end\">" << name
-         << "</text>"
-         << "<rect class=\"bar\" x=\"" << std::to_string(kBarLeft) << "\" y=\""
-         << std::to_string(top) << "\" width=\"" << tenths(length)
-         << "\" height=\"22\" fill=\"" << colour << "\"/>"
-         << "<text x=\"" << tenths(std::int64_t{kBarLeft} * 10 + length + 60)
-         << "\" y=\"" << std::to_string(top + 16) << "\">" << count
-         << "</text>\n";
+    page << "<text x=\"";
+    page.number(kBarLeft - 8) << "\" y=\"";
+    page.number(top + 16) << "\" text-anchor=\"end\">";
+    page.text(name) << "</text><rect class=\"bar\" x=\"";
+    page.number(kBarLeft) << "\" y=\"";
+    page.number(top) << "\" width=\"";
+    page.tenths(length) << "\" height=\"22\" fill=\"" << colour
+                        << "\"/><text x=\"";
+    page.tenths(std::int64_t{kBarLeft} * 10 + length + 60) << "\" y=\"";
+    page.number(top + 16) << "\">";
+    page.count(count) << "</text>\n";
   }
   page << "</svg>\n";
 }
@@ -493,19 +561,21 @@ void writeCourseChart(Page& page, const History& history, const Client& client,
   writeName(page, client);
   page << ". ";
   writeBorn(page, client);
-  page << "</div>\n<svg viewBox=\"0 0 " << std::to_string(kChartWidth) << " "
-       << std::to_string(kChartHeight +
-                         (layout.gapDays.empty() ? 0 : kGapLabelLine - 42))
-       << "\" role=\"img\" class=\"course\">\n<title id=\"" << id
-       << "-chart\">Scores of ";
+  page << "</div>\n<svg viewBox=\"0 0 ";
+  page.number(kChartWidth) << " ";
+  page.number(kChartHeight + (layout.gapDays.empty() ? 0 : kGapLabelLine - 42))
+      << "\" role=\"img\" class=\"course\">\n<title id=\"";
+  page.text(id) << "-chart\">Scores of ";
   writeIsolatedName(page, client);
-  page << " from " << typedForm(dated.front()->date) << " to "
-       << typedForm(dated.back()->date) << "</title>\n";
+  page << " from ";
+  page.text(typedForm(dated.front()->date)) << " to ";
+  page.text(typedForm(dated.back()->date)) << "</title>\n";
   writeChartFrame(page);
   const int axisY = yOf(0) + kScoreStep / 2;
-  page << "<path d=\"M" << std::to_string(kPlotLeft) << " 10V"
-       << std::to_string(axisY) << "H" << std::to_string(kPlotRight)
-       << "\" fill=\"none\" stroke=\"#1b1b1b\"/>\n";
+  page << "<path d=\"M";
+  page.number(kPlotLeft) << " 10V";
+  page.number(axisY) << "H";
+  page.number(kPlotRight) << "\" fill=\"none\" stroke=\"#1b1b1b\"/>\n";
   writeTimeAxis(page, dated, layout, axisY, pageDate);
   bool anyInconsistent = false;
   writePoints(page, dated, layout, anyInconsistent);

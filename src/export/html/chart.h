@@ -9,7 +9,7 @@
 
 #include "export/base/format.h"
 #include "export/html/history.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 
 namespace voruvezirud {
 

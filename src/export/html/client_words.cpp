@@ -128,7 +128,9 @@ void writeDate(Page& page, const History& history, const Assessment& a,
                bool whole) {
   if (a.date != 0) {
     const std::string date = typedForm(a.date);
-    page << date.substr(0, 6) << (whole ? "" : "<wbr>") << date.substr(6);
+    page.text(date.substr(0, 6))
+        .either(whole, "", "<wbr>")
+        .text(date.substr(6));
   } else {
     page.escaped(history.undatedText(a)) << " (not a valid date)";
   }
@@ -150,9 +152,10 @@ void writeFlags(Page& page, const Course& course) {
   bool any = false;
   for (int f = 0; f < kCaseFlagCount; ++f) {
     if ((course.flags >> f & 1u) == 0) continue;
-    page << (any ? ", " : "") << kFlagTexts[f].name;
+    page.either(any, ", ", "") << kFlagTexts[f].name;
     if ((1u << f) == kRelapse) {
-      page << " after " << remissionWords(course.relapseAfter).substr(3);
+      page << " after ";
+      page.text(remissionWords(course.relapseAfter).substr(3));
     }
     any = true;
   }

@@ -7,23 +7,23 @@
 #include <string>
 
 #include "export/html/history.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 
 namespace voruvezirud {
 
 // What each caseload flag is called, in CaseFlag's order, and what it
 // means, for the caseload's key.
 struct FlagText {
-  const char* name;
-  const char* meaning;
+  Literal name;
+  Literal meaning;
 };
 extern const FlagText kFlagTexts[kCaseFlagCount];
 
 // What each caseload group is called, in CaseGroup's order, and which
 // clients it holds, for the words above the caseload.
 struct GroupText {
-  const char* name;
-  const char* holds;
+  Literal name;
+  Literal holds;
 };
 extern const GroupText kGroupTexts[kCaseGroupCount];
 

@@ -161,8 +161,6 @@ bool clear(const Assessment& a) { return (a.yes & ~kCraving) == 0; }
 
 int bandOf(const Assessment& a) { return bandNumber(bandFor(a.score)); }
 
-bool charted(const Assessment& a) { return complete(a) && a.doubts == 0; }
-
 int criteriaMet(const Assessment& a) {
   int met = 0;
   for (std::uint16_t yes = a.yes; yes != 0; yes &= yes - 1) ++met;

@@ -225,11 +225,6 @@ std::vector<std::string> doubtPhrases(const Assessment& a,
                                       const std::string& born,
                                       std::uint32_t pageDate);
 
-// Whether the assessment is a point of the course: complete, with a
-// plausible date (a calendar date, not after the page's date, that agrees
-// with the birth date).
-bool charted(const Assessment& a);
-
 // The criteria that an assessment met, by its answers.
 int criteriaMet(const Assessment& a);
 

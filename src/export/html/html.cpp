@@ -1,7 +1,11 @@
 // The page for people: the counts of the whole file, its problems, and each
 // client's assessments with a chart of the score over time. The reports are
 // grouped by client, so the page is written at the end, from a few numbers
-// kept per report rather than the reports themselves.
+// kept per report rather than the reports themselves. The page's parts are
+// in the units beside this one: its writer (page_writer.h) and text
+// helpers (page_text.h), its model of the clients' histories (history.h),
+// its charts (chart.h) and its sections (sections.h), which also hold the
+// page's Content-Security-Policy.
 #include "export/html/html.h"
 
 #include <memory>
@@ -11,7 +15,7 @@
 #include "export/base/calendar.h"
 #include "export/base/format.h"
 #include "export/html/history.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 #include "export/html/sections.h"
 
 namespace voruvezirud {
@@ -42,7 +46,7 @@ class HtmlFormat : public ExportFormat {
 
   void problem(const SourcePlace& place, const std::string& sentence) override {
     addProblem(place, sentence);
-    problems_ += "</td></tr>\n";
+    problems_ << "</td></tr>\n";
   }
 
   // Damage names its client where its first line is whole, and stray bytes
@@ -50,21 +54,20 @@ class HtmlFormat : public ExportFormat {
   void damaged(const Damage& damage) override {
     addProblem(damage.place, damage.what);
     if (damage.stray) {
-      problems_ += "no report: stray bytes";
+      problems_ << "no report: stray bytes";
     } else if (damage.lastName.empty() && damage.firstName.empty()) {
-      problems_ += "not known: its first line is damaged";
+      problems_ << "not known: its first line is damaged";
     } else {
-      appendHtmlWord(problems_, damage.lastName);
-      problems_ += ", ";
-      appendHtmlWord(problems_, damage.firstName);
+      problems_.escaped(damage.lastName) << ", ";
+      problems_.escaped(damage.firstName);
       if (damage.dateOfBirth.empty()) {
-        problems_ += ", birth date not given";
+        problems_ << ", birth date not given";
       } else {
-        problems_ += ", born ";
-        appendHtmlWord(problems_, damage.dateOfBirth);
+        problems_ << ", born ";
+        problems_.escaped(damage.dateOfBirth);
       }
     }
-    problems_ += "</td></tr>\n";
+    problems_ << "</td></tr>\n";
   }
 
   void finish(const ExportSummary& summary) override {
@@ -75,17 +78,16 @@ class HtmlFormat : public ExportFormat {
  private:
   // A problem's row up to its client's cell.
   void addProblem(const SourcePlace& place, const std::string& sentence) {
-    problems_ += "<tr><td class=\"n\">" + std::to_string(place.line) +
-                 "</td><td class=\"n\">" + std::to_string(place.offset) +
-                 "</td><td>";
-    appendHtmlWord(problems_, sentence);
-    problems_ += "</td><td>";
+    problems_ << "<tr><td class=\"n\">";
+    problems_.number(place.line) << "</td><td class=\"n\">";
+    problems_.number(place.offset) << "</td><td>";
+    problems_.escaped(sentence) << "</td><td>";
   }
 
   Page page_;
   History history_;
   // The problems' table rows, ready to write.
-  std::string problems_;
+  Markup problems_;
 };
 
 }  // namespace

@@ -1,8 +1,5 @@
 // The HTML page: one self-contained file with the counts of a report file
-// and each client's course. The page's parts are in the units beside this
-// one: its text helpers (page_text.h), its model of the clients' histories
-// (history.h), its charts (chart.h) and its sections (sections.h), which
-// also hold the page's Content-Security-Policy.
+// and each client's course (html.cpp names the units of its parts).
 #ifndef VORUVEZIRUD_EXPORT_HTML_HTML_H_
 #define VORUVEZIRUD_EXPORT_HTML_HTML_H_
 

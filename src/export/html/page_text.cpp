@@ -2,6 +2,7 @@
 // direction controls.
 #include "export/html/page_text.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -107,111 +108,132 @@ void appendNamed(std::string& out, const std::string& name,
          "\" aria-label=\"" + what + "\">" + name + "</abbr>";
 }
 
+// Appends the name of a byte that was not valid in the encoding, which
+// the decoder named \xHH at the start of `name`; returns the name's length.
+std::size_t appendStray(std::string& out, std::string_view name, bool markup) {
+  const std::string shown(name.substr(0, 4));
+  appendNamed(out, shown, "byte 0x" + shown.substr(2) + ", not a character",
+              markup);
+  return shown.size();
+}
+
+// Appends the name of the character at text[i] when it is one that the
+// page names; returns its length, or 0 when it is not one of them.
+std::size_t appendNamedAt(std::string& out, std::string_view text,
+                          std::size_t i, bool markup) {
+  const Named named = namedAt(text, i);
+  if (named.length == 0) return 0;
+  const int digits = named.code > 0xFFFFF ? 6 : named.code > 0xFFFF ? 5 : 4;
+  appendNamed(out, nameOf(named),
+              std::string(named.kind) + " U+" + hexDigits(named.code, digits),
+              markup);
+  return named.length;
+}
+
+// In markup, appends the run of combining marks at text[i], its first
+// kMarksShown marks and the count of the rest; returns the run's length,
+// or 0 when none starts there. Elsewhere the marks are bytes like others.
+std::size_t appendMarks(std::string& out, std::string_view text, std::size_t i,
+                        bool markup) {
+  // Combining marks from U+0300 on, whose UTF-8 leads with 0xCC or more.
+  if (!markup || static_cast<unsigned char>(text[i]) < 0xCC) return 0;
+  std::size_t marks = 0;
+  const std::size_t end = marksEnd(text, i, marks);
+  if (marks <= kMarksShown) {
+    out.append(text.substr(i, end - i));
+    return end - i;
+  }
+  std::size_t shown = i;
+  for (std::size_t m = 0; m < kMarksShown; ++m) {
+    shown += utf8SequenceAt(text, shown);
+  }
+  out.append(text.substr(i, shown - i));
+  const std::string more = std::to_string(marks - kMarksShown);
+  appendNamed(out, "+" + more, more + " more combining marks, not shown",
+              markup);
+  return end - i;
+}
+
+// Appends the direction control at text[i] where it opens something or
+// closes what the word opened, and leaves out one that closes nothing of
+// the word's own; returns its length, or 0 when none is there. The marks
+// (U+200E, U+200F, U+061C) open and end nothing: they are letters, kept as
+// typed.
+std::size_t appendDirectionControl(std::string& out, std::string_view text,
+                                   std::size_t i, DirectionBalance& balance) {
+  const DirectionControl control = directionControlAt(text, i);
+  if (control == DirectionControl::kNone ||
+      control == DirectionControl::kMark) {
+    return 0;
+  }
+  if (balance.take(control)) out.append(text.substr(i, 3));
+  return 3;
+}
+
+// Appends a byte, the five that HTML gives a meaning escaped.
+void appendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out += c;
+      break;
+  }
+}
+
 // Appends a typed word escaped, its named characters named (in markup, or
 // as plain text), and its direction controls balanced: a closing one with
 // nothing of the word's own to close is left out, and whatever the word
 // leaves open is closed at its end, so that it cannot end or reach past an
 // isolate around it.
-// NOLINTNEXTLINE(readability-function-size): split with the page writer
 void appendWord(std::string& out, std::string_view text, bool markup,
                 const StrayBytes& stray = {}) {
   DirectionBalance balance;
   auto nextStray = stray.begin();
   for (std::size_t i = 0; i < text.size();) {
     if (nextStray != stray.end() && *nextStray == i) {
-      // A byte that was not valid in the encoding, which the decoder named.
-      const std::string name(text.substr(i, 4));
-      appendNamed(out, name, "byte 0x" + name.substr(2) + ", not a character",
-                  markup);
-      i += name.size();
+      i += appendStray(out, text.substr(i), markup);
       ++nextStray;
       continue;
     }
-    const Named named = namedAt(text, i);
-    if (named.length != 0) {
-      const int digits = named.code > 0xFFFFF ? 6 : named.code > 0xFFFF ? 5 : 4;
-      appendNamed(
-          out, nameOf(named),
-          std::string(named.kind) + " U+" + hexDigits(named.code, digits),
-          markup);
-      i += named.length;
-      continue;
+    std::size_t taken = appendNamedAt(out, text, i, markup);
+    if (taken == 0) taken = appendMarks(out, text, i, markup);
+    if (taken == 0) taken = appendDirectionControl(out, text, i, balance);
+    if (taken == 0) {
+      appendEscaped(out, text[i]);
+      taken = 1;
     }
-    // Combining marks from U+0300 on, whose UTF-8 leads with 0xCC or more.
-    std::size_t marks = 0;
-    const std::size_t end =
-        markup && static_cast<unsigned char>(text[i]) >= 0xCC
-            ? marksEnd(text, i, marks)
-            : i;
-    if (marks > kMarksShown) {
-      std::size_t shown = i;
-      for (std::size_t m = 0; m < kMarksShown; ++m) {
-        shown += utf8SequenceAt(text, shown);
-      }
-      out.append(text.substr(i, shown - i));
-      const std::string more = std::to_string(marks - kMarksShown);
-      appendNamed(out, "+" + more, more + " more combining marks, not shown",
-                  markup);
-      i = end;
-      continue;
-    }
-    if (end > i) {
-      out.append(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    // The marks (U+200E, U+200F, U+061C) open and end nothing: they are
-    // letters, kept as typed.
-    const DirectionControl control = directionControlAt(text, i);
-    if (control != DirectionControl::kNone &&
-        control != DirectionControl::kMark) {
-      if (balance.take(control)) out.append(text.substr(i, 3));
-      i += 3;
-      continue;
-    }
-    switch (text[i]) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += text[i];
-        break;
-    }
-    ++i;
+    i += taken;
   }
   out += balance.closers();
 }
 
 }  // namespace
 
-std::string grouped(std::uint64_t count) {
-  const std::string digits = std::to_string(count);
-  std::string text;
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) text += ',';
-    text += digits[k];
-  }
-  return text;
-}
-
-std::string countedGrouped(std::uint64_t count, const char* one,
-                           const char* more) {
-  return grouped(count) + " " + inNumber(count, one, more);
-}
-
 void appendHtmlText(std::string& out, std::string_view text) {
+  // Printable ASCII without the five holds nothing to escape, name or
+  // balance, such as most of the page's own words: it goes as it is.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' &&
+           c != '"' && c != '\'';
+  });
+  if (plain) {
+    out.append(text);
+    return;
+  }
   appendWord(out, text, /*markup=*/false);
 }
 

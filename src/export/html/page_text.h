@@ -1,12 +1,11 @@
 // The page's text helpers: a typed word escaped for HTML, its named
 // characters boxed, its direction controls balanced and isolated from the
-// page's own words; and the page itself, built in pieces.
+// page's own words. The page is written through page_writer.h, which
+// calls them.
 #ifndef VORUVEZIRUD_EXPORT_HTML_PAGE_TEXT_H_
 #define VORUVEZIRUD_EXPORT_HTML_PAGE_TEXT_H_
 
-#include <cstddef>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,61 +36,6 @@ void appendHtmlWord(std::string& out, std::string_view word,
 // title): as appendHtmlText(), between U+2068 FIRST STRONG ISOLATE and
 // U+2069 POP DIRECTIONAL ISOLATE, its own direction controls balanced.
 void appendIsolatedText(std::string& out, std::string_view word);
-
-// A count with a comma between thousands, as a reader takes it in at a
-// glance: "20,000".
-std::string grouped(std::uint64_t count);
-
-// A count, grouped, with its noun in the count's number: "1 client",
-// "20,000 clients".
-std::string countedGrouped(std::uint64_t count, const char* one,
-                           const char* more);
-
-// Builds the page and hands it to the stream in pieces; numbers go in as
-// counts, grouped.
-class Page {
- public:
-  explicit Page(std::ostream& out) : out_(out) {}
-
-  Page& operator<<(const std::string& raw) {
-    text_ += raw;
-    return spill();
-  }
-  Page& operator<<(const char* raw) {
-    text_ += raw;
-    return spill();
-  }
-  Page& operator<<(std::uint64_t count) {
-    text_ += grouped(count);
-    return spill();
-  }
-  // A typed word, escaped.
-  Page& escaped(const std::string& word, const StrayBytes& stray = {}) {
-    appendHtmlWord(text_, word, stray);
-    return spill();
-  }
-  // A typed word where no markup can go.
-  Page& isolated(const std::string& word) {
-    appendIsolatedText(text_, word);
-    return spill();
-  }
-  void flush() {
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
-  }
-
- private:
-  // Writes in pieces of some 256 KiB: few writes, and the page is never held
-  // whole.
-  Page& spill() {
-    if (text_.size() >= kPiece) flush();
-    return *this;
-  }
-
-  static constexpr std::size_t kPiece = std::size_t{256} * 1024;
-  std::ostream& out_;
-  std::string text_;
-};
 
 }  // namespace voruvezirud
 

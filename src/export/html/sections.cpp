@@ -15,121 +15,26 @@
 #include "export/html/caseload.h"
 #include "export/html/chart.h"
 #include "export/html/client_words.h"
+#include "export/html/page_css.h"
 #include "platform/text.h"
 #include "report/scoring.h"
 
 namespace voruvezirud {
 namespace {
 
-// Typed words break anywhere, so that no name can widen the page; the
-// page's own words break only where they must. Client sections off screen
-// are neither laid out nor painted until they come near (content-
-// visibility), so that a page of thousands of clients opens quickly. Wide
-// tables scroll in their own box in a narrow window. In print, a client's
-// section starts a new sheet when it does not fit the rest of one, and its
-// table's header, with the client's name and birth date, repeats on every
-// sheet it spans; the chart prints 12 cm wide. Followed to a client's print
-// link (its :target), the print holds that client's section alone, with no
-// script. A word's stacked combining marks are clipped to its own lines.
-// The caseload is a line of text per client; on a screen 75rem wide or
-// more it keeps its spaces in a font of fixed widths, with the name and the
-// flags in boxes of fixed widths, so that its values line up in columns
-// under a heading line that screen readers skip (each value is named in
-// the line); elsewhere, and in print, it wraps as a sentence. Its lines
-// are laid out only near the window, as the client sections are. The histories
-// are ARIA tables that the style lays out as tables; in print their layout is
-// fixed by the column headings, so that the row under them with the client's
-// name runs across the table.
-constexpr char kStyle[] =
-    "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,sans-serif;"
-    "color:#1b1b1b;background:#fff;max-width:75rem;margin:0 auto;"
-    "padding:1rem;line-height:1.4;overflow-wrap:break-word}\n"
-    "h1{font-size:1.5rem}h2{margin-top:2rem}bdi{overflow-wrap:anywhere}"
-    ".marks{clip-path:inset(-.2em -.1em)}\n"
-    ".skip{position:absolute;left:-100vw}.skip:focus{position:static}\n"
-    "abbr.named{font-family:\"DejaVu Sans Mono\",Consolas,monospace;"
-    "font-size:.85em;text-decoration:none;background:#fff3bf;color:#5c3c00;"
-    "border:1px dashed #8a6d00;border-radius:3px;padding:0 .15em}\n"
-    "table{border-collapse:collapse;margin:.5rem 0}"
-    "caption{text-align:left;font-weight:bold;padding:.2rem 0}\n"
-    "th,td{border:1px solid #8a8a8a;padding:.2rem .5rem;text-align:left;"
-    "vertical-align:top}.n{text-align:right}\n"
-    ".caption{font-weight:bold;margin:.5rem 0 .2rem}"
-    ".flag-key{font-size:.875rem;margin:.3rem 0}.rules{margin:.3rem 0}"
-    "h3.group{font-size:1rem;margin:1rem 0 .2rem;padding:.2rem .5rem;"
-    "background:#ececec}.caseload{margin:0;padding:0;list-style:none}"
-    ".caseload li{padding:.15rem .5rem;border-bottom:1px solid #c8c8c8;"
-    "content-visibility:auto;contain-intrinsic-size:auto 3rem}"
-    ".columns{display:none}\n"
-    "@media screen and (min-width:75rem){.caseload li,.columns{"
-    "white-space:pre-wrap;font-family:\"DejaVu Sans Mono\",Consolas,"
-    "monospace;font-size:.75rem}.columns{display:block;margin:0;"
-    "padding:0 .5rem;font-weight:bold}.caseload li>a,.columns>span{"
-    "display:inline-block;width:10.5rem;vertical-align:top;"
-    "white-space:normal;font-family:\"DejaVu Sans\",\"Segoe UI\",Arial,"
-    "sans-serif;font-size:.875rem}.caseload .flags,.columns .flags{"
-    "display:inline-block;width:11rem;vertical-align:top;white-space:normal}"
-    ".caseload .flags:empty{margin-left:2ch}}\n"
-    ".history{display:table;border-collapse:collapse;margin:.5rem 0}"
-    ".history .caption{display:table-caption;text-align:left;"
-    "padding:.2rem 0;margin:0}.history .thead{display:table-header-group;"
-    "font-weight:bold}.history .tbody{display:table-row-group}"
-    ".history .tr{display:table-row}.history .tr>*{display:table-cell;"
-    "border:1px solid #8a8a8a;padding:.2rem .5rem;vertical-align:top}"
-    ".history .tr>:nth-child(2),.history .tr>:nth-child(5){text-align:right}"
-    ".history .tr.who{display:none}\n"
-    ".answers{font-family:\"DejaVu Sans Mono\",Consolas,monospace}\n"
-    ".wide{overflow-x:auto;max-width:100%}"
-    ".who{display:none}.flag{font-weight:bold}\n"
-    ".index a,.index span{display:inline-block;min-width:1.6em;"
-    "padding:.2em;text-align:center}.index span{color:#595959}\n"
-    ".pair{display:flex;flex-wrap:wrap;gap:1rem 2rem;align-items:flex-start}"
-    ".pair>*{flex:0 1 auto;min-width:0;margin:0}"
-    ".pair>figure{flex:1 1 26rem;max-width:36rem}\n"
-    "svg{display:block;width:100%;height:auto}"
-    "svg text{font-size:15px;fill:#1b1b1b}\n"
-    ".legend{margin:.3rem 0;padding:0;list-style:none}"
-    ".legend li{display:inline-block;margin-right:1rem}"
-    ".key{display:inline-block;width:.9em;height:.9em;margin-right:.3em;"
-    "vertical-align:-.1em;border:1px solid #555}"
-    ".key.point{border-radius:50%;background:#0b3d91;border-color:#0b3d91}"
-    ".key.inconsistent{transform:rotate(45deg) scale(.8);background:#fff;"
-    "border:2px solid #b3261e}\n"
-    ".client{border-top:2px solid #555;margin-top:1.5rem;"
-    "content-visibility:auto;contain-intrinsic-size:auto 36rem}"
-    ".change{font-weight:bold}\n"
-    "@media (max-width:40rem){body{padding:.5rem}table{font-size:.8125rem}"
-    "th,td,.history .tr>*{padding:.1rem .2rem}.history{font-size:.8125rem}}\n"
-    "@media print{body{max-width:none;padding:0;font-size:10pt}"
-    "a{color:inherit;text-decoration:none}"
-    ".skip,.index,.back,.rules{display:none}.wide{overflow:visible}"
-    ".client{content-visibility:visible;break-inside:avoid;"
-    "page-break-inside:avoid}"
-    ".caseload{font-size:8pt}.caseload li{padding:0 0 .1rem 1.5em;border:0;"
-    "text-indent:-1.5em;content-visibility:visible}"
-    ".history{table-layout:fixed;width:100%}.history .tr.who{display:table-row}"
-    ".history .tr>:nth-child(1){width:22%}.history .tr>:nth-child(2){width:9%}"
-    ".history .tr>:nth-child(3){width:23%}.history .tr>:nth-child(4){width:32%}"
-    ".history .tr>:nth-child(5){width:14%}"
-    ".history .who>*{white-space:nowrap;border:0;padding-left:0}"
-    "figure>.who{display:block}"
-    "thead{display:table-header-group}"
-    "tr,.history .tr,figure{break-inside:avoid;page-break-inside:avoid}"
-    ".answers{white-space:nowrap}"
-    ".pair{display:block}.pair>figure{max-width:12cm;margin-top:.5rem}"
-    ".key,h3.group{-webkit-print-color-adjust:exact;"
-    "print-color-adjust:exact}"
-    "h2,h3,.born{break-after:avoid;page-break-after:avoid}"
-    "main:has(.print-one:target)>:not(:has(.print-one:target)),"
-    "main:has(.print-one:target) .client:not(:has(.print-one:target)),"
-    "main:has(.print-one:target) #clients{display:none}}\n";
+// The table by months' columns: one per band of the verdict table, then
+// the reports without a valid verdict, the incomplete ones, and all.
+constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
+constexpr std::size_t kNoVerdictColumn = kBands;
+constexpr std::size_t kIncompleteColumn = kBands + 1;
+constexpr std::size_t kAllColumn = kBands + 2;
 
 class Sections {
  public:
   Sections(Page& page, const History& history)
       : page_(page), history_(history) {}
 
-  void write(const ExportSummary& summary, std::string& problems) {
+  void write(const ExportSummary& summary, Markup& problems) {
     writeHead(summary);
     writeCaseload(page_, history_);
     writeIndex(page_, history_);
@@ -150,24 +55,60 @@ class Sections {
  private:
   const PageSettings& settings() const { return history_.settings(); }
 
-  void writeHead(const ExportSummary& summary) {
-    std::uint32_t first = 0;
+  // The span of the plausible assessment dates, and how many are not.
+  struct DateSpan {
+    std::uint32_t first = 0;  // 0: no plausible date
     std::uint32_t last = 0;
     std::uint64_t doubtful = 0;
     std::uint64_t notDates = 0;
+  };
+
+  DateSpan dateSpan() const {
+    DateSpan span;
     for (const Assessment& a : history_.assessments()) {
-      if (a.doubts != 0) ++doubtful;
-      if ((a.doubts & kNotADate) != 0) ++notDates;
+      if (a.doubts != 0) ++span.doubtful;
+      if ((a.doubts & kNotADate) != 0) ++span.notDates;
       if (a.doubts != 0) continue;
-      if (first == 0 || a.date < first) first = a.date;
-      last = std::max(last, a.date);
+      if (span.first == 0 || a.date < span.first) span.first = a.date;
+      span.last = std::max(span.last, a.date);
     }
+    return span;
+  }
+
+  // The heading with the page's date and the counts of clients and
+  // reports, the span of dates, the problems in brief and the implausible
+  // dates.
+  void writeHead(const ExportSummary& summary) {
     // The file's name as the system gave it, with any byte that is not
     // UTF-8 named, so that the page stays UTF-8 whatever the name.
     std::string fileName;
     std::size_t badAt = 0;
     utf8Decoder().toUtf8(summary.fileName, fileName, badAt);
-    const std::uint64_t clients = history_.clients().size();
+    const DateSpan span = dateSpan();
+    writeDocumentHead(fileName);
+    page_ << "<h1>Assessments in ";
+    page_.escaped(fileName) << " on ";
+    page_.text(typedForm(settings().date)) << ": ";
+    page_.counted(history_.clients().size(), " client", " clients")
+        << "</h1>\n<p>";
+    page_.counted(summary.reports, " report", " reports");
+    if (span.first != 0) {
+      page_ << ", assessed from ";
+      page_.text(typedForm(span.first)) << " to ";
+      page_.text(typedForm(span.last));
+      page_.either(span.doubtful == 0, "", " (the plausible dates)")
+          << ".</p>\n";
+    } else {
+      page_ << "; no report has a plausible assessment date up to the "
+               "page's date.</p>\n";
+    }
+    writeDamageSummary(summary);
+    writeImplausibleSummary(span);
+  }
+
+  // The document up to the page's heading: its policy, its title, its style
+  // with the page's date at the foot of every sheet, and the skip link.
+  void writeDocumentHead(const std::string& fileName) {
     page_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
              "<meta charset=\"utf-8\">\n"
              "<meta http-equiv=\"Content-Security-Policy\" content=\""
@@ -177,75 +118,62 @@ class Sections {
              "initial-scale=1\">\n<title>Assessments in ";
     page_.isolated(fileName)
         << "</title>\n<style>\n"
-        << kStyle
-        // The page's date at the foot of every sheet.
-        << "@page{@bottom-left{content:\"Assessments "
-           "on "
-        << typedForm(settings().date) << "\";font-size:8pt}}\n"
-        << "</style>\n</head>\n<body>\n"
+        << kPageStyle << "@page{@bottom-left{content:\"Assessments on ";
+    page_.text(typedForm(settings().date))
+        << "\";font-size:8pt}}\n"
+           "</style>\n</head>\n<body>\n"
            "<a class=\"skip\" href=\"#caseload\">Skip to "
-           "the caseload</a>\n<main>\n"
-           "<h1>Assessments in ";
-    page_.escaped(fileName)
-        << " on " << typedForm(settings().date) << ": "
-        << countedGrouped(clients, "client", "clients") << "</h1>\n<p>"
-        << countedGrouped(summary.reports, "report", "reports");
-    if (first != 0) {
-      page_ << ", assessed from " << typedForm(first) << " to "
-            << typedForm(last);
-      page_ << (doubtful == 0 ? "" : " (the plausible dates)") << ".</p>\n";
-    } else {
-      page_ << "; no report has a plausible assessment date up to the "
-               "page's date.</p>\n";
+           "the caseload</a>\n<main>\n";
+  }
+
+  // How many assessments have an implausible date, and how many of those
+  // are no calendar date, where any have.
+  void writeImplausibleSummary(const DateSpan& span) {
+    if (span.doubtful == 0) return;
+    page_ << "<p><strong>";
+    page_.counted(span.doubtful, " assessment has", " assessments have")
+        << " an implausible date";
+    if (span.notDates > 0) {
+      page_ << " (";
+      page_.counted(span.notDates, " is", " are") << " not a calendar date)";
     }
-    writeDamageSummary(summary);
-    if (doubtful > 0) {
-      page_ << "<p><strong>"
-            << countedGrouped(doubtful, "assessment has", "assessments have")
-            << " an implausible date";
-      if (notDates > 0) {
-        page_ << " (" << countedGrouped(notDates, "is", "are")
-              << " not a calendar date)";
-      }
-      page_ << ": each is shown on its client's line, flagged, but left out "
-               "of the course and the span above.</strong></p>\n";
-    }
+    page_ << ": each is shown on its client's line, flagged, but left out "
+             "of the course and the span above.</strong></p>\n";
   }
 
   // The problems' counts at the top, where they cannot be missed; the
   // incomplete interviews too, which a count of damage must not hide.
   void writeDamageSummary(const ExportSummary& summary) {
     if (summary.damaged == 0 && summary.inconsistent == 0) {
-      page_ << (summary.incomplete == 0
-                    ? "<p>No report is damaged, inconsistent or "
-                      "incomplete.</p>\n"
-                    : "<p>No report is damaged or inconsistent.</p>\n");
+      page_.either(summary.incomplete == 0,
+                   "<p>No report is damaged, inconsistent or "
+                   "incomplete.</p>\n",
+                   "<p>No report is damaged or inconsistent.</p>\n");
     } else {
       // Stray bytes apart: they are no one's report.
       const std::uint64_t reports = summary.damaged - summary.stray;
-      page_ << "<p><strong>"
-            << countedGrouped(reports, "damaged report", "damaged reports");
+      page_ << "<p><strong>";
+      page_.counted(reports, " damaged report", " damaged reports");
       if (summary.stray > 0) {
-        page_ << ", " << countedGrouped(summary.stray, "stretch", "stretches")
-              << " of bytes that belong to no report";
+        page_ << ", ";
+        page_.counted(summary.stray, " stretch", " stretches")
+            << " of bytes that belong to no report";
       }
-      page_ << " and "
-            << countedGrouped(summary.inconsistent, "inconsistent report",
-                              "inconsistent reports")
-            << ": see <a href=\"#problems\">Damaged and inconsistent "
-               "reports</a>.</strong></p>\n";
+      page_ << " and ";
+      page_.counted(summary.inconsistent, " inconsistent report",
+                    " inconsistent reports")
+          << ": see <a href=\"#problems\">Damaged and inconsistent "
+             "reports</a>.</strong></p>\n";
     }
     if (summary.incomplete == 0) return;
-    page_ << "<p><strong>"
-          << countedGrouped(summary.incomplete,
-                            "incomplete report: its interview ended before "
-                            "every criterion was answered, so it has no "
-                            "severity",
-                            "incomplete reports: their interviews ended before "
-                            "every criterion was answered, so they have no "
-                            "severity")
-          << ". See <a href=\"#incomplete\">Incomplete "
-             "interviews</a>.</strong></p>\n";
+    page_ << "<p><strong>";
+    page_.counted(summary.incomplete,
+                  " incomplete report: its interview ended before every "
+                  "criterion was answered, so it has no severity",
+                  " incomplete reports: their interviews ended before every "
+                  "criterion was answered, so they have no severity")
+        << ". See <a href=\"#incomplete\">Incomplete "
+           "interviews</a>.</strong></p>\n";
   }
 
   void writeCounts(const ExportSummary& summary) {
@@ -256,7 +184,6 @@ class Sections {
     for (std::uint64_t count : summary.perBand) counted += count;
     const std::uint64_t noVerdict =
         summary.reports > counted ? summary.reports - counted : 0;
-    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
     std::array<std::uint64_t, kBands + 2> clients{};
     for (const Client& client : history_.clients()) {
       const Assessment& a = history_.assessments()[client.course.latest];
@@ -273,20 +200,21 @@ class Sections {
              "<th scope=\"col\" class=\"n\">Reports</th>"
              "<th scope=\"col\" class=\"n\">Clients</th></tr>\n";
     for (std::size_t b = 0; b < kVerdictTable.size(); ++b) {
-      page_ << "<tr><td>" << kVerdictTable[b].severity
-            << "</td><td class=\"n\">" << summary.perBand[b]
-            << "</td><td class=\"n\">" << clients[b] << "</td></tr>\n";
+      page_ << "<tr><td>";
+      page_.text(kVerdictTable[b].severity) << "</td><td class=\"n\">";
+      page_.count(summary.perBand[b]) << "</td><td class=\"n\">";
+      page_.count(clients[b]) << "</td></tr>\n";
     }
-    page_ << "<tr><td>" << kNoVerdict << "</td><td class=\"n\">" << noVerdict
-          << "</td><td class=\"n\">" << clients[kBands]
-          << "</td></tr>\n<tr><td>" << kIncompleteRow << "</td><td class=\"n\">"
-          << summary.incomplete << "</td><td class=\"n\">"
-          << clients[kBands + 1]
-          << "</td></tr>\n<tr><th scope=\"row\">all</th>"
-             "<td class=\"n\">"
-          << summary.reports << "</td><td class=\"n\">"
-          << static_cast<std::uint64_t>(history_.clients().size())
-          << "</td></tr>\n</table>\n<figure>\n";
+    page_ << "<tr><td>" << kNoVerdict << "</td><td class=\"n\">";
+    page_.count(noVerdict) << "</td><td class=\"n\">";
+    page_.count(clients[kBands])
+        << "</td></tr>\n<tr><td>" << kIncompleteRow << "</td><td class=\"n\">";
+    page_.count(summary.incomplete) << "</td><td class=\"n\">";
+    page_.count(clients[kBands + 1])
+        << "</td></tr>\n<tr><th scope=\"row\">all</th><td class=\"n\">";
+    page_.count(summary.reports) << "</td><td class=\"n\">";
+    page_.count(history_.clients().size())
+        << "</td></tr>\n</table>\n<figure>\n";
     writeSeverityBars(page_, summary, noVerdict);
     page_ << "<figcaption>The reports of the table per "
              "severity.</figcaption>\n</figure>\n</div>\n";
@@ -294,69 +222,88 @@ class Sections {
     page_ << "</section>\n";
   }
 
-  // A row per month of assessment, and one for dates that are not dates.
-  // The reports without a valid verdict and the incomplete ones count only
-  // in "all", and a sentence says which rows hold them: columns of their own
-  // would not fit a narrow window.
-  void writeMonths() {
-    constexpr std::size_t kBands = std::tuple_size<VerdictTable>::value;
-    constexpr std::size_t kNoVerdictColumn = kBands;
-    constexpr std::size_t kIncompleteColumn = kBands + 1;
-    constexpr std::size_t kAllColumn = kBands + 2;
-    using Row = std::array<std::uint64_t, kBands + 3>;
-    std::map<std::uint32_t, Row> months;
-    Row undated{};
+  // A month's counts of reports, per column of the table by months.
+  using MonthRow = std::array<std::uint64_t, kBands + 3>;
+
+  // The reports that the table by months counts in "all" alone, per
+  // column apart: the rows that hold them, as "March 2026 2, ...", and
+  // their total.
+  struct Apart {
+    std::array<Markup, 2> rows;
+    std::array<std::uint64_t, 2> counts{};
+  };
+
+  // Each month's counts, and those of the implausible dates apart.
+  void countMonths(std::map<std::uint32_t, MonthRow>& months,
+                   MonthRow& undated) const {
     for (const Assessment& a : history_.assessments()) {
-      Row& row = a.doubts != 0 ? undated : months[firstOfMonth(a.date)];
+      MonthRow& row = a.doubts != 0 ? undated : months[firstOfMonth(a.date)];
       ++row[!complete(a)  ? kIncompleteColumn
             : a.band >= 0 ? static_cast<std::size_t>(a.band)
                           : kNoVerdictColumn];
       ++row[kAllColumn];
     }
+  }
+
+  // A month's row: its counts per severity and in all, its reports apart
+  // noted in `apart`.
+  void writeMonthRow(const std::string& label, const MonthRow& row,
+                     Apart& apart) {
+    page_ << "<tr><th scope=\"row\">";
+    page_.text(label) << "</th>";
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k < kBands || k == kAllColumn) {
+        page_ << "<td class=\"n\">";
+        page_.count(row[k]) << "</td>";
+      }
+    }
+    page_ << "</tr>\n";
+    for (std::size_t k = 0; k < apart.rows.size(); ++k) {
+      const std::uint64_t count = row[kNoVerdictColumn + k];
+      if (count == 0) continue;
+      apart.rows[k].either(apart.rows[k].empty(), "", ", ").text(label) << " ";
+      apart.rows[k].count(count);
+      apart.counts[k] += count;
+    }
+  }
+
+  // A row per month of assessment, and one for dates that are not dates.
+  // The reports without a valid verdict and the incomplete ones count only
+  // in "all", and a sentence says which rows hold them: columns of their own
+  // would not fit a narrow window.
+  void writeMonths() {
+    std::map<std::uint32_t, MonthRow> months;
+    MonthRow undated{};
+    countMonths(months, undated);
     page_ << "<div class=\"wide\" tabindex=\"0\" role=\"region\" "
              "aria-labelledby=\"months\">\n<table>\n<caption id=\"months\">"
              "Reports per month of assessment and severity</caption>\n"
              "<tr><th scope=\"col\">Month</th>";
     for (const SeverityBand& band : kVerdictTable) {
-      page_ << "<th scope=\"col\" class=\"n\">" << band.severity << "</th>";
+      page_ << "<th scope=\"col\" class=\"n\">";
+      page_.text(band.severity) << "</th>";
     }
     page_ << "<th scope=\"col\" class=\"n\">all</th></tr>\n";
-    // Per column apart, its rows as "March 2026 2, ..." and its total.
-    std::array<std::string, 2> apartRows;
-    std::array<std::uint64_t, 2> apartCounts{};
-    const auto writeRow = [&](const std::string& label, const Row& row) {
-      page_ << "<tr><th scope=\"row\">" << label << "</th>";
-      for (std::size_t k = 0; k < row.size(); ++k) {
-        if (k < kBands || k == kAllColumn)
-          page_ << "<td class=\"n\">" << row[k] << "</td>";
-      }
-      page_ << "</tr>\n";
-      for (std::size_t k = 0; k < apartRows.size(); ++k) {
-        const std::uint64_t count = row[kNoVerdictColumn + k];
-        if (count == 0) continue;
-        apartRows[k] +=
-            (apartRows[k].empty() ? "" : ", ") + label + " " + grouped(count);
-        apartCounts[k] += count;
-      }
-    };
+    Apart apart;
     for (const auto& [month, row] : months) {
-      writeRow(monthForm(month), row);
+      writeMonthRow(monthForm(month), row, apart);
     }
-    if (undated[kAllColumn] > 0) writeRow("implausible date", undated);
+    if (undated[kAllColumn] > 0) {
+      writeMonthRow("implausible date", undated, apart);
+    }
     page_ << "</table>\n</div>\n";
-    constexpr const char* kApartWords[2][2] = {
-        {"report without a valid verdict", "reports without a valid verdict"},
-        {"incomplete report", "incomplete reports"}};
-    for (std::size_t k = 0; k < apartRows.size(); ++k) {
-      if (apartCounts[k] == 0) continue;
-      page_ << "<p>Besides the severities, \"all\" counts the "
-            << countedGrouped(apartCounts[k], kApartWords[k][0],
-                              kApartWords[k][1])
-            << ": " << apartRows[k] << ".</p>\n";
+    constexpr Literal kApartWords[2][2] = {
+        {" report without a valid verdict", " reports without a valid verdict"},
+        {" incomplete report", " incomplete reports"}};
+    for (std::size_t k = 0; k < apart.rows.size(); ++k) {
+      if (apart.counts[k] == 0) continue;
+      page_ << "<p>Besides the severities, \"all\" counts the ";
+      page_.counted(apart.counts[k], kApartWords[k][0], kApartWords[k][1])
+          << ": " << apart.rows[k] << ".</p>\n";
     }
   }
 
-  void writeProblems(std::string& problems) {
+  void writeProblems(Markup& problems) {
     page_ << "<section aria-labelledby=\"problems\">\n"
              "<h2 id=\"problems\">Damaged and inconsistent reports</h2>\n";
     if (problems.empty()) {
@@ -369,7 +316,6 @@ class Sections {
                "</tr></thead>\n"
             << problems << "</table>\n";
       problems.clear();
-      problems.shrink_to_fit();
     }
     page_ << "</section>\n";
     page_.flush();
@@ -396,18 +342,20 @@ class Sections {
         any = true;
       }
       const Client& client = history_.clients()[a.client];
-      page_ << "<tr><td class=\"n\">" << std::to_string(a.number)
-            << "</td><td>";
+      page_ << "<tr><td class=\"n\">";
+      page_.number(a.number) << "</td><td>";
       writeDate(page_, history_, a);
-      page_ << "</td><td><a href=\"#" << client.anchor << "\">";
+      page_ << "</td><td><a href=\"#";
+      page_.text(client.anchor) << "\">";
       writeLinkName(page_, client);
-      page_ << "</a></td><td>" << std::to_string(a.answered) << " of "
-            << std::to_string(kCriterionCount) << "</td><td>" << yesList(a)
-            << "</td></tr>\n";
+      page_ << "</a></td><td>";
+      page_.number(a.answered) << " of ";
+      page_.number(kCriterionCount) << "</td><td>";
+      page_.text(yesList(a)) << "</td></tr>\n";
     }
-    page_ << (any ? "</table>\n"
-                  : "<p>None: every interview was answered to the end.</p>\n")
-          << "</section>\n";
+    page_.either(any, "</table>\n",
+                 "<p>None: every interview was answered to the end.</p>\n")
+        << "</section>\n";
     page_.flush();
   }
 
@@ -426,21 +374,20 @@ class Sections {
 
   // The eleven answers as typed, criterion 1 first, in groups that may
   // wrap: "y n y n n n y n n n n".
-  static std::string answerList(const Assessment& a) {
-    std::string answers;
+  void writeAnswers(const Assessment& a) {
     for (std::size_t c = 0; c < kCriterionCount; ++c) {
-      if (c > 0) answers += ' ';
-      appendHtmlText(answers, std::string_view(&a.answers[c], 1));
+      if (c > 0) page_ << " ";
+      page_.text(std::string_view(&a.answers[c], 1));
     }
-    return answers;
   }
 
   void writeClient(const Client& client) {
     const std::string& id = client.anchor;
     // No landmark: clients with the same name and birth date would make
     // two landmarks of one name.
-    page_ << "<section class=\"client\" id=\"" << id << "\">\n<h3 id=\"" << id
-          << "-name\">";
+    page_ << "<section class=\"client\" id=\"";
+    page_.text(id) << "\">\n<h3 id=\"";
+    page_.text(id) << "-name\">";
     writeName(page_, client);
     page_ << "</h3>\n<p class=\"born\">";
     writeBorn(page_, client);
@@ -478,11 +425,12 @@ class Sections {
     if (scored.size() >= 2) writeChange(scored);
     // The back link returns to the client's row; the print link makes the
     // section the target that the print style prints alone.
-    page_ << "<p class=\"back\"><a href=\"#" << id
-          << "-row\">Back to the caseload</a> <a href=\"#" << id
-          << "-print\" id=\"" << id
-          << "-print\" class=\"print-one\">Print this client alone</a> "
-             "(follow the link, then print)</p>\n</section>\n";
+    page_ << "<p class=\"back\"><a href=\"#";
+    page_.text(id) << "-row\">Back to the caseload</a> <a href=\"#";
+    page_.text(id) << "-print\" id=\"";
+    page_.text(id)
+        << "-print\" class=\"print-one\">Print this client alone</a> "
+           "(follow the link, then print)</p>\n</section>\n";
   }
 
   // The clients with the same names and another birth date, each linked:
@@ -499,7 +447,8 @@ class Sections {
           (client.duplicates >= 0 && other.duplicates == client.duplicates)) {
         continue;
       }
-      page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
+      page_.either(first, "", "; ") << "<a href=\"#";
+      page_.text(other.anchor) << "\">";
       writeLinkName(page_, other);
       page_ << "</a>";
       first = false;
@@ -515,14 +464,15 @@ class Sections {
     const Assessment& full = history_.assessments()[course.fullCriteria];
     const Assessment& from = history_.assessments()[course.remissionFrom];
     const Assessment& to = history_.assessments()[course.remissionTo];
-    page_ << "<p class=\"remission\">The recorded course shows a disorder "
-          << remissionWords(course.remission) << ": "
-          << std::to_string(criteriaMet(full)) << " criteria were met on "
-          << typedForm(full.date) << ", and every complete assessment from "
-          << typedForm(from.date) << " to " << typedForm(to.date)
-          << " met no criterion but craving: alcohol use disorder, "
-          << remissionCodes(course.remissionBand, course.remission)
-          << ". The record does not show the days between assessments.</p>\n";
+    page_ << "<p class=\"remission\">The recorded course shows a disorder ";
+    page_.text(remissionWords(course.remission)) << ": ";
+    page_.number(criteriaMet(full)) << " criteria were met on ";
+    page_.text(typedForm(full.date)) << ", and every complete assessment from ";
+    page_.text(typedForm(from.date)) << " to ";
+    page_.text(typedForm(to.date))
+        << " met no criterion but craving: alcohol use disorder, ";
+    page_.text(remissionCodes(course.remissionBand, course.remission))
+        << ". The record does not show the days between assessments.</p>\n";
   }
 
   // The other clients that may be the same person, each linked: flagged,
@@ -535,7 +485,8 @@ class Sections {
          history_.duplicates()[static_cast<std::size_t>(client.duplicates)]) {
       const Client& other = history_.clients()[c];
       if (&other == &client) continue;
-      page_ << (first ? "" : "; ") << "<a href=\"#" << other.anchor << "\">";
+      page_.either(first, "", "; ") << "<a href=\"#";
+      page_.text(other.anchor) << "\">";
       writeLinkName(page_, other);
       page_ << "</a>";
       first = false;
@@ -568,24 +519,29 @@ class Sections {
     const Assessment& to = *dated.back();
     page_ << "<p class=\"change\">";
     if (from.date == to.date) {
-      page_ << "All " << static_cast<std::uint64_t>(dated.size())
-            << " dated assessments were on " << typedForm(from.date)
-            << "; in the file's order the score went from " << scoreWords(from)
-            << " to " << scoreWords(to) << ".</p>\n";
+      page_ << "All ";
+      page_.count(dated.size()) << " dated assessments were on ";
+      page_.text(typedForm(from.date))
+          << "; in the file's order the score went from ";
+      page_.text(scoreWords(from)) << " to ";
+      page_.text(scoreWords(to)) << ".</p>\n";
       return;
     }
     const std::size_t first = sameDay(dated, 0);
     const std::size_t last = sameDay(dated, dated.size() - 1);
-    page_ << "The score went from " << scoreWords(from) << " on "
-          << typedForm(from.date);
+    page_ << "The score went from ";
+    page_.text(scoreWords(from)) << " on ";
+    page_.text(typedForm(from.date));
     if (first > 1) {
-      page_ << " (the first of " << static_cast<std::uint64_t>(first)
-            << " that day in the file's order)";
+      page_ << " (the first of ";
+      page_.count(first) << " that day in the file's order)";
     }
-    page_ << " to " << scoreWords(to) << " on " << typedForm(to.date);
+    page_ << " to ";
+    page_.text(scoreWords(to)) << " on ";
+    page_.text(typedForm(to.date));
     if (last > 1) {
-      page_ << " (the last of " << static_cast<std::uint64_t>(last)
-            << " that day in the file's order)";
+      page_ << " (the last of ";
+      page_.count(last) << " that day in the file's order)";
     }
     page_ << ".";
     if (dated.size() >= 3) {
@@ -597,11 +553,14 @@ class Sections {
         if (a->score >= highest->score) highest = a;
       }
       const Assessment& previous = *dated[dated.size() - 2];
-      page_ << " Lowest " << scoreWords(*lowest) << ", last on "
-            << typedForm(lowest->date) << "; highest " << scoreWords(*highest)
-            << ", last on " << typedForm(highest->date)
-            << ". The last change: from " << scoreWords(previous) << " on "
-            << typedForm(previous.date) << " to " << scoreWords(to) << ".";
+      page_ << " Lowest ";
+      page_.text(scoreWords(*lowest)) << ", last on ";
+      page_.text(typedForm(lowest->date)) << "; highest ";
+      page_.text(scoreWords(*highest)) << ", last on ";
+      page_.text(typedForm(highest->date)) << ". The last change: from ";
+      page_.text(scoreWords(previous)) << " on ";
+      page_.text(typedForm(previous.date)) << " to ";
+      page_.text(scoreWords(to)) << ".";
     }
     page_ << "</p>\n";
   }
@@ -645,18 +604,21 @@ class Sections {
         page_ << " (implausible: ";
         page_.escaped(phrase) << ")";
       }
-      page_ << "</span><span role=\"cell\">" << std::to_string(a.score);
+      page_ << "</span><span role=\"cell\">";
+      page_.number(a.score);
       if (complete(a)) {
-        page_ << "</span><span role=\"cell\">" << severityOf(a);
+        page_ << "</span><span role=\"cell\">";
+        page_.text(severityOf(a));
       } else {
-        page_ << " (partial count)</span><span role=\"cell\">incomplete: "
-              << std::to_string(a.answered) << " of "
-              << std::to_string(kCriterionCount) << " answered";
+        page_ << " (partial count)</span><span role=\"cell\">incomplete: ";
+        page_.number(a.answered) << " of ";
+        page_.number(kCriterionCount) << " answered";
       }
-      page_ << (a.consistent ? "" : " (inconsistent)")
-            << "</span><span role=\"cell\" class=\"answers\">" << answerList(a)
-            << "</span><span role=\"cell\">" << std::to_string(a.number)
-            << "</span></div>\n";
+      page_.either(a.consistent, "", " (inconsistent)")
+          << "</span><span role=\"cell\" class=\"answers\">";
+      writeAnswers(a);
+      page_ << "</span><span role=\"cell\">";
+      page_.number(a.number) << "</span></div>\n";
     }
     page_ << "</div></div>\n";
   }
@@ -668,7 +630,7 @@ class Sections {
 }  // namespace
 
 void writePage(Page& page, const History& history, const ExportSummary& summary,
-               std::string& problems) {
+               Markup& problems) {
   Sections(page, history).write(summary, problems);
 }
 

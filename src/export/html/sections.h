@@ -6,7 +6,7 @@
 
 #include "export/base/format.h"
 #include "export/html/history.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 
 namespace voruvezirud {
 
@@ -20,7 +20,7 @@ inline constexpr char kHtmlPolicy[] =
 // table rows that `problems` holds, freed once written), the incomplete
 // interviews, the list of clients and a section per client.
 void writePage(Page& page, const History& history, const ExportSummary& summary,
-               std::string& problems);
+               Markup& problems);
 
 }  // namespace voruvezirud
 
