@@ -12,6 +12,7 @@
 
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
+#include "export/csv.h"
 #include "export/export_sink.h"
 #include "platform/sha256.h"
 #include "written_report.h"
@@ -145,9 +146,11 @@ SinkRun throughSink(
   corrections.resolveMerges(true);
   if (distinct != nullptr) *distinct = corrections.distinctPairs();
   std::ostringstream out, err;
-  const std::unique_ptr<ExportFormat> format = makeCsvFormat(out);
   const std::string name = "etohdsmv.txt";
-  ExportSink sink(name, name, *format, err, &corrections,
+  ReportNotices notices(name, err);
+  const std::unique_ptr<ExportFormat> format =
+      makeCsvFormat({out, notices, PageSettings()});
+  ExportSink sink(name, name, *format, notices, err, &corrections,
                   "etohdsmv.txt.corrections");
   for (const ReadReport& report : reports) sink.report(report);
   sink.correctionsRead();

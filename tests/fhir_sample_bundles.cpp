@@ -10,6 +10,7 @@
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
 #include "export/export_sink.h"
+#include "export/fhir/fhir.h"
 #include "platform/sha256.h"
 #include "report/report.h"
 #include "report/scoring.h"
@@ -84,7 +85,7 @@ ReadReport reportFrom(const Sample& sample, std::uint64_t number) {
 bool writeBundle(const std::string& path,
                  const std::vector<ReadReport>& reports) {
   std::ofstream out(path, std::ios::binary);
-  const auto format = makeFhirFormat(out);
+  const auto format = makeFhirFormat({out, unheardNotices(), PageSettings()});
   ExportSummary summary;
   for (const ReadReport& report : reports) {
     format->add(report);
@@ -112,9 +113,11 @@ bool writeMerged(const std::string& path, const ReadReport& keep,
   }
   corrections.resolveMerges(true);
   std::ofstream out(path, std::ios::binary);
-  const auto format = makeFhirFormat(out);
   std::ostringstream err;
-  ExportSink sink(path, path, *format, err, &corrections, "corrections");
+  ReportNotices notices(path, err);
+  const auto format = makeFhirFormat({out, notices, PageSettings()});
+  ExportSink sink(path, path, *format, notices, err, &corrections,
+                  "corrections");
   sink.report(keep);
   sink.report(other);
   format->finish(sink.summary());

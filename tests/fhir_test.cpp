@@ -1,3 +1,5 @@
+#include "export/fhir/fhir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,18 +76,24 @@ struct Export {
   std::vector<std::string> warnings;
 };
 
+// Keeps what a format tells of its reports.
+struct KeptNotices : FormatNotices {
+  explicit KeptNotices(Export& into) : kept(into) {}
+  void partlyWritten(const ReadReport& report,
+                     const std::string& what) override {
+    kept.partial.emplace_back(report.number, what);
+  }
+  void warn(const ReadReport&, const std::string& what) override {
+    kept.warnings.push_back(what);
+  }
+  Export& kept;
+};
+
 Export exportOf(const std::vector<ReadReport>& reports) {
   std::ostringstream out;
   Export result;
-  const auto format = makeFhirFormat(out);
-  format->setPartialHandler(
-      [&result](const ReadReport& report, const std::string& what) {
-        result.partial.emplace_back(report.number, what);
-      });
-  format->setWarningHandler(
-      [&result](const ReadReport&, const std::string& what) {
-        result.warnings.push_back(what);
-      });
+  KeptNotices notices(result);
+  const auto format = makeFhirFormat({out, notices, PageSettings()});
   for (const ReadReport& report : reports) format->add(report);
   format->finish(ExportSummary{});
   result.text = out.str();
@@ -107,9 +115,10 @@ json bundleOfFile(const std::string& bytes) {
   StreamSource source(in);
   std::ostringstream out;
   std::ostringstream err;
-  const auto format = makeFhirFormat(out);
   const std::string name = "reports.txt";
-  ExportSink sink(name, name, *format, err);
+  ReportNotices notices(name, err);
+  const auto format = makeFhirFormat({out, notices, PageSettings()});
+  ExportSink sink(name, name, *format, notices, err);
   readReports(source, utf8Decoder(), sink, sha256);
   format->finish(sink.summary());
   EXPECT_EQ(sink.summary().damaged, 0U) << err.str();
@@ -215,7 +224,7 @@ TEST(FhirFormat, EachReportGivesLinkedEntriesAfterTheQuestionnaire) {
 // grow with the file: never more than a few hundred reports are held back.
 TEST(FhirFormat, WritesAsTheReportsCome) {
   std::ostringstream out;
-  const auto format = makeFhirFormat(out);
+  const auto format = makeFhirFormat({out, unheardNotices(), PageSettings()});
   std::vector<std::string> seen;
   std::size_t heldBack = 0;
   // Enough for the output to be written in several pieces.
@@ -841,11 +850,17 @@ Split splitOf(const std::vector<ReadReport>& reports,
   } sink;
   sink.refuse = refuseBundle;
   Split split;
-  const auto format = makeSplitFhirFormat(limits, sink, split.counts);
-  format->setPartialHandler(
-      [&split](const ReadReport& report, const std::string& what) {
-        split.partial.emplace_back(report.number, what);
-      });
+  struct Notices : FormatNotices {
+    explicit Notices(Split& into) : split(into) {}
+    void partlyWritten(const ReadReport& report,
+                       const std::string& what) override {
+      split.partial.emplace_back(report.number, what);
+    }
+    void warn(const ReadReport&, const std::string&) override {}
+    Split& split;
+  } notices(split);
+  const auto format =
+      makeSplitFhirFormat({limits, sink, split.counts, notices});
   for (const ReadReport& report : reports) format->add(report);
   format->finish(ExportSummary{});
   split.bundles = std::move(sink.bundles);
@@ -969,9 +984,12 @@ TEST(FhirBundles, MergedRecordsTakeTheirFamilyIntoEveryBundle) {
     std::vector<Bundle> bundles;
   } bundles;
   SplitCounts counts;
-  const auto format = makeSplitFhirFormat({8, 1000000}, bundles, counts);
   std::ostringstream err;
-  ExportSink sink("r", "r", *format, err, &corrections, "c");
+  const std::string name = "r";
+  ReportNotices notices(name, err);
+  const auto format =
+      makeSplitFhirFormat({{8, 1000000}, bundles, counts, notices});
+  ExportSink sink(name, name, *format, notices, err, &corrections, "c");
   for (const ReadReport& report : reports) sink.report(report);
   format->finish(sink.summary());
   EXPECT_EQ(err.str(), "");

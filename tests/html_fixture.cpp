@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/base/format.h"
+#include "export/html/html.h"
 #include "written_report.h"
 
 namespace voruvezirud {
@@ -53,7 +54,7 @@ std::string foldedSpaces(const std::string& text) {
 std::string pageOf(const std::vector<ReadReport>& reports) {
   std::ostringstream out;
   const std::unique_ptr<ExportFormat> format =
-      makeHtmlFormat(out, pageSettings());
+      makeHtmlFormat({out, unheardNotices(), pageSettings()});
   ExportSummary summary;
   summary.fileName = "etohdsmv.txt";
   // Counted as the exporter counts them.

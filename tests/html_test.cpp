@@ -1,6 +1,8 @@
 // The HTML format: the warnings it gives as the reports come, and the
 // problems' rows with their clients; how a browser renders a page of the
 // questionnaire's own reports is checked by export_html.sh.
+#include "export/html/html.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,13 +20,16 @@ namespace {
 // page leaves the assessment out of the course or only flags the client.
 TEST(HtmlFormat, EveryImplausibleDateIsAWarning) {
   std::ostringstream out;
+  struct Warnings : FormatNotices {
+    void partlyWritten(const ReadReport&, const std::string&) override {}
+    void warn(const ReadReport& report, const std::string& what) override {
+      said.push_back(std::to_string(report.number) + ": " + what);
+    }
+    std::vector<std::string> said;
+  } notices;
+  std::vector<std::string>& warnings = notices.said;
   const std::unique_ptr<ExportFormat> format =
-      makeHtmlFormat(out, pageSettings());
-  std::vector<std::string> warnings;
-  format->setWarningHandler(
-      [&warnings](const ReadReport& report, const std::string& what) {
-        warnings.push_back(std::to_string(report.number) + ": " + what);
-      });
+      makeHtmlFormat({out, notices, pageSettings()});
   format->add(answered(1, "31/02/2026", "7"));
   format->add(answered(2, "10/03/2062", "8"));
   format->add(answered(3, "01/03/2026", "2", "Li", "31/04/1977"));
@@ -52,7 +57,7 @@ TEST(HtmlFormat, EveryImplausibleDateIsAWarning) {
 TEST(HtmlFormat, ProblemsKeepTheirPlaceAndNameTheirClient) {
   std::ostringstream out;
   const std::unique_ptr<ExportFormat> format =
-      makeHtmlFormat(out, pageSettings());
+      makeHtmlFormat({out, unheardNotices(), pageSettings()});
   format->problem({35, 1848}, "report 1 is inconsistent: \"<tab>\"");
   Damage named;
   named.place = {70, 3700};

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "export/correct.h"
+
 namespace voruvezirud {
 namespace {
 
@@ -57,6 +59,9 @@ const Refusal kRefusals[] = {
     {{"--output"}, "--output: needs a value"},
     {{"--output", "a", "--output", "b"}, "--output: is given more than once"},
     {{"--format", "xml"}, "--format: xml not in {table,csv,fhir,html}"},
+    // A flag's value that CLI11 cannot read, past an option it does not
+    // know (which ends the look for empty values).
+    {{"--colour", "--version=maybe"}, "--version: takes no value"},
     // An empty value, however it is written.
     {{"--output="}, "--output=: no value after '='"},
     {{"--format=", "csv"}, "--format=: no value after '='"},
@@ -141,6 +146,11 @@ const Refusal kRefusals[] = {
     {{"--format", "fhir", "--send", "https://h/", "--scope", "system/*.rs"},
      "--scope requires --client-id"},
     {{"--format", "fhir", "--state", "s"}, "--state requires --send"},
+    // CLI11's rules come before the arguments it does not expect, and
+    // before the exporter's own rules.
+    {{"--colour", "--state", "s"}, "--state requires --send"},
+    {{"--private-key", "k", "--page-date", "01/02/2026"},
+     "--private-key requires --client-id"},
 };
 
 TEST(Options, EachRuleRefusesWithItsMessage) {
@@ -252,6 +262,36 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithStatus0) {
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.out.rfind("voruvezirud-export ", 0), 0u) << version.out;
   EXPECT_EQ(version.out.back(), '\n');
+}
+
+// The correct command's usage errors, through the same parse: CLI11's own
+// words but for the empty file names, so that a CLI11 whose words differ
+// fails here.
+TEST(Options, TheCorrectCommandSaysItsUsageErrors) {
+  const Refusal refusals[] = {
+      {{}, "correct: KIND is required"},
+      {{"void"}, "correct: TARGET is required"},
+      {{"void", "report:abc"}, "correct: --by is required"},
+      {{"void", "report:abc", "--by", "x"}, "correct: --reason is required"},
+      {{"--by"}, "correct: --by: 1 required TEXT missing"},
+      {{"void", "report:abc", "--by", "x", "--reason", "y", "--colour"},
+       "correct: The following argument was not expected: --colour"},
+      {{"void", "report:abc", "--by", "x", "--reason", "y", "--report-file",
+        ""},
+       "--report-file: an empty file name"},
+  };
+  for (const Refusal& refusal : refusals) {
+    std::vector<std::string> args = refusal.args;
+    args.insert(args.begin(), "correct");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(runCorrect(static_cast<int>(args.size()), argv.data(), err), 64)
+        << refusal.message;
+    EXPECT_EQ(err.str(),
+              std::string("voruvezirud-export: ") + refusal.message + "\n");
+  }
 }
 
 }  // namespace

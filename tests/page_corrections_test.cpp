@@ -11,8 +11,9 @@
 #include "export/base/format.h"
 #include "export/base/report_fields.h"
 #include "export/export_sink.h"
+#include "export/html/html.h"
 #include "export/html/mend_lines.h"
-#include "export/html/page_text.h"
+#include "export/html/page_writer.h"
 #include "platform/sha256.h"
 #include "written_report.h"
 
@@ -151,13 +152,17 @@ std::string correctedPage(const std::vector<ReadReport>& reports,
   PageSettings settings;
   settings.date = 20260320;
   std::ostringstream out, err;
-  const std::unique_ptr<ExportFormat> format = makeHtmlFormat(out, settings);
-  ExportSink sink("etohdsmv.txt", "etohdsmv.txt", *format, err, &corrections,
+  const std::string name = "etohdsmv.txt";
+  ReportNotices notices(name, err);
+  const std::unique_ptr<ExportFormat> format =
+      makeHtmlFormat({out, notices, settings});
+  ExportSink sink(name, name, *format, notices, err, &corrections,
                   "etohdsmv.txt.corrections");
   for (const ReadReport& report : reports) sink.report(report);
   sink.correctionsRead();
   format->finish(sink.summary());
-  EXPECT_EQ(err.str(), "");
+  // Every line a good one (the warnings of implausible dates aside).
+  EXPECT_EQ(err.str().find(".corrections:"), std::string::npos) << err.str();
   return out.str();
 }
 

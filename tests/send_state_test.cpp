@@ -162,13 +162,18 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
     RefusingServer server;
     server.refuse = c.refuse;
     SplitCounts counts;
-    SentPart part(c.from, counts, server);
+    ConfirmedPart confirmed(c.from, server);
+    struct Counted : FormatNotices {
+      void partlyWritten(const ReadReport&, const std::string&) override {
+        ++named;
+      }
+      void warn(const ReadReport&, const std::string&) override {}
+      int named = 0;
+    } notices;
     // The Questionnaire and three reports of three entries fill a Bundle.
-    const auto format = makeSplitFhirFormat({10, 20000}, part, counts);
-    part.setFormat(*format);
-    int named = 0;
-    part.setPartialHandler(
-        [&named](const ReadReport&, const std::string&) { ++named; });
+    const auto format =
+        makeSplitFhirFormat({{10, 20000}, confirmed, counts, notices});
+    SentFilter part(c.from, confirmed, *format);
     Damage damage;
     damage.from = c.damageAt;
     bool damaged = c.damageAt == 0;
@@ -181,11 +186,11 @@ TEST(SendState, TheConfirmedPartEndsBeforeTheFirstReportNotConfirmed) {
     }
     if (!damaged) part.damaged(damage);
     part.finish(ExportSummary{});
-    EXPECT_EQ(part.confirmedEnd(10500), c.end) << c.name;
-    EXPECT_EQ(part.endsInDamage(), c.endsInDamage) << c.name;
+    EXPECT_EQ(confirmed.confirmedEnd(10500), c.end) << c.name;
+    EXPECT_EQ(confirmed.endsInDamage(), c.endsInDamage) << c.name;
     EXPECT_EQ(server.sent, c.sent) << c.name;
     EXPECT_EQ(part.skipped(), c.from / 1000) << c.name;
-    EXPECT_EQ(named, c.tooLarge > 0 ? 1 : 0) << c.name;
+    EXPECT_EQ(notices.named, c.tooLarge > 0 ? 1 : 0) << c.name;
   }
 }
 
@@ -200,6 +205,8 @@ TEST(SendState, ReportsBeforeTheStartGoAgainForANewCorrectionOnly) {
     std::vector<std::uint64_t> sent;
     bool confirmed;
     std::uint64_t end;
+    // The corrected one is too large for any Bundle.
+    bool tooLarge = false;
   };
   Correction fix, wrong;
   fix.kind = correctionKind("birth-date");
@@ -209,15 +216,23 @@ TEST(SendState, ReportsBeforeTheStartGoAgainForANewCorrectionOnly) {
   for (const ResendCase& c : std::vector<ResendCase>{
            {"all confirmed", 0, {2, 3, 4, 5, 6, 7, 8, 9, 10}, true, 10500},
            {"the Bundle with them refused", 1, {}, false, 3000},
-           {"a later Bundle refused", 2, {2, 3, 4}, true, 4000}}) {
-    const std::vector<ReadReport> reports = tenReports();
+           {"a later Bundle refused", 2, {2, 3, 4}, true, 4000},
+           {"the corrected one too large for any Bundle",
+            0,
+            {3, 4, 5, 6, 7, 8, 9, 10},
+            false,
+            10500,
+            true}}) {
+    std::vector<ReadReport> reports = tenReports();
+    if (c.tooLarge) reports[1].record.lastName = std::string(20000, 'x');
     RefusingServer server;
     server.refuse = c.refuse;
     SplitCounts counts;
-    SentPart part(3000, counts, server);
+    ConfirmedPart confirmed(3000, server);
+    const auto format =
+        makeSplitFhirFormat({{10, 20000}, confirmed, counts, unheardNotices()});
+    SentFilter part(3000, confirmed, *format);
     part.resendCorrectedFrom(100);
-    const auto format = makeSplitFhirFormat({10, 20000}, part, counts);
-    part.setFormat(*format);
     Amendments old, fixed, voided;
     for (auto [amendments, at] : {std::pair{&old, 50}, std::pair{&fixed, 100},
                                   std::pair{&voided, 200}}) {
@@ -235,8 +250,8 @@ TEST(SendState, ReportsBeforeTheStartGoAgainForANewCorrectionOnly) {
     EXPECT_EQ(server.sent, c.sent) << c.name;
     EXPECT_EQ(part.skipped(), 1u) << c.name;
     EXPECT_EQ(part.resent(), 2u) << c.name;
-    EXPECT_EQ(part.resentConfirmed(), c.confirmed) << c.name;
-    EXPECT_EQ(part.confirmedEnd(10500), c.end) << c.name;
+    EXPECT_EQ(confirmed.resentConfirmed(), c.confirmed) << c.name;
+    EXPECT_EQ(confirmed.confirmedEnd(10500), c.end) << c.name;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "export/base/format.h"
+#include "export/csv.h"
+#include "export/table.h"
 #include "platform/sha256.h"
 #include "written_report.h"
 
@@ -17,7 +19,7 @@ ReportDigest digestOf(std::string_view bytes) { return sha256(bytes); }
 
 // The one row that the format writes for a report of these words, without
 // the header.
-std::string rowOf(std::unique_ptr<ExportFormat> (*make)(std::ostream&),
+std::string rowOf(std::unique_ptr<ExportFormat> (*make)(const StreamOutput&),
                   const std::string& firstName, char answer) {
   AssessmentRecord record;
   record.todaysDate = "13/12/2026";
@@ -28,7 +30,8 @@ std::string rowOf(std::unique_ptr<ExportFormat> (*make)(std::ostream&),
   record.answers[0] = answer;
   record.noTally = 10;
   std::ostringstream out;
-  const std::unique_ptr<ExportFormat> format = make(out);
+  const std::unique_ptr<ExportFormat> format =
+      make({out, unheardNotices(), PageSettings()});
   format->add(writtenAndRead(record, 1, digestOf));
   const std::string text = out.str();
   const std::size_t start = text.find('\n') + 1;

@@ -3,13 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "export/base/calendar.h"
 #include "export/base/corrections.h"
@@ -29,10 +29,6 @@
 
 namespace voruvezirud {
 namespace {
-
-// A command line that is malformed (sysexits' EX_USAGE), as for the
-// exporter's own options.
-constexpr int kUsageStatus = 64;
 
 struct CorrectOptions {
   std::string file = kReportFileName;
@@ -90,6 +86,31 @@ class KeyFinder : public ReportSink {
   std::pair<std::uint32_t, std::uint64_t> last_[2] = {};
 };
 
+// The line for a command line that CLI11 refuses: its own words.
+std::string correctUsage(const CLI::ParseError& error, const CLI::App&) {
+  return messageLine(kExporterProgram, kCorrectCommand,
+                     shownFileName(error.what()));
+}
+
+// The kinds of correction as the help names them, "a, b or c", in the
+// table's order but the withdrawal last, as it undoes the others.
+std::string kindNames() {
+  std::vector<const char*> kinds;
+  for (const bool withdraw : {false, true}) {
+    for (const CorrectionKind& kind : kCorrectionKinds) {
+      if ((kind.action == CorrectionAction::kWithdraw) == withdraw) {
+        kinds.push_back(kind.name);
+      }
+    }
+  }
+  std::string names;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    names += k == 0 ? "" : k + 1 == kinds.size() ? " or " : ", ";
+    names += kinds[k];
+  }
+  return names;
+}
+
 // What the options say against each other that CLI11 does not check; -1
 // when nothing, else the exit status (said on standard error).
 int misusedOptions(const CLI::App& app, const CorrectOptions& options,
@@ -123,10 +144,7 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
       "Adds one correction to the corrections file beside the report file, "
       "after checking it against the report file, which stays as it is.",
       std::string(kExporterProgram) + " " + kCorrectCommand};
-  app.add_option("KIND", options.kind,
-                 "assessment-date, first-name, last-name, birth-date, void, "
-                 "merge, distinct or withdraw")
-      ->required();
+  app.add_option("KIND", options.kind, kindNames())->required();
   app.add_option("TARGET", options.target,
                  "report:KEY or client:KEY (the keys of the CSV), or line:N "
                  "for withdraw")
@@ -155,18 +173,8 @@ int parseCorrect(int argc, char** argv, CorrectOptions& options,
       "Exit status: 0 the correction was added; 2 a correction that does "
       "not check, or a file that cannot be read or written; 64 usage "
       "error.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    const std::string help = app.help();
-    std::cout << help << (help.back() == '\n' ? "" : "\n");
-    return 0;
-  } catch (const CLI::ParseError& error) {
-    err << messageLine(kExporterProgram, kCorrectCommand,
-                       shownFileName(error.what()))
-        << std::flush;
-    return kUsageStatus;
-  }
+  const int parsed = parseCommandLine(app, argc, argv, correctUsage, err);
+  if (parsed >= 0) return parsed;
   return misusedOptions(app, options, err);
 }
 

@@ -1,4 +1,6 @@
 // One RFC 4180 row per report, under a header that users' scripts rely on.
+#include "export/csv.h"
+
 #include <string>
 
 #include "export/base/corrections.h"
@@ -48,7 +50,10 @@ void addField(std::string& row, const std::string& field) {
 
 class CsvFormat : public ExportFormat {
  public:
-  explicit CsvFormat(std::ostream& out) : out_(out) { out_ << kHeader; }
+  explicit CsvFormat(const StreamOutput& output)
+      : ExportFormat(output.notices), out_(output.out) {
+    out_ << kHeader;
+  }
 
   void add(const ReadReport& report) override {
     addCorrected(report, Amendments());
@@ -116,8 +121,8 @@ class CsvFormat : public ExportFormat {
 
 }  // namespace
 
-std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out) {
-  return std::make_unique<CsvFormat>(out);
+std::unique_ptr<ExportFormat> makeCsvFormat(const StreamOutput& output) {
+  return std::make_unique<CsvFormat>(output);
 }
 
 }  // namespace voruvezirud

@@ -23,6 +23,7 @@
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
 #include "export/fhir/send_state.h"
+#include "export/formats.h"
 #include "export/options.h"
 #include "platform/console.h"
 #include "platform/encoding.h"
@@ -49,14 +50,6 @@ namespace {
 bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
              ExportFormat& format, ExportSink& sink, DigestFunction digest,
              const std::string& shownName, std::ostream& err) {
-  format.setPartialHandler(
-      [&sink](const ReadReport& report, const std::string& what) {
-        sink.partlyWritten(report, what);
-      });
-  format.setWarningHandler(
-      [&sink](const ReadReport& report, const std::string& what) {
-        sink.warn(report, what);
-      });
   // A correction names its report by the digest.
   if (digest == nullptr && sink.correcting()) digest = sha256;
   readReports(bytes, decoder, sink, digest);
@@ -75,8 +68,9 @@ bool readAll(InputFile& input, ByteSource& bytes, const WordDecoder& decoder,
   return true;
 }
 
-// The format's Bundles, written as files into --output-dir.
-int exportBundles(const Options& options, const FormatEntry& entry,
+}  // namespace
+
+int writeToFolder(const Options& options, const FormatEntry& entry,
                   InputFile& input, const WordDecoder& decoder,
                   const std::string& fileName, CorrectionsFile& corrections,
                   std::ostream& err) {
@@ -86,13 +80,11 @@ int exportBundles(const Options& options, const FormatEntry& entry,
   std::string reason;
   if (!files.prepare(&reason)) return fail(err, shownDir, reason);
   SplitCounts counts;
-  FormatSettings settings;
-  settings.limits = options.limits;
-  settings.bundles = &files;
-  settings.counts = &counts;
-  const std::unique_ptr<ExportFormat> format = entry.make(settings);
-  ExportSink sink(fileName, shownName, *format, err, &corrections.corrections,
-                  corrections.shownName);
+  ReportNotices notices(shownName, err);
+  const std::unique_ptr<ExportFormat> format =
+      entry.toBundles({options.limits, files, counts, notices});
+  ExportSink sink(fileName, shownName, *format, notices, err,
+                  &corrections.corrections, corrections.shownName);
   if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
                err)) {
     return 2;
@@ -107,6 +99,8 @@ int exportBundles(const Options& options, const FormatEntry& entry,
       << std::flush;
   return readStatus(sink.summary());
 }
+
+namespace {
 
 // Whether the file is one that a clinic's CA can be in: a regular file that
 // holds a PEM certificate. False with the reason, the system's where it has
@@ -220,13 +214,14 @@ int checkSend(const Options& options, const JudgedUrl& send,
 // -1, else the exit status when it cannot be written (said on standard
 // error).
 int keepState(const Options& options, const SendStart& start, std::uint64_t end,
-              const SentPart& part, SentBytes& bytes,
+              const ConfirmedPart& confirmed, SentBytes& bytes,
               std::string_view corrections, std::ostream& err) {
   SendState state = bytes.stateAt(options.send, end);
   const std::string_view seen =
       corrections.substr(0, static_cast<std::size_t>(start.correctionsSeen));
   setCorrectionsPart(
-      start.from == 0 || part.resentConfirmed() ? corrections : seen, &state);
+      start.from == 0 || confirmed.resentConfirmed() ? corrections : seen,
+      &state);
   const bool newCorrections = state.correctionsBytes != start.correctionsSeen;
   if (start.from > 0 && end <= start.from && !newCorrections) return -1;
   std::string reason;
@@ -253,33 +248,31 @@ int sendReports(const Options& options, const FormatEntry& entry,
   // The state is of the bytes read and sent from this open file.
   SentBytes bytes(input, start);
   SplitCounts counts;
-  SentPart part(start.from, counts, sender, &bytes);
-  if (start.from > 0) part.resendCorrectedFrom(start.correctionsSeen);
-  FormatSettings settings;
-  settings.limits = options.limits;
-  settings.bundles = &part;
-  settings.counts = &counts;
-  const std::unique_ptr<ExportFormat> format = entry.make(settings);
-  part.setFormat(*format);
-  ExportSink sink(fileName, shownName, part, err, &corrections.corrections,
-                  corrections.shownName);
-  const bool read =
-      readAll(input, bytes, decoder, part, sink, entry.digest, shownName, err);
+  ConfirmedPart confirmed(start.from, sender, &bytes);
+  ReportNotices notices(shownName, err);
+  const std::unique_ptr<ExportFormat> format =
+      entry.toBundles({options.limits, confirmed, counts, notices});
+  SentFilter filter(start.from, confirmed, *format);
+  if (start.from > 0) filter.resendCorrectedFrom(start.correctionsSeen);
+  ExportSink sink(fileName, shownName, filter, notices, err,
+                  &corrections.corrections, corrections.shownName);
+  const bool read = readAll(input, bytes, decoder, filter, sink, entry.digest,
+                            shownName, err);
   if (counts.stopped) sender.notSentAfterStop(counts);
   // A report that may still be on its way into the file.
-  if (read && part.endsInDamage()) {
+  if (read && confirmed.endsInDamage()) {
     err << messageLine(kExporterProgram, shownName,
                        "the file ends in damage from byte " +
-                           std::to_string(part.damageFrom()) +
+                           std::to_string(confirmed.damageFrom()) +
                            " on (a report cut short, or still being copied "
                            "into place): it was not sent")
         << std::flush;
   }
   // The reports before a --state's start were sent before.
-  sender.summarise(sink.summary().reports, part.skipped(), counts.afterStop);
-  if (part.resent() > 0) {
+  sender.summarise(sink.summary().reports, filter.skipped(), counts.afterStop);
+  if (filter.resent() > 0) {
     err << messageLine(kExporterProgram, shownName,
-                       counted(part.resent(), "report", "reports") +
+                       counted(filter.resent(), "report", "reports") +
                            " sent before were sent again for a new "
                            "correction")
         << std::flush;
@@ -291,13 +284,15 @@ int sendReports(const Options& options, const FormatEntry& entry,
         << std::flush;
   }
   if (!read) return 2;
-  const std::uint64_t end = part.confirmedEnd(input.readSoFar());
+  const std::uint64_t end = confirmed.confirmedEnd(input.readSoFar());
   if (!options.state.empty()) {
-    const int kept =
-        keepState(options, start, end, part, bytes, corrections.bytes, err);
+    const int kept = keepState(options, start, end, confirmed, bytes,
+                               corrections.bytes, err);
     if (kept >= 0) return kept;
   }
-  if (counts.stopped || counts.tooLarge > 0 || part.endsInDamage()) return 3;
+  if (counts.stopped || counts.tooLarge > 0 || confirmed.endsInDamage()) {
+    return 3;
+  }
   return readStatus(sink.summary());
 }
 
@@ -351,11 +346,12 @@ bool readCorrections(const Options& options, CorrectionsFile* corrections,
   return true;
 }
 
-// The format's Bundles sent to --send's server.
-int sendBundles(const Options& options, const FormatEntry& entry,
-                InputFile& input, const WordDecoder& decoder,
-                const std::string& fileName, CorrectionsFile& corrections,
-                std::ostream& err) {
+}  // namespace
+
+int sendToServer(const Options& options, const FormatEntry& entry,
+                 InputFile& input, const WordDecoder& decoder,
+                 const std::string& fileName, CorrectionsFile& corrections,
+                 std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   // A core file of this run would hold the token.
   disableCoreFiles();
@@ -401,6 +397,8 @@ int sendBundles(const Options& options, const FormatEntry& entry,
                      sender, *credentials, err);
 }
 
+namespace {
+
 // The HTML page's date from --page-date, the environment or the clock;
 // false for a date that is not one (said on standard error), a usage error
 // whether the option or the variable that stands for it gave it.
@@ -433,12 +431,12 @@ std::string outputName(const Options& options) {
                                 : shownFileName(options.output);
 }
 
-// The export in one format, to --output's file, written whole or not at
-// all, or to standard output as it comes; the exit status.
-int writeExport(const Options& options, const FormatEntry& entry,
-                InputFile& input, const WordDecoder& decoder,
-                const std::string& fileName, CorrectionsFile& corrections,
-                std::ostream& err) {
+}  // namespace
+
+int writeToStream(const Options& options, const FormatEntry& entry,
+                  InputFile& input, const WordDecoder& decoder,
+                  const std::string& fileName, CorrectionsFile& corrections,
+                  std::ostream& err) {
   const std::string shownName = shownFileName(fileName);
   const std::string outName = outputName(options);
   std::string reason;
@@ -451,15 +449,16 @@ int writeExport(const Options& options, const FormatEntry& entry,
   }
   SystemFileBuffer standardOutput(standardOutputHandle());
   std::ostream toStandardOutput(&standardOutput);
-  FormatSettings settings;
-  settings.out = file ? &file->stream() : &toStandardOutput;
+  ReportNotices notices(shownName, err);
+  StreamOutput output{file ? file->stream() : toStandardOutput, notices,
+                      PageSettings()};
   if (entry.datesPage &&
-      !pageSettings(options, corrections, settings.page, err)) {
+      !pageSettings(options, corrections, output.page, err)) {
     return kUsageStatus;
   }
-  const std::unique_ptr<ExportFormat> format = entry.make(settings);
-  ExportSink sink(fileName, shownName, *format, err, &corrections.corrections,
-                  corrections.shownName);
+  const std::unique_ptr<ExportFormat> format = entry.toStream(output);
+  ExportSink sink(fileName, shownName, *format, notices, err,
+                  &corrections.corrections, corrections.shownName);
   if (!readAll(input, input, decoder, *format, sink, entry.digest, shownName,
                err)) {
     return 2;
@@ -473,6 +472,8 @@ int writeExport(const Options& options, const FormatEntry& entry,
   }
   return readStatus(sink.summary());
 }
+
+namespace {
 
 // The report file, opened under its lock and known not to be the output as
 // well; nullptr when it cannot be (said on standard error).
@@ -549,14 +550,8 @@ int runExport(int argc, char** argv, bool standardOutputClosed,
                      &corrections.corrections, &reason)) {
     return fail(err, shownFileName(fileName), reason);
   }
-  // Each destination's run, in Destination's order: the format is the
-  // registry's.
-  using Run = int (*)(const Options&, const FormatEntry&, InputFile&,
-                      const WordDecoder&, const std::string&, CorrectionsFile&,
-                      std::ostream&);
-  constexpr Run kRuns[] = {writeExport, exportBundles, sendBundles};
-  return kRuns[static_cast<int>(destination)](options, *entry, *input, *decoder,
-                                              fileName, corrections, err);
+  return entry->run(options, *entry, *input, *decoder, fileName, corrections,
+                    err);
 }
 
 }  // namespace voruvezirud

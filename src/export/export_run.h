@@ -3,6 +3,9 @@
 #define VORUVEZIRUD_EXPORT_EXPORT_RUN_H_
 
 #include <ostream>
+#include <string>
+
+#include "export/formats.h"
 
 namespace voruvezirud {
 
@@ -11,6 +14,22 @@ namespace voruvezirud {
 // without one.
 int runExport(int argc, char** argv, bool standardOutputClosed,
               std::ostream& err);
+
+// The runs of the registry's destinations, each with the entry's format:
+// to standard output or --output's file, written whole or not at all; as
+// files into --output-dir; sent to --send's server.
+int writeToStream(const Options& options, const FormatEntry& entry,
+                  InputFile& input, const WordDecoder& decoder,
+                  const std::string& fileName, CorrectionsFile& corrections,
+                  std::ostream& err);
+int writeToFolder(const Options& options, const FormatEntry& entry,
+                  InputFile& input, const WordDecoder& decoder,
+                  const std::string& fileName, CorrectionsFile& corrections,
+                  std::ostream& err);
+int sendToServer(const Options& options, const FormatEntry& entry,
+                 InputFile& input, const WordDecoder& decoder,
+                 const std::string& fileName, CorrectionsFile& corrections,
+                 std::ostream& err);
 
 }  // namespace voruvezirud
 

@@ -51,11 +51,7 @@ void ExportSink::take(const ReadReport& report, const Amendments* amendments) {
 
 void ExportSink::badCorrections(const std::vector<BadCorrection>& lines) {
   for (const BadCorrection& line : lines) {
-    err_ << messageLine(kExporterProgram, correctionsName_,
-                        "line " + std::to_string(line.place.line) + ", byte " +
-                            std::to_string(line.place.offset) + ": " +
-                            line.what)
-         << std::flush;
+    err_ << placedLine(correctionsName_, line.place, line.what) << std::flush;
     ++summary_.badCorrections;
   }
 }

@@ -5,6 +5,7 @@
 #ifndef VORUVEZIRUD_EXPORT_EXPORT_SINK_H_
 #define VORUVEZIRUD_EXPORT_EXPORT_SINK_H_
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,18 +17,61 @@
 
 namespace voruvezirud {
 
+// The line that names a place in the report file and what is there.
+inline std::string placedLine(const std::string& shownName,
+                              const SourcePlace& place,
+                              const std::string& what) {
+  return messageLine(kExporterProgram, shownName,
+                     "line " + std::to_string(place.line) + ", byte " +
+                         std::to_string(place.offset) + ": " + what);
+}
+
+// What the formats tell of the reports they write in part or doubt, named
+// on standard error like the reader's problems; those written in part make
+// the run's status 1.
+class ReportNotices : public FormatNotices {
+ public:
+  ReportNotices(const std::string& shownName, std::ostream& err)
+      : shownName_(shownName), err_(err) {}
+
+  void partlyWritten(const ReadReport& report,
+                     const std::string& what) override {
+    say(report, "report " + std::to_string(report.number) + ": " + what);
+    ++partial_;
+  }
+
+  // Named as a warning; the run's status stays as it is.
+  void warn(const ReadReport& report, const std::string& what) override {
+    say(report,
+        "warning: report " + std::to_string(report.number) + ": " + what);
+  }
+
+  std::uint64_t partial() const { return partial_; }
+
+ private:
+  void say(const ReadReport& report, const std::string& what) {
+    err_ << placedLine(shownName_, report.place, what) << std::flush;
+  }
+
+  const std::string& shownName_;
+  std::ostream& err_;
+  std::uint64_t partial_ = 0;
+};
+
 class ExportSink : public ReportSink {
  public:
   // The formats get the file's name as it is (for standard input, as the
-  // messages name it), and show it in their own way.
-  // The corrections (none when null) come with the name their file's
-  // messages show.
+  // messages name it), and show it in their own way. The notices are those
+  // that the format was made with, whose count of reports written in part
+  // the summary holds. The corrections (none when null) come with the name
+  // their file's messages show.
   ExportSink(const std::string& fileName, const std::string& shownName,
-             ExportFormat& format, std::ostream& err,
-             Corrections* corrections = nullptr,
+             ExportFormat& format, const ReportNotices& notices,
+             std::ostream& err, Corrections* corrections = nullptr,
              const std::string& correctionsName = "")
       : shownName_(shownName),
         format_(format),
+        notices_(notices),
         err_(err),
         corrections_(corrections != nullptr && !corrections->empty()
                          ? corrections
@@ -64,25 +108,10 @@ class ExportSink : public ReportSink {
     ++summary_.damaged;
   }
 
-  // A doubt about a report that the format still shows in full: named on
-  // standard error, and the run's status stays as it is.
-  void warn(const ReadReport& report, const std::string& what) {
-    err_ << messageLine(kExporterProgram, shownName_,
-                        "line " + std::to_string(report.place.line) +
-                            ", byte " + std::to_string(report.place.offset) +
-                            ": warning: report " +
-                            std::to_string(report.number) + ": " + what)
-         << std::flush;
+  const ExportSummary& summary() {
+    summary_.partial = notices_.partial();
+    return summary_;
   }
-
-  // A report that the format could write only in part: named like the
-  // others, and it makes the run's status 1.
-  void partlyWritten(const ReadReport& report, const std::string& what) {
-    say(report.place, "report " + std::to_string(report.number) + ": " + what);
-    ++summary_.partial;
-  }
-
-  const ExportSummary& summary() const { return summary_; }
 
  private:
   // Counts the report and hands it on, with what mends it (or nullptr).
@@ -97,14 +126,12 @@ class ExportSink : public ReportSink {
   }
 
   void sayOnly(const SourcePlace& place, const std::string& what) {
-    err_ << messageLine(kExporterProgram, shownName_,
-                        "line " + std::to_string(place.line) + ", byte " +
-                            std::to_string(place.offset) + ": " + what)
-         << std::flush;
+    err_ << placedLine(shownName_, place, what) << std::flush;
   }
 
   const std::string& shownName_;
   ExportFormat& format_;
+  const ReportNotices& notices_;
   std::ostream& err_;
   ExportSummary summary_;
   Corrections* corrections_;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,45 +13,6 @@
 #include "platform/text.h"
 
 namespace voruvezirud {
-
-namespace {
-
-std::unique_ptr<ExportFormat> tableFormat(const FormatSettings& settings) {
-  return makeTableFormat(*settings.out);
-}
-std::unique_ptr<ExportFormat> csvFormat(const FormatSettings& settings) {
-  return makeCsvFormat(*settings.out);
-}
-std::unique_ptr<ExportFormat> fhirFormat(const FormatSettings& settings) {
-  return makeFhirFormat(*settings.out);
-}
-// Bundles that stand alone, to a folder's files or a server alike.
-std::unique_ptr<ExportFormat> splitFhirFormat(const FormatSettings& settings) {
-  return makeSplitFhirFormat(settings.limits, *settings.bundles,
-                             *settings.counts);
-}
-std::unique_ptr<ExportFormat> htmlFormat(const FormatSettings& settings) {
-  return makeHtmlFormat(*settings.out, settings.page);
-}
-
-}  // namespace
-
-const FormatEntry kFormats[6] = {
-    {"table", Destination::kStream, tableFormat},
-    {"csv", Destination::kStream, csvFormat, sha256},
-    {"fhir", Destination::kStream, fhirFormat, sha256},
-    {"fhir", Destination::kFolder, splitFhirFormat, sha256},
-    {"fhir", Destination::kServer, splitFhirFormat, sha256},
-    {"html", Destination::kStream, htmlFormat, sha256, true},
-};
-
-const FormatEntry* findFormat(const std::string& name,
-                              Destination destination) {
-  for (const FormatEntry& entry : kFormats) {
-    if (name == entry.name && destination == entry.destination) return &entry;
-  }
-  return nullptr;
-}
 
 int fail(std::ostream& err, const std::string& name,
          const std::string& reason) {
@@ -66,35 +28,153 @@ int misuse(std::ostream& err, const std::string& name,
 
 namespace {
 
-// Why the options do not go together, or nullptr when they do.
-const char* optionMisuse(const Options& options, const CLI::App& app) {
-  const CLI::Option& output = *app.get_option("--output");
-  const CLI::Option& outputDir = *app.get_option("--output-dir");
-  const CLI::Option& send = *app.get_option("--send");
-  const CLI::Option& tokenFile = *app.get_option("--token-file");
-  const CLI::Option& caFile = *app.get_option("--ca-file");
-  const CLI::Option& deadline = *app.get_option("--deadline");
-  const bool split = outputDir.count() > 0 || send.count() > 0;
-  if (outputDir.count() > 0 && options.outputDir.empty()) {
-    return "--output-dir: an empty folder name";
+// What a rule asks of the command line once one of its options is given.
+enum class RuleTest {
+  // CLI11's own, which it checks as it parses and --help shows: every
+  // other option given ("--a requires --b"), or none ("--a excludes --b",
+  // both ways).
+  kRequires,
+  kExcludes,
+  // The exporter's, checked after the parse: the option's value is not
+  // empty, one of the other options is given, none is, or --format names
+  // the other.
+  kValue,
+  kOneOf,
+  kNoneOf,
+  kFormat,
+};
+
+// One rule of which options go together, with its reason: CLI11 words
+// the reasons of its own rules itself, which the option table's tests
+// hold, and a kValue rule's reason follows the option's name.
+struct OptionRule {
+  std::array<const char*, 3> given;
+  RuleTest test;
+  std::array<const char*, 2> other;
+  const char* reason;
+};
+
+// Every rule of the command line, those that the exporter checks in the
+// order that it tells them. The look for empty values before the parse
+// takes its reasons from the kValue rows.
+constexpr OptionRule kOptionRules[] = {
+    {{"--client-id"}, RuleTest::kRequires, {"--send"}, nullptr},
+    {{"--client-id"}, RuleTest::kExcludes, {"--token-file"}, nullptr},
+    {{"--private-key"},
+     RuleTest::kRequires,
+     {"--client-id", "--key-id"},
+     nullptr},
+    {{"--key-id"}, RuleTest::kRequires, {"--private-key"}, nullptr},
+    {{"--client-secret-file"}, RuleTest::kRequires, {"--client-id"}, nullptr},
+    {{"--client-secret-file"}, RuleTest::kExcludes, {"--private-key"}, nullptr},
+    {{"--token-url"}, RuleTest::kRequires, {"--client-id"}, nullptr},
+    {{"--scope"}, RuleTest::kRequires, {"--client-id"}, nullptr},
+    {{"--state"}, RuleTest::kRequires, {"--send"}, nullptr},
+    {{"--output"}, RuleTest::kValue, {}, "an empty file name"},
+    {{"--client-id"},
+     RuleTest::kOneOf,
+     {"--private-key", "--client-secret-file"},
+     "--client-id needs --private-key or --client-secret-file"},
+    {{"--page-date", "--overdue-days"},
+     RuleTest::kFormat,
+     {"html"},
+     "--page-date and --overdue-days need --format html"},
+    {{"--output-dir"}, RuleTest::kValue, {}, "an empty folder name"},
+    {{"--output-dir", "--send"},
+     RuleTest::kFormat,
+     {"fhir"},
+     "--output-dir and --send need --format fhir"},
+    {{"--output-dir"},
+     RuleTest::kNoneOf,
+     {"--send"},
+     "--output-dir and --send exclude each other"},
+    {{"--output"},
+     RuleTest::kNoneOf,
+     {"--output-dir", "--send"},
+     "--output excludes --output-dir and --send"},
+    {{"--bundle-entries", "--bundle-bytes"},
+     RuleTest::kOneOf,
+     {"--output-dir", "--send"},
+     "--bundle-entries and --bundle-bytes need --output-dir or --send"},
+    {{"--token-file", "--ca-file", "--deadline"},
+     RuleTest::kOneOf,
+     {"--send"},
+     "--token-file, --ca-file and --deadline need --send"},
+    // Empty values that only the look before the parse meets.
+    {{"--send"}, RuleTest::kValue, {}, "an empty URL"},
+    {{"--token-url"}, RuleTest::kValue, {}, "an empty URL"},
+    {{"--corrections"}, RuleTest::kValue, {}, "an empty file name"},
+    {{"--token-file"}, RuleTest::kValue, {}, "an empty file name"},
+    {{"--ca-file"}, RuleTest::kValue, {}, "an empty file name"},
+    {{"--state"}, RuleTest::kValue, {}, "an empty file name"},
+    {{"--private-key"}, RuleTest::kValue, {}, "an empty file name"},
+    {{"--client-secret-file"}, RuleTest::kValue, {}, "an empty file name"},
+};
+
+// Hands CLI11 the rules that it checks itself. Every option that a row
+// names is looked up, so that a row that names no option stops every run
+// (CLI11 throws), and the option table's tests with it.
+void addCliRules(CLI::App& app) {
+  for (const OptionRule& rule : kOptionRules) {
+    for (const char* name : rule.given) {
+      if (name != nullptr) app.get_option(name);
+    }
+    if (rule.test == RuleTest::kFormat) continue;
+    CLI::Option* option = app.get_option(rule.given[0]);
+    for (const char* other : rule.other) {
+      if (other == nullptr) continue;
+      CLI::Option* named = app.get_option(other);
+      if (rule.test == RuleTest::kRequires) option->needs(named);
+      if (rule.test == RuleTest::kExcludes) option->excludes(named);
+    }
   }
-  if (split && options.format != "fhir") {
-    return "--output-dir and --send need --format fhir";
+}
+
+// How many of the options are on the command line.
+std::size_t givenOf(const CLI::App& app,
+                    const std::array<const char*, 2>& names) {
+  std::size_t given = 0;
+  for (const char* name : names) {
+    if (name != nullptr && app.get_option(name)->count() > 0) ++given;
   }
-  if (outputDir.count() > 0 && send.count() > 0) {
-    return "--output-dir and --send exclude each other";
+  return given;
+}
+
+// Whether the command line keeps the exporter's rule, one of whose
+// options it gives.
+bool keeps(const OptionRule& rule, const Options& options,
+           const CLI::App& app) {
+  const CLI::Option& option = *app.get_option(rule.given[0]);
+  switch (rule.test) {
+    case RuleTest::kValue:
+      return option.count() == 0 || !option.results().back().empty();
+    case RuleTest::kOneOf:
+      return givenOf(app, rule.other) > 0;
+    case RuleTest::kNoneOf:
+      return givenOf(app, rule.other) == 0;
+    case RuleTest::kFormat:
+      return options.format == rule.other[0];
+    case RuleTest::kRequires:
+    case RuleTest::kExcludes:
+      break;
   }
-  if (split && output.count() > 0) {
-    return "--output excludes --output-dir and --send";
+  return true;
+}
+
+// Why the parsed options cannot run, or empty when they can: the first
+// rule of the exporter's that they break.
+std::string brokenRule(const Options& options, const CLI::App& app) {
+  for (const OptionRule& rule : kOptionRules) {
+    bool given = false;
+    for (const char* name : rule.given) {
+      given = given || (name != nullptr && app.get_option(name)->count() > 0);
+    }
+    if (!given || keeps(rule, options, app)) continue;
+    return rule.test == RuleTest::kValue
+               ? std::string(rule.given[0]) + ": " + rule.reason
+               : std::string(rule.reason);
   }
-  if (options.limitsGiven && !split) {
-    return "--bundle-entries and --bundle-bytes need --output-dir or --send";
-  }
-  if ((tokenFile.count() > 0 || caFile.count() > 0 || deadline.count() > 0) &&
-      send.count() == 0) {
-    return "--token-file, --ca-file and --deadline need --send";
-  }
-  return nullptr;
+  return std::string();
 }
 
 // CLI11's range check, as --help shows it, with the exporter's words for a
@@ -160,12 +240,7 @@ std::string usageLine(const CLI::ParseError& error, const CLI::App& app) {
 
 // The report file, its format, its encoding and where the output goes.
 void addFileOptions(CLI::App& app, Options& options) {
-  std::vector<std::string> names;
-  for (const FormatEntry& entry : kFormats) {
-    if (std::find(names.begin(), names.end(), entry.name) == names.end()) {
-      names.emplace_back(entry.name);
-    }
-  }
+  const std::vector<std::string> names = formatNames();
   app.add_option("FILE", options.file, "The report file; - for standard input")
       ->capture_default_str();
   app.add_option("--format", options.format, "What to write")
@@ -184,40 +259,27 @@ void addFileOptions(CLI::App& app, Options& options) {
       ->capture_default_str();
 }
 
-// The token endpoint's credentials, whose rules CLI11 keeps.
-void addClientOptions(CLI::App& app, Options& options, CLI::Option* send,
-                      CLI::Option* tokenFile) {
-  CLI::Option* clientId =
-      app.add_option("--client-id", options.credentials.clientId,
-                     "With --send: get access tokens from the server's token "
-                     "endpoint (SMART Backend Services) as this client, "
-                     "instead of a bearer token")
-          ->needs(send)
-          ->excludes(tokenFile);
-  CLI::Option* privateKey =
-      app.add_option("--private-key", options.credentials.privateKey,
-                     "With --client-id: prove the client with a JWT signed "
-                     "by the PEM private key in this file (RSA: RS384, EC "
-                     "P-384: ES384)")
-          ->needs(clientId);
-  CLI::Option* keyId =
-      app.add_option("--key-id", options.credentials.keyId,
-                     "The key's kid in the JWKS that the server holds for "
-                     "the client")
-          ->needs(privateKey);
-  privateKey->needs(keyId);
+// The token endpoint's credentials.
+void addClientOptions(CLI::App& app, Options& options) {
+  app.add_option("--client-id", options.credentials.clientId,
+                 "With --send: get access tokens from the server's token "
+                 "endpoint (SMART Backend Services) as this client, "
+                 "instead of a bearer token");
+  app.add_option("--private-key", options.credentials.privateKey,
+                 "With --client-id: prove the client with a JWT signed "
+                 "by the PEM private key in this file (RSA: RS384, EC "
+                 "P-384: ES384)");
+  app.add_option("--key-id", options.credentials.keyId,
+                 "The key's kid in the JWKS that the server holds for "
+                 "the client");
   app.add_option("--client-secret-file", options.credentials.secretFile,
                  "With --client-id: prove the client with the secret on "
-                 "this file's first line (client_secret_basic)")
-      ->needs(clientId)
-      ->excludes(privateKey);
+                 "this file's first line (client_secret_basic)");
   app.add_option("--token-url", options.credentials.tokenUrl,
                  "With --client-id: the token endpoint, instead of the one "
-                 "that the server's .well-known/smart-configuration names")
-      ->needs(clientId);
+                 "that the server's .well-known/smart-configuration names");
   app.add_option("--scope", options.credentials.scope,
                  "With --client-id: the scopes to ask for")
-      ->needs(clientId)
       ->capture_default_str();
 }
 
@@ -228,15 +290,14 @@ void addSendOptions(CLI::App& app, Options& options) {
       "--output-dir", options.outputDir,
       "With --format fhir: write Bundles that a server takes, each within the "
       "limits below, as bundle-000001.json and on into this folder");
-  CLI::Option* send = app.add_option(
+  app.add_option(
       "--send", options.send,
       "With --format fhir: send those Bundles to the FHIR server at this base "
       "URL, with the bearer token from the environment variable " +
           std::string(kTokenVariable) +
           ", --token-file or --client-id's token endpoint");
-  CLI::Option* tokenFile =
-      app.add_option("--token-file", options.credentials.tokenFile,
-                     "Read the bearer token from this file's first line");
+  app.add_option("--token-file", options.credentials.tokenFile,
+                 "Read the bearer token from this file's first line");
   app.add_option(
       "--ca-file", options.caFile,
       "Trust the CA certificates in this PEM file instead of the system's");
@@ -246,14 +307,13 @@ void addSendOptions(CLI::App& app, Options& options) {
                  "the wait for another send with that state file)")
       ->transform(inRange(1, 3600))
       ->capture_default_str();
-  addClientOptions(app, options, send, tokenFile);
+  addClientOptions(app, options);
   app.add_option("--state", options.state,
                  "With --send: keep in this file where the part of the "
                  "report file that the server confirmed ends, and send only "
                  "the reports after it next time (and those before it that a "
                  "new correction is about); one send at a time per "
-                 "file (locking FILE.lock beside it)")
-      ->needs(send);
+                 "file (locking FILE.lock beside it)");
 }
 
 // The limits of split Bundles.
@@ -292,6 +352,7 @@ void describe(CLI::App& app, Options& options) {
   addSendOptions(app, options);
   addBundleOptions(app, options);
   addPageOptions(app, options);
+  addCliRules(app);
   app.footer(
       "Exit status: 0 every report whole and consistent; 1 some damaged or "
       "inconsistent (the rest exported); 2 a file that cannot be read or "
@@ -303,12 +364,10 @@ void describe(CLI::App& app, Options& options) {
 
 // What an option's empty value leaves it without.
 const char* emptyValueReason(const std::string& name) {
-  if (name == "--output-dir") return "an empty folder name";
-  if (name == "--send" || name == "--token-url") return "an empty URL";
-  for (const char* file :
-       {"--output", "--corrections", "--token-file", "--ca-file", "--state",
-        "--private-key", "--client-secret-file"}) {
-    if (name == file) return "an empty file name";
+  for (const OptionRule& rule : kOptionRules) {
+    if (rule.test == RuleTest::kValue && name == rule.given[0]) {
+      return rule.reason;
+    }
   }
   return "an empty value";
 }
@@ -361,11 +420,21 @@ bool emptyValue(const CLI::App& app, int argc, char** argv,
   return false;
 }
 
-// Parses the command line by the rules given; -1 when the run goes on, else
-// the exit status (0 after --help or --version, kUsageStatus for a usage
-// error, said on standard error).
-int parseCommandLine(CLI::App& app, int argc, char** argv,
-                     const std::string& forHelp, std::ostream& err) {
+// Tells where the options are, after each usage error.
+std::string forHelp() {
+  return std::string("Run '") + kExporterProgram +
+         " --help' for the options.\n";
+}
+
+// The exporter's lines for a command line that CLI11 refuses.
+std::string exporterUsage(const CLI::ParseError& error, const CLI::App& app) {
+  return usageLine(error, app) + forHelp();
+}
+
+}  // namespace
+
+int parseCommandLine(CLI::App& app, int argc, char** argv, UsageLine usage,
+                     std::ostream& err) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -376,33 +445,11 @@ int parseCommandLine(CLI::App& app, int argc, char** argv,
     std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << usageLine(error, app) << forHelp << std::flush;
+    err << usage(error, app) << std::flush;
     return kUsageStatus;
   }
   return -1;
 }
-
-// Why the parsed options cannot run, or nullptr when they can: the rules
-// beyond CLI11's, each in the order that the run tells them.
-const char* parsedMisuse(const Options& options, const CLI::App& app) {
-  // An empty name, from an unset variable say, is no file to write.
-  if (app.get_option("--output")->count() > 0 && options.output.empty()) {
-    return "--output: an empty file name";
-  }
-  if (app.get_option("--client-id")->count() > 0 &&
-      app.get_option("--private-key")->count() == 0 &&
-      app.get_option("--client-secret-file")->count() == 0) {
-    return "--client-id needs --private-key or --client-secret-file";
-  }
-  if ((app.get_option("--page-date")->count() > 0 ||
-       app.get_option("--overdue-days")->count() > 0) &&
-      options.format != "html") {
-    return "--page-date and --overdue-days need --format html";
-  }
-  return optionMisuse(options, app);
-}
-
-}  // namespace
 
 // Parses the options; -1 when the run goes on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
@@ -412,21 +459,19 @@ int parseOptions(int argc, char** argv, Options& options, std::ostream& err) {
       "writes the reports as a table, as data or as an HTML page.",
       kExporterProgram};
   describe(app, options);
-  const std::string forHelp =
-      std::string("Run '") + kExporterProgram + " --help' for the options.\n";
   std::string subject;
   std::string reason;
   if (emptyValue(app, argc, argv, &subject, &reason)) {
     err << messageLine(kExporterProgram, shownFileName(subject), reason)
-        << forHelp << std::flush;
+        << forHelp() << std::flush;
     return kUsageStatus;
   }
-  const int parsed = parseCommandLine(app, argc, argv, forHelp, err);
+  const int parsed = parseCommandLine(app, argc, argv, exporterUsage, err);
   if (parsed >= 0) return parsed;
   options.limitsGiven = app.get_option("--bundle-entries")->count() > 0 ||
                         app.get_option("--bundle-bytes")->count() > 0;
-  if (const char* wrong = parsedMisuse(options, app)) {
-    err << messageLine(kExporterProgram, "", wrong) << forHelp << std::flush;
+  if (const std::string wrong = brokenRule(options, app); !wrong.empty()) {
+    err << messageLine(kExporterProgram, "", wrong) << forHelp() << std::flush;
     return kUsageStatus;
   }
   return -1;

@@ -1,5 +1,5 @@
-// The exporter's command line: its options, the rules of which go together,
-// and the formats that --format names.
+// The exporter's command line: its options and the rules of which go
+// together.
 #ifndef VORUVEZIRUD_EXPORT_OPTIONS_H_
 #define VORUVEZIRUD_EXPORT_OPTIONS_H_
 
@@ -11,51 +11,20 @@
 #include "export/fhir/credentials.h"
 #include "export/fhir/fhir_bundles.h"
 #include "export/fhir/fhir_send.h"
+#include "export/formats.h"
 #include "platform/encoding.h"
 #include "report/report.h"
 
+namespace CLI {
+class App;
+class ParseError;
+}  // namespace CLI
+
 namespace voruvezirud {
-
-// Where a format's output goes: standard output or --output's file, the
-// files of --output-dir, or the server of --send.
-enum class Destination { kStream, kFolder, kServer };
-
-// The one kind of settings that every format is made with.
-struct FormatSettings {
-  // Where a format for a stream writes.
-  std::ostream* out = nullptr;
-  // The page's date and overdue limit.
-  PageSettings page;
-  // The split Bundles' limits, where each Bundle goes (a folder's files, a
-  // server), and their counts.
-  BundleLimits limits;
-  BundleSink* bundles = nullptr;
-  SplitCounts* counts = nullptr;
-};
-
-// The one registry of the formats: each by the name that --format takes
-// and the destination it writes to, the default first.
-struct FormatEntry {
-  const char* name;
-  Destination destination;
-  std::unique_ptr<ExportFormat> (*make)(const FormatSettings& settings);
-  // Set for the formats that identify reports by their digest (the page
-  // shows each report's key); the others do without, as hashing every byte
-  // would cost them more than the rest of the run.
-  DigestFunction digest = nullptr;
-  // The format counts from the page's date (--page-date, or the
-  // environment's), which is then read and checked.
-  bool datesPage = false;
-};
-extern const FormatEntry kFormats[6];
-
-// The registry's entry for the name and destination, or nullptr where that
-// format writes to no such destination.
-const FormatEntry* findFormat(const std::string& name, Destination destination);
 
 struct Options {
   std::string file = kReportFileName;
-  std::string format = kFormats[0].name;
+  std::string format = formatNames().front();
   std::string output;
   std::string encoding = defaultEncoding();
   // Split FHIR Bundles: the folder for their files.
@@ -91,6 +60,18 @@ int fail(std::ostream& err, const std::string& name, const std::string& reason);
 // show it; kUsageStatus.
 int misuse(std::ostream& err, const std::string& name,
            const std::string& reason);
+
+// The lines for a command line that CLI11 refuses, each line's end
+// included.
+using UsageLine = std::string (*)(const CLI::ParseError& error,
+                                  const CLI::App& app);
+
+// Parses the command line by the app's rules, the exporter's and its
+// correct command's alike; -1 when the run goes on, else the exit status: 0
+// after --help or --version (written to standard output), kUsageStatus for
+// a usage error (its lines on standard error).
+int parseCommandLine(CLI::App& app, int argc, char** argv, UsageLine usage,
+                     std::ostream& err);
 
 // Parses the options; -1 when the run goes on, else the exit status (0 for
 // --help and --version, kUsageStatus for a usage error, said on standard

@@ -1,4 +1,6 @@
 // One line per report for a person to read, then the counts.
+#include "export/table.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -66,7 +68,8 @@ std::string incompleteText(const ReadReport& report) {
 
 class TableFormat : public ExportFormat {
  public:
-  explicit TableFormat(std::ostream& out) : out_(out) {
+  explicit TableFormat(const StreamOutput& output)
+      : ExportFormat(output.notices), out_(output.out) {
     std::string line;
     addPadded(line, rightAligned("#", 6), 8);
     addPadded(line, "date", 12);
@@ -136,8 +139,8 @@ class TableFormat : public ExportFormat {
 
 }  // namespace
 
-std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out) {
-  return std::make_unique<TableFormat>(out);
+std::unique_ptr<ExportFormat> makeTableFormat(const StreamOutput& output) {
+  return std::make_unique<TableFormat>(output);
 }
 
 }  // namespace voruvezirud

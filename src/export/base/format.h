@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -40,7 +39,7 @@ struct ExportSummary {
   std::uint64_t incomplete = 0;
   // The report file's name as the messages show it ("standard input" for -).
   std::string fileName;
-  // Reports that the format could write only in part (see PartialHandler).
+  // Reports that the format could write only in part (see FormatNotices).
   std::uint64_t partial = 0;
   // Reports left out as entered in error, and lines of the corrections
   // file that are no correction or name nothing in the file.
@@ -48,23 +47,37 @@ struct ExportSummary {
   std::uint64_t badCorrections = 0;
 };
 
-// Told of a report that a format could write only in part (a word that the
-// format cannot carry, left out), with what it left out and why, as a
-// phrase: "its first name is left out: ...". The exporter names the report
-// on standard error and ends with status 1.
-using PartialHandler =
-    std::function<void(const ReadReport& report, const std::string& what)>;
+// Told by a format of what it writes only in part or doubts, for the
+// exporter to name on standard error: handed to the format when it is made.
+class FormatNotices {
+ public:
+  virtual ~FormatNotices() = default;
+  // A report that the format could write only in part (a word that the
+  // format cannot carry, left out), with what it left out and why, as a
+  // phrase: "its first name is left out: ...". The exporter names the
+  // report and ends with status 1.
+  virtual void partlyWritten(const ReadReport& report,
+                             const std::string& what) = 0;
+  // Something in a report that the format shows but doubts, such as an
+  // assessment date after the page's date, as a phrase: "its assessment
+  // date 05/07/2099 is after the page's date 14/12/2026". The exporter
+  // names the report as a warning; the exit status stays as it is.
+  virtual void warn(const ReadReport& report, const std::string& what) = 0;
+};
 
-// Told of something in a report that the format shows but doubts, such as
-// an assessment date after the page's date, as a phrase: "its assessment
-// date 05/07/2099 is after the page's date 14/12/2026". The exporter names
-// the report on standard error as a warning; the exit status stays as it
-// is.
-using WarningHandler =
-    std::function<void(const ReadReport& report, const std::string& what)>;
+// The notices of a format that no one names (a test's, say).
+inline FormatNotices& unheardNotices() {
+  class Unheard : public FormatNotices {
+    void partlyWritten(const ReadReport&, const std::string&) override {}
+    void warn(const ReadReport&, const std::string&) override {}
+  };
+  static Unheard unheard;
+  return unheard;
+}
 
 class ExportFormat {
  public:
+  explicit ExportFormat(FormatNotices& notices) : notices_(notices) {}
   virtual ~ExportFormat() = default;
   // Called once per whole report (consistent or not), words in UTF-8.
   virtual void add(const ReadReport& report) = 0;
@@ -99,25 +112,16 @@ class ExportFormat {
   // Called once at the end.
   virtual void finish(const ExportSummary& summary) = 0;
 
-  // Set before the first add(), by whoever names reports to the user.
-  void setPartialHandler(PartialHandler handler) {
-    partialHandler_ = std::move(handler);
-  }
-  void setWarningHandler(WarningHandler handler) {
-    warningHandler_ = std::move(handler);
-  }
-
  protected:
   void partlyWritten(const ReadReport& report, const std::string& what) const {
-    if (partialHandler_) partialHandler_(report, what);
+    notices_.partlyWritten(report, what);
   }
   void warned(const ReadReport& report, const std::string& what) const {
-    if (warningHandler_) warningHandler_(report, what);
+    notices_.warn(report, what);
   }
 
  private:
-  PartialHandler partialHandler_;
-  WarningHandler warningHandler_;
+  FormatNotices& notices_;
 };
 
 // What the HTML page counts from besides the reports.
@@ -142,12 +146,14 @@ struct PageSettings {
 // --page-date does not; without either it is the computer's local date.
 inline constexpr char kPageDateVariable[] = "VORUVEZIRUD_PAGE_DATE";
 
-// Formats by their option names: "table", "csv", "fhir", "html".
-std::unique_ptr<ExportFormat> makeTableFormat(std::ostream& out);
-std::unique_ptr<ExportFormat> makeCsvFormat(std::ostream& out);
-std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out);
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
-                                             const PageSettings& settings);
+// What a format that writes to a stream is made with: the stream, whom it
+// tells of what it writes in part or doubts, and the page's settings, which
+// only the page reads.
+struct StreamOutput {
+  std::ostream& out;
+  FormatNotices& notices;
+  PageSettings page;
+};
 
 }  // namespace voruvezirud
 

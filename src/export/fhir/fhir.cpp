@@ -1,4 +1,6 @@
 // The one Bundle of a whole file, written as the reports come.
+#include "export/fhir/fhir.h"
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,7 +16,8 @@ namespace {
 
 class FhirFormat : public FhirEntriesFormat {
  public:
-  explicit FhirFormat(std::ostream& out) : out_(out) {}
+  FhirFormat(std::ostream& out, FormatNotices& notices)
+      : FhirEntriesFormat(notices), out_(out) {}
 
   void add(const ReadReport& report) override {
     // A copy of a report already in the Bundle is the same assessment: its
@@ -92,8 +95,8 @@ class FhirFormat : public FhirEntriesFormat {
 
 }  // namespace
 
-std::unique_ptr<ExportFormat> makeFhirFormat(std::ostream& out) {
-  return std::make_unique<FhirFormat>(out);
+std::unique_ptr<ExportFormat> makeFhirFormat(const StreamOutput& output) {
+  return std::make_unique<FhirFormat>(output.out, output.notices);
 }
 
 }  // namespace voruvezirud

@@ -16,9 +16,11 @@ constexpr char kEntrySeparator[] = ",\n";
 
 class SplitFhirFormat : public FhirEntriesFormat {
  public:
-  SplitFhirFormat(const BundleLimits& limits, BundleSink& sink,
-                  SplitCounts& counts)
-      : limits_(limits), sink_(sink), counts_(counts) {}
+  explicit SplitFhirFormat(const BundleOutput& output)
+      : FhirEntriesFormat(output.notices),
+        limits_(output.limits),
+        sink_(output.sink),
+        counts_(output.counts) {}
 
   void add(const ReadReport& report) override {
     // A copy of a report already exported is the same assessment.
@@ -53,6 +55,7 @@ class SplitFhirFormat : public FhirEntriesFormat {
     }
     if (bundle_.reports.empty() && !fits()) {
       ++counts_.tooLarge;
+      sink_.tooLarge(report);
       partlyWritten(report, "its entries take " + std::to_string(sizeWith()) +
                                 " bytes in a Bundle, more than the " +
                                 std::to_string(limits_.bytes) +
@@ -171,10 +174,8 @@ class SplitFhirFormat : public FhirEntriesFormat {
 
 }  // namespace
 
-std::unique_ptr<ExportFormat> makeSplitFhirFormat(const BundleLimits& limits,
-                                                  BundleSink& sink,
-                                                  SplitCounts& counts) {
-  return std::make_unique<SplitFhirFormat>(limits, sink, counts);
+std::unique_ptr<ExportFormat> makeSplitFhirFormat(const BundleOutput& output) {
+  return std::make_unique<SplitFhirFormat>(output);
 }
 
 }  // namespace voruvezirud

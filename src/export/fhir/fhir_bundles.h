@@ -59,6 +59,9 @@ class BundleSink {
   // Called once after the last Bundle was taken; false when what it took
   // cannot be completed, which stops the export as a refused Bundle does.
   virtual bool finish() { return true; }
+  // Told of a report whose own entries exceed the byte limit, which no
+  // Bundle will hold (the notices name it too).
+  virtual void tooLarge(const ReadReport& /*report*/) {}
 };
 
 // What the splitting did, for the run's status.
@@ -77,11 +80,20 @@ struct SplitCounts {
   BundledReport lastAfterStop;
 };
 
+// What a format that writes Bundles is made with: their limits, where they
+// go and their counts, and whom it tells of what it writes in part or
+// doubts.
+struct BundleOutput {
+  BundleLimits limits;
+  BundleSink& sink;
+  SplitCounts& counts;
+  FormatNotices& notices;
+};
+
 // The FHIR format that hands its Bundles to the sink. A report that is too
-// large for any Bundle goes to the format's partial handler.
-std::unique_ptr<ExportFormat> makeSplitFhirFormat(const BundleLimits& limits,
-                                                  BundleSink& sink,
-                                                  SplitCounts& counts);
+// large for any Bundle is written in part, as the notices and the sink are
+// told.
+std::unique_ptr<ExportFormat> makeSplitFhirFormat(const BundleOutput& output);
 
 }  // namespace voruvezirud
 

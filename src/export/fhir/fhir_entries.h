@@ -99,6 +99,7 @@ class FhirEntryMaker {
 // server has, and a voided one is sent as entered in error.
 class FhirEntriesFormat : public ExportFormat {
  public:
+  explicit FhirEntriesFormat(FormatNotices& notices) : ExportFormat(notices) {}
   void addCorrected(const ReadReport& report,
                     const Amendments& amendments) override {
     entries_.setAmending(entryAmending(amendments));

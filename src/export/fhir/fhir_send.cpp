@@ -162,20 +162,45 @@ FhirSender::FhirSender(HttpClient& client, Credentials& credentials,
   noteEndNotice();
 }
 
-bool FhirSender::take(const Bundle& bundle) {
+HttpRequest FhirSender::requestFor(const Bundle& bundle) const {
+  HttpRequest request;
+  request.url = url_;
+  request.body = bundle.text;
+  request.contentType = "application/fhir+json";
+  request.accept = "application/fhir+json";
+  return request;
+}
+
+int FhirSender::pauseOrRefuse(const Bundle& bundle, const HttpReply& reply,
+                              const ReplyVerdict& verdict, int retry,
+                              const Deadline& deadline) {
+  const int pause = retryPause(reply, retry, std::time(nullptr));
   using Clock = std::chrono::steady_clock;
-  const std::string name = "Bundle " + std::to_string(bundle.number);
+  // Read once, so that the closing line's cause and the refusal agree.
+  const bool late =
+      pause >= 0 && Clock::now() + std::chrono::seconds(pause) >= deadline.end;
+  if (pause < 0 || late) stopCause_ = stopCause(reply, bundle.number);
+  if (pause < 0) {
+    refused(bundle, verdict.problem);
+    return -1;
+  }
+  if (late) {
+    refused(bundle, verdict.problem + "; not tried again, as the " +
+                        std::to_string(deadline_) +
+                        " seconds that one Bundle may take are up");
+    return -1;
+  }
+  return pause;
+}
+
+bool FhirSender::take(const Bundle& bundle) {
   // One deadline holds the Bundle's waits, its token's, retries and pauses
   // together.
   Deadline deadline = deadlineIn(deadline_);
   deadline.tell = [this, &bundle](const std::string& what, int seconds) {
     waiting(bundle, what, seconds);
   };
-  HttpRequest request;
-  request.url = url_;
-  request.body = bundle.text;
-  request.contentType = "application/fhir+json";
-  request.accept = "application/fhir+json";
+  HttpRequest request = requestFor(bundle);
   // A lost reply may have been to a Bundle that the server carried out.
   bool lost = false;
   for (int retry = 1;; ++retry) {
@@ -195,25 +220,12 @@ bool FhirSender::take(const Bundle& bundle) {
       --retry;
       continue;
     }
-    const int pause = retryPause(reply, retry, std::time(nullptr));
-    if (pause < 0 ||
-        Clock::now() + std::chrono::seconds(pause) >= deadline.end) {
-      stopCause_ = stopCause(reply, bundle.number);
-    }
-    if (pause < 0) {
-      refused(bundle, verdict.problem);
-      return false;
-    }
-    if (Clock::now() + std::chrono::seconds(pause) >= deadline.end) {
-      refused(bundle, verdict.problem + "; not tried again, as the " +
-                          std::to_string(deadline_) +
-                          " seconds that one Bundle may take are up");
-      return false;
-    }
+    const int pause = pauseOrRefuse(bundle, reply, verdict, retry, deadline);
+    if (pause < 0) return false;
     ++counts_.retries;
-    say(name + ": " + verdict.problem + "; trying again in " +
-        std::to_string(pause) + " s (retry " + std::to_string(retry) + " of " +
-        std::to_string(kMaxRetries) + ")");
+    say("Bundle " + std::to_string(bundle.number) + ": " + verdict.problem +
+        "; trying again in " + std::to_string(pause) + " s (retry " +
+        std::to_string(retry) + " of " + std::to_string(kMaxRetries) + ")");
     pause_(pause);
   }
 }

@@ -92,10 +92,19 @@ class FhirSender : public BundleSink {
   const SendCounts& counts() const { return counts_; }
 
  private:
+  // The request that carries the Bundle, but for its token.
+  HttpRequest requestFor(const Bundle& bundle) const;
   // Posts the Bundle with the credentials' current token; false when none
   // could be had (said, and the sending stops).
   bool post(const Bundle& bundle, const Deadline& deadline,
             HttpRequest& request, HttpReply* reply);
+  // The pause before retry number `retry` of the Bundle after the reply;
+  // -1 when it is not tried again, and the Bundle is refused: the reply is
+  // no busy server's or lost connection's, the retries are used up, or the
+  // pause would pass the deadline.
+  int pauseOrRefuse(const Bundle& bundle, const HttpReply& reply,
+                    const ReplyVerdict& verdict, int retry,
+                    const Deadline& deadline);
   void showProgress(const std::string& line);
   void say(const std::string& line) const;
   // A Bundle sent; afterLoss: an earlier try of it lost its reply.

@@ -320,126 +320,66 @@ SendState SentBytes::stateAt(const std::string& server, std::uint64_t end) {
   return state;
 }
 
-SentPart::SentPart(std::uint64_t from, const SplitCounts& counts,
-                   BundleSink& sender, SentBytes* bytes)
-    : from_(from), counts_(counts), sender_(sender), bytes_(bytes) {}
+ConfirmedPart::ConfirmedPart(std::uint64_t from, BundleSink& sender,
+                             SentBytes* bytes)
+    : from_(from), sender_(sender), bytes_(bytes) {}
 
-void SentPart::resendCorrectedFrom(std::uint64_t offset) {
-  resendCorrected_ = true;
-  correctionsSeen_ = offset;
-}
-
-bool SentPart::newlyCorrected(const Amendments* amendments) const {
-  return resendCorrected_ && amendments != nullptr && amendments->named &&
-         amendments->newestLine >= correctionsSeen_;
-}
-
-void SentPart::noteConfirmed() {
+void ConfirmedPart::noteConfirmed() {
   if (bytes_ == nullptr) return;
   // Nothing after a report that will never be confirmed is hashed.
-  if (leftOut_ || counts_.stopped) {
+  if (leftOut_ || stopped_) {
     bytes_->limit(confirmedEnd(UINT64_MAX));
   } else if (!pending_.empty()) {
     bytes_->confirm(pending_.front().offset);
   }
 }
 
-void SentPart::setFormat(ExportFormat& format) {
-  format_ = &format;
-  // The format's partial handler is this one's.
-  format.setPartialHandler(
-      [this](const ReadReport& report, const std::string& what) {
-        partlyWritten(report, what);
-      });
-  format.setWarningHandler(
-      [this](const ReadReport& report, const std::string& what) {
-        warned(report, what);
-      });
+void ConfirmedPart::handing(const ReadReport& report) {
+  resending_ = false;
+  tracked_ = !leftOut_ && !stopped_;
+  if (tracked_) pending_.push_back({report.number, report.place.offset});
 }
 
-void SentPart::add(const ReadReport& report) {
-  pass(report, nullptr, [this, &report] { format_->add(report); });
-}
-
-void SentPart::addCorrected(const ReadReport& report,
-                            const Amendments& amendments) {
-  pass(report, &amendments, [this, &report, &amendments] {
-    format_->addCorrected(report, amendments);
-  });
-}
-
-void SentPart::voided(const ReadReport& report, const Amendments& amendments) {
-  // Out of the counts, so not counted as skipped either.
-  if (report.end <= from_ && !newlyCorrected(&amendments)) {
-    endsInDamage_ = false;
-    return;
-  }
-  pass(report, &amendments,
-       [this, &report, &amendments] { format_->voided(report, amendments); });
-}
-
-template <typename Pass>
-void SentPart::resend(const ReadReport& report, Pass pass) {
-  ++resent_;
-  if (counts_.stopped) resentFailed_ = true;
-  resentWaiting_.push_back(report.number);
-  const std::uint64_t tooLarge = counts_.tooLarge;
-  pass();
-  if (counts_.tooLarge > tooLarge) resentFailed_ = true;
-}
-
-template <typename Pass>
-void SentPart::pass(const ReadReport& report, const Amendments* amendments,
-                    Pass pass) {
-  endsInDamage_ = false;
-  if (report.end <= from_) {
-    if (newlyCorrected(amendments)) {
-      resend(report, pass);
-    } else {
-      ++skipped_;
-    }
-    return;
-  }
-  // Past a report that will never be confirmed, none after it matters.
-  const bool tracked = !leftOut_ && !counts_.stopped;
-  if (tracked) pending_.push_back({report.number, report.place.offset});
-  const std::uint64_t tooLarge = counts_.tooLarge;
-  pass();
-  if (tracked && counts_.tooLarge > tooLarge) {
-    leftOut_ = true;
-    leftOutAt_ = report.place.offset;
-  }
+void ConfirmedPart::handed() {
+  tracked_ = false;
   noteConfirmed();
 }
 
-void SentPart::problem(const SourcePlace& place, const std::string& sentence) {
-  format_->problem(place, sentence);
+void ConfirmedPart::resending(const ReadReport& report) {
+  resending_ = true;
+  tracked_ = false;
+  if (stopped_) resentFailed_ = true;
+  resentWaiting_.push_back(report.number);
 }
 
-void SentPart::damaged(const Damage& damage) {
-  if (!endsInDamage_) {
-    endsInDamage_ = true;
-    damageFrom_ = damage.from;
-  }
-  format_->damaged(damage);
-}
-
-void SentPart::finish(const ExportSummary& summary) {
-  format_->finish(summary);
-  // Every Bundle was confirmed: what is still pending went into none, as a
-  // copy of a report that one did hold.
-  if (!counts_.stopped) {
-    pending_.clear();
-    resentWaiting_.clear();
+void ConfirmedPart::tooLarge(const ReadReport& report) {
+  if (resending_) {
+    resentFailed_ = true;
+  } else if (tracked_) {
+    leftOut_ = true;
+    leftOutAt_ = report.place.offset;
   }
 }
 
-bool SentPart::take(const Bundle& bundle) {
+void ConfirmedPart::damageRead(std::uint64_t from) {
+  if (endsInDamage_) return;
+  endsInDamage_ = true;
+  damageFrom_ = from;
+}
+
+void ConfirmedPart::formatFinished() {
+  if (stopped_) return;
+  pending_.clear();
+  resentWaiting_.clear();
+}
+
+bool ConfirmedPart::take(const Bundle& bundle) {
   if (!sender_.take(bundle)) {
     if (!resentWaiting_.empty()) resentFailed_ = true;
     if (bytes_ != nullptr) {
       bytes_->limit(pending_.empty() ? from_ : pending_.front().offset);
     }
+    stopped_ = true;
     return false;
   }
   const std::uint64_t last =
@@ -454,7 +394,12 @@ bool SentPart::take(const Bundle& bundle) {
   return true;
 }
 
-std::uint64_t SentPart::confirmedEnd(std::uint64_t bytesRead) const {
+bool ConfirmedPart::finish() {
+  if (!sender_.finish()) stopped_ = true;
+  return !stopped_;
+}
+
+std::uint64_t ConfirmedPart::confirmedEnd(std::uint64_t bytesRead) const {
   std::uint64_t end = bytesRead;
   if (!pending_.empty()) end = pending_.front().offset;
   if (leftOut_ && leftOutAt_ < end) end = leftOutAt_;
@@ -462,6 +407,86 @@ std::uint64_t SentPart::confirmedEnd(std::uint64_t bytesRead) const {
   // next send reads it again.
   if (endsInDamage_ && damageFrom_ < end) end = damageFrom_;
   return end < from_ ? from_ : end;
+}
+
+SentFilter::SentFilter(std::uint64_t from, ConfirmedPart& confirmed,
+                       ExportFormat& format)
+    // The filter tells of nothing itself; the format it feeds was made
+    // with the run's notices.
+    : ExportFormat(unheardNotices()),
+      from_(from),
+      confirmed_(confirmed),
+      format_(format) {}
+
+void SentFilter::resendCorrectedFrom(std::uint64_t offset) {
+  resendCorrected_ = true;
+  correctionsSeen_ = offset;
+}
+
+bool SentFilter::newlyCorrected(const Amendments* amendments) const {
+  return resendCorrected_ && amendments != nullptr && amendments->named &&
+         amendments->newestLine >= correctionsSeen_;
+}
+
+void SentFilter::add(const ReadReport& report) {
+  pass(report, nullptr, [this, &report] { format_.add(report); });
+}
+
+void SentFilter::addCorrected(const ReadReport& report,
+                              const Amendments& amendments) {
+  pass(report, &amendments, [this, &report, &amendments] {
+    format_.addCorrected(report, amendments);
+  });
+}
+
+void SentFilter::voided(const ReadReport& report,
+                        const Amendments& amendments) {
+  // Out of the counts, so not counted as skipped either.
+  if (report.end <= from_ && !newlyCorrected(&amendments)) {
+    confirmed_.reportRead();
+    return;
+  }
+  pass(report, &amendments,
+       [this, &report, &amendments] { format_.voided(report, amendments); });
+}
+
+template <typename Pass>
+void SentFilter::pass(const ReadReport& report, const Amendments* amendments,
+                      Pass pass) {
+  confirmed_.reportRead();
+  if (report.end <= from_) {
+    if (newlyCorrected(amendments)) {
+      ++resent_;
+      confirmed_.resending(report);
+      pass();
+    } else {
+      ++skipped_;
+    }
+    return;
+  }
+  confirmed_.handing(report);
+  pass();
+  confirmed_.handed();
+}
+
+void SentFilter::distinctClients(
+    const std::vector<std::pair<std::string, std::string>>& pairs) {
+  format_.distinctClients(pairs);
+}
+
+void SentFilter::problem(const SourcePlace& place,
+                         const std::string& sentence) {
+  format_.problem(place, sentence);
+}
+
+void SentFilter::damaged(const Damage& damage) {
+  confirmed_.damageRead(damage.from);
+  format_.damaged(damage);
+}
+
+void SentFilter::finish(const ExportSummary& summary) {
+  format_.finish(summary);
+  confirmed_.formatFinished();
 }
 
 }  // namespace voruvezirud

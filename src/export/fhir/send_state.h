@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/base/format.h"
 #include "export/fhir/fhir_bundles.h"
@@ -128,42 +130,39 @@ class SentBytes : public ByteSource {
   std::string held_;
 };
 
-// Between the reader and the split FHIR format, and between that format and
-// the sender: leaves out the reports before the start, and notes where the
-// part that the server confirmed ends: before the first report that was
-// neither in a confirmed Bundle nor a copy of one, or before damage that no
-// whole report follows (the file ends inside a report: cut short, or still
-// being copied into place), or at the end of what was read when there is
-// none. A report that begins before the start and ends after it was not
-// whole when an earlier send read it, and is sent.
-class SentPart : public ExportFormat, public BundleSink {
+// Between the split FHIR format and the sender: notes where the part that
+// the server confirmed ends: before the first report that was neither in a
+// confirmed Bundle nor a copy of one, or before damage that no whole report
+// follows (the file ends inside a report: cut short, or still being copied
+// into place), or at the end of what was read when there is none. It is
+// told of each report as the filter below hands it on.
+class ConfirmedPart : public BundleSink {
  public:
   // `bytes`, where given, learns how far the confirmed part reaches as it
   // grows.
-  SentPart(std::uint64_t from, const SplitCounts& counts, BundleSink& sender,
-           SentBytes* bytes = nullptr);
-  // A report before the start is sent again when a line of the corrections
-  // file from the offset on is about it (a new correction, or a withdrawal).
-  void resendCorrectedFrom(std::uint64_t offset);
-  // The format that makes the Bundles, which hands them back to take().
-  void setFormat(ExportFormat& format);
+  ConfirmedPart(std::uint64_t from, BundleSink& sender,
+                SentBytes* bytes = nullptr);
 
-  void add(const ReadReport& report) override;
-  void addCorrected(const ReadReport& report,
-                    const Amendments& amendments) override;
-  void voided(const ReadReport& report, const Amendments& amendments) override;
-  void problem(const SourcePlace& place, const std::string& sentence) override;
-  void damaged(const Damage& damage) override;
-  void finish(const ExportSummary& summary) override;
+  // A report after the start, about to be handed to the format; then
+  // handed().
+  void handing(const ReadReport& report);
+  void handed();
+  // A report before the start, about to be sent again for a correction.
+  void resending(const ReadReport& report);
+  // A whole report, or damage, read at the point the reader has reached.
+  void reportRead() { endsInDamage_ = false; }
+  void damageRead(std::uint64_t from);
+  // The format has finished: what is still pending went into no Bundle,
+  // as a copy of a report that one did hold, unless the sending stopped.
+  void formatFinished();
+
   bool take(const Bundle& bundle) override;
+  bool finish() override;
+  void tooLarge(const ReadReport& report) override;
 
   // Where the confirmed part ends, given the bytes that were read.
   std::uint64_t confirmedEnd(std::uint64_t bytesRead) const;
-  // The reports left out as sent before.
-  std::uint64_t skipped() const { return skipped_; }
-  // The reports before the start sent again for their corrections, and
-  // whether the server confirmed each of them.
-  std::uint64_t resent() const { return resent_; }
+  // Whether the server confirmed each report sent again.
   bool resentConfirmed() const {
     return !resentFailed_ && resentWaiting_.empty();
   }
@@ -174,27 +173,20 @@ class SentPart : public ExportFormat, public BundleSink {
  private:
   // Tells the bytes where the confirmed part stands now.
   void noteConfirmed();
-  // Hands a report after the start on to the format by `pass`.
-  template <typename Pass>
-  void pass(const ReadReport& report, const Amendments* amendments, Pass pass);
-  // Sends a report before the start again, for a new correction of it.
-  template <typename Pass>
-  void resend(const ReadReport& report, Pass pass);
-  // Whether a report before the start has a correction the server lacks.
-  bool newlyCorrected(const Amendments* amendments) const;
   struct Pending {
     std::uint64_t number;
     std::uint64_t offset;
   };
   std::uint64_t from_;
-  const SplitCounts& counts_;
   BundleSink& sender_;
   SentBytes* bytes_;
-  ExportFormat* format_ = nullptr;
-  std::uint64_t skipped_ = 0;
-  bool resendCorrected_ = false;
-  std::uint64_t correctionsSeen_ = 0;
-  std::uint64_t resent_ = 0;
+  // The sender refused a Bundle, or what it took.
+  bool stopped_ = false;
+  // Whether the report at hand is one sent again, and whether it is
+  // tracked: past a report that will never be confirmed, none after it
+  // matters.
+  bool resending_ = false;
+  bool tracked_ = false;
   bool resentFailed_ = false;
   // The reports sent again that no confirmed Bundle has held yet.
   std::deque<std::uint64_t> resentWaiting_;
@@ -206,6 +198,49 @@ class SentPart : public ExportFormat, public BundleSink {
   // Damage that no whole report has followed yet.
   bool endsInDamage_ = false;
   std::uint64_t damageFrom_ = 0;
+};
+
+// Between the reader and the split FHIR format: leaves out the reports
+// before the start, as sent before, but for those that a new correction is
+// about, and tells the confirmed part of each report it hands on. A report
+// that begins before the start and ends after it was not whole when an
+// earlier send read it, and is sent.
+class SentFilter : public ExportFormat {
+ public:
+  SentFilter(std::uint64_t from, ConfirmedPart& confirmed,
+             ExportFormat& format);
+  // A report before the start is sent again when a line of the corrections
+  // file from the offset on is about it (a new correction, or a withdrawal).
+  void resendCorrectedFrom(std::uint64_t offset);
+
+  void add(const ReadReport& report) override;
+  void addCorrected(const ReadReport& report,
+                    const Amendments& amendments) override;
+  void voided(const ReadReport& report, const Amendments& amendments) override;
+  void distinctClients(
+      const std::vector<std::pair<std::string, std::string>>& pairs) override;
+  void problem(const SourcePlace& place, const std::string& sentence) override;
+  void damaged(const Damage& damage) override;
+  void finish(const ExportSummary& summary) override;
+
+  // The reports left out as sent before.
+  std::uint64_t skipped() const { return skipped_; }
+  // The reports before the start sent again for their corrections.
+  std::uint64_t resent() const { return resent_; }
+
+ private:
+  // Hands a report on to the format by `pass`, or leaves it out.
+  template <typename Pass>
+  void pass(const ReadReport& report, const Amendments* amendments, Pass pass);
+  // Whether a report before the start has a correction the server lacks.
+  bool newlyCorrected(const Amendments* amendments) const;
+  std::uint64_t from_;
+  ConfirmedPart& confirmed_;
+  ExportFormat& format_;
+  std::uint64_t skipped_ = 0;
+  bool resendCorrected_ = false;
+  std::uint64_t correctionsSeen_ = 0;
+  std::uint64_t resent_ = 0;
 };
 
 }  // namespace voruvezirud

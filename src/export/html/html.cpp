@@ -1,12 +1,13 @@
 // The page for people: the counts of the whole file, its problems, and each
 // client's assessments with a chart of the score over time. The reports are
 // grouped by client, so the page is written at the end, from a few numbers
-// kept per report rather than the reports themselves. makeHtmlFormat() is
-// declared with the other formats in format.h; the page's parts are in the
-// units beside this one: its writer (page_writer.h) and text helpers
-// (page_text.h), its model of the clients' histories (history.h), its
-// charts (chart.h) and its sections (sections.h), which also hold the
+// kept per report rather than the reports themselves. The page's parts are
+// in the units beside this one: its writer (page_writer.h) and text
+// helpers (page_text.h), its model of the clients' histories (history.h),
+// its charts (chart.h) and its sections (sections.h), which also hold the
 // page's Content-Security-Policy.
+#include "export/html/html.h"
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,8 +23,10 @@ namespace {
 
 class HtmlFormat : public ExportFormat {
  public:
-  HtmlFormat(std::ostream& out, const PageSettings& settings)
-      : page_(out), history_(settings) {}
+  explicit HtmlFormat(const StreamOutput& output)
+      : ExportFormat(output.notices),
+        page_(output.out),
+        history_(output.page) {}
 
   void add(const ReadReport& report) override { take(report, nullptr); }
 
@@ -104,9 +107,8 @@ class HtmlFormat : public ExportFormat {
 
 }  // namespace
 
-std::unique_ptr<ExportFormat> makeHtmlFormat(std::ostream& out,
-                                             const PageSettings& settings) {
-  return std::make_unique<HtmlFormat>(out, settings);
+std::unique_ptr<ExportFormat> makeHtmlFormat(const StreamOutput& output) {
+  return std::make_unique<HtmlFormat>(output);
 }
 
 }  // namespace voruvezirud
