@@ -549,7 +549,7 @@ try {
   // caseload's rows beside it: they look the same with the name hidden.
   // Unclipped, they would not, which shows that the comparison can fail.
   const neighbours = async () => {
-    const clips = await page.evaluate(() => {
+    const place = () => page.evaluate(() => {
       const row = [...document.querySelectorAll('ul.caseload bdi.marks')].find(
         (b) => b.querySelector('abbr[title$="more combining marks, not shown"]'))?.closest('li');
       if (!row) return null;
@@ -559,17 +559,20 @@ try {
         return { x: r.x + window.scrollX, y: r.y + window.scrollY, width: r.width, height: r.height };
       });
     });
-    if (!clips) return null;
-    // Rows kept to their own box are painted once they come into view, a
-    // frame or more after the scroll on a busy machine: the rows are taken
-    // as drawn once two shots in a row agree.
-    const shoot = () => Promise.all(clips.map((clip) => page.screenshot({ clip, encoding: 'base64' })));
-    let shots = await shoot();
+    // Rows kept to their own box are laid out and painted once they come
+    // into view, a frame or more after the scroll on a busy machine, and
+    // the rows above them may then move these: the rows are taken as drawn
+    // once two rounds in a row find them at the same place looking the same.
+    let last = null;
+    let shots = null;
     for (let i = 0; i < 20; i++) {
+      const clips = await place();
+      if (!clips) return null;
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-      const again = await shoot();
-      if (show(again) === show(shots)) break;
-      shots = again;
+      shots = await Promise.all(clips.map((clip) => page.screenshot({ clip, encoding: 'base64' })));
+      const round = show({ clips, shots });
+      if (round === last) break;
+      last = round;
     }
     return shots;
   };
@@ -589,8 +592,15 @@ try {
   await marksStyle(`bdi.marks{position:relative;top:${Math.ceil(rowHeight)}px}ul.caseload li{content-visibility:visible}`);
   const moved = await neighbours();
   await marksStyle('');
+  const alike = drawn !== null && show(drawn) === show(hidden);
+  if (drawn !== null && !alike) {
+    // The shots beside the page's own, to see what differs.
+    [...drawn, ...hidden].forEach((shot, i) =>
+      writeFileSync(`${screenshotPath}.${i < drawn.length ? 'drawn' : 'hidden'}-${i % drawn.length}.png`,
+                       Buffer.from(shot, 'base64')));
+  }
   check('the rows beside a name of 120 combining accents look the same with it hidden',
-        drawn !== null && show(drawn) === show(hidden), drawn === null ? 'no such row' : 'they differ');
+        alike, drawn === null ? 'no such row' : `they differ (shots beside ${screenshotPath})`);
   check('and would not if it drew over the next row', drawn !== null && show(moved) !== show(hidden));
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: screenshotPath, fullPage: true });
