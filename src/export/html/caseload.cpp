@@ -10,6 +10,7 @@
 
 #include "export/html/client_words.h"
 #include "export/html/collation.h"
+#include "platform/text.h"
 #include "report/scoring.h"
 
 namespace voruvezirud {
@@ -110,7 +111,7 @@ void writeWeeks(Page& page, const History& history, const Course& course) {
     const std::int64_t weeks =
         (dayNumber(history.settings().date) - dayNumber(start.date)) / 7;
     text = alignedRight(std::to_string(weeks), 4) +
-           (weeks == 1 ? " week." : " weeks.");
+           inNumber(static_cast<std::uint64_t>(weeks), " week.", " weeks.");
   }
   writeColumn(page, text, kWeeksWidth);
 }
@@ -200,7 +201,9 @@ void writeLastScore(Page& page, const History& history, const Course& course,
   if (history.settings().date != 0) {
     const std::int64_t days = dayNumber(history.settings().date) - last;
     page << ". ";
-    page.number(days).either(days == 1, " day", " days") << " since it";
+    page.number(days).wordsFor(static_cast<std::uint64_t>(days), " day",
+                               " days")
+        << " since it";
   }
 }
 

@@ -59,6 +59,11 @@ class HtmlWriter {
   // clients" (the words as given, with their space).
   Self& counted(std::uint64_t n, Literal one, Literal more) {
     count(n);
+    return wordsFor(n, one, more);
+  }
+  // The words in the number of a count shown before them some other way:
+  // " day" after 1, " days" after any other.
+  Self& wordsFor(std::uint64_t n, Literal one, Literal more) {
     return put(inNumber(n, one.view().data(), more.view().data()));
   }
   // A count, its thousands grouped: "20,000".
