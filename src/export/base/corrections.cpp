@@ -236,7 +236,8 @@ std::string correctionLine(const Correction& correction) {
          correction.value + '\t' + correction.reason;
 }
 
-std::string& fieldOf(AssessmentRecord& record, CorrectedField field) {
+const std::string& fieldOf(const AssessmentRecord& record,
+                           CorrectedField field) {
   switch (field) {
     case CorrectedField::kAssessmentDate:
       return record.todaysDate;
@@ -248,6 +249,11 @@ std::string& fieldOf(AssessmentRecord& record, CorrectedField field) {
       break;
   }
   return record.dateOfBirth;
+}
+
+std::string& fieldOf(AssessmentRecord& record, CorrectedField field) {
+  const AssessmentRecord& stands = record;
+  return const_cast<std::string&>(fieldOf(stands, field));
 }
 
 void Corrections::read(std::string_view bytes) {

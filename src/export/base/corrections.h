@@ -188,6 +188,8 @@ std::string correctionLine(const Correction& correction);
 
 // The report's field that a correction mends.
 std::string& fieldOf(AssessmentRecord& record, CorrectedField field);
+const std::string& fieldOf(const AssessmentRecord& record,
+                           CorrectedField field);
 
 class Corrections {
  public:

@@ -56,22 +56,6 @@ std::uint64_t keyBits(const ReportDigest& digest) {
   return key;
 }
 
-// The report's field that a correction mends, as it now stands.
-const std::string& wordOf(const AssessmentRecord& record,
-                          CorrectedField field) {
-  switch (field) {
-    case CorrectedField::kAssessmentDate:
-      return record.todaysDate;
-    case CorrectedField::kFirstName:
-      return record.firstName;
-    case CorrectedField::kLastName:
-      return record.lastName;
-    case CorrectedField::kBirthDate:
-      break;
-  }
-  return record.dateOfBirth;
-}
-
 // A word of a record as its section names it: the report's own, unless
 // a line of that report's alone mends it, which leaves the record as typed
 // or as the last line of the whole record's that it holds over mends it.
@@ -329,7 +313,7 @@ void History::mend(const ReadReport& report, const Amendments& amendments) {
       mend.holds = holds;
       mend.overruled = amendments.overruled[k];
       mend.typed = amendments.typed[k];
-      mend.value = wordOf(report.record, mend.field);
+      mend.value = fieldOf(report.record, mend.field);
       same = mends.insert(mends.end(), std::move(mend));
     }
     if (!holds->client) same->reports.push_back(a.number);

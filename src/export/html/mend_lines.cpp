@@ -18,27 +18,7 @@ constexpr std::size_t kMarksShown = 4;
 // shows of a name that it needs to name nothing in.
 std::string markupEscaped(std::string_view name) {
   std::string out;
-  for (const char c : name) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  for (const char c : name) appendEscaped(out, c);
   return out;
 }
 

@@ -170,30 +170,6 @@ std::size_t appendDirectionControl(std::string& out, std::string_view text,
   return 3;
 }
 
-// Appends a byte, the five that HTML gives a meaning escaped.
-void appendEscaped(std::string& out, char c) {
-  switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    case '\'':
-      out += "&#39;";
-      break;
-    default:
-      out += c;
-      break;
-  }
-}
-
 // Appends a typed word escaped, its named characters named (in markup, or
 // as plain text), and its direction controls balanced: a closing one with
 // nothing of the word's own to close is left out, and whatever the word
@@ -222,6 +198,29 @@ void appendWord(std::string& out, std::string_view text, bool markup,
 }
 
 }  // namespace
+
+void appendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out += c;
+      break;
+  }
+}
 
 void appendHtmlText(std::string& out, std::string_view text) {
   // Printable ASCII without the five holds nothing to escape, name or

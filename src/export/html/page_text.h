@@ -20,6 +20,9 @@ namespace voruvezirud {
 // separators as \u2028 and \u2029, which would end the text's direction.
 void appendHtmlText(std::string& out, std::string_view text);
 
+// Appends a byte, the five that HTML gives a meaning escaped.
+void appendEscaped(std::string& out, char c);
+
 // Where a word holds a byte that was not valid in its encoding, named \xHH
 // by the decoder: the offsets of those names, in order.
 using StrayBytes = std::vector<std::uint32_t>;
