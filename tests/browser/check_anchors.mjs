@@ -4,23 +4,15 @@
 //   node check_anchors.mjs PAGE.html ANCHORS.json
 // ANCHORS.json maps each anchor of the earlier page to its client's heading
 // and birth date, as check_page.mjs wrote them.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { failedChecks, startChromium } from './chromium.mjs';
 
 const [pagePath, anchorsPath] = process.argv.slice(2);
 const anchors = JSON.parse(readFileSync(anchorsPath, 'utf8'));
-const profile = mkdtempSync(join(tmpdir(), 'voruvezirud-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${profile}`],
-});
-const failures = [];
+const { browser, close } = await startChromium();
+const { check, finish } = failedChecks();
 try {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(pagePath)).href, { waitUntil: 'load' });
@@ -30,13 +22,12 @@ try {
     return [id, s ? `${text(s.querySelector('h3'))} ${text(s.querySelector('h3 + p')).replace(/ Flags: .*/, '')}` : null];
   })), Object.keys(anchors));
   const sections = await page.evaluate(() => document.querySelectorAll('section.client').length);
-  if (sections <= Object.keys(anchors).length) failures.push(`the grown page has ${sections} clients`);
+  check('the grown page has more clients than the earlier one', sections > Object.keys(anchors).length,
+        `${sections} clients`);
   for (const [id, who] of Object.entries(anchors)) {
-    if (found[id] !== who) failures.push(`#${id} leads to ${JSON.stringify(found[id])}, not ${JSON.stringify(who)}`);
+    check(`#${id} leads to the same client`, found[id] === who, `${JSON.stringify(found[id])}, not ${JSON.stringify(who)}`);
   }
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
-for (const failure of failures) console.log(`FAIL: ${failure}`);
-process.exit(failures.length === 0 ? 0 : 1);
+finish();

@@ -9,32 +9,21 @@
 // heading of its section. It prints each failed check and exits 1 if there
 // was any.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { failedChecks, startChromium } from './chromium.mjs';
 
 const [pagePath, expectedPath, pdfPath, linesPath] = process.argv.slice(2);
 const expected = JSON.parse(readFileSync(expectedPath, 'utf8'));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const pageUrl = pathToFileURL(resolve(pagePath)).href;
 
-const failures = [];
-function check(what, ok, detail = '') {
-  if (!ok) failures.push(`${what}${detail ? ': ' + detail : ''}`);
-}
+const { check, finish } = failedChecks();
 const show = (value) => JSON.stringify(value);
 
-const profile = mkdtempSync(join(tmpdir(), 'voruvezirud-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${profile}`],
-});
+const { browser, close } = await startChromium();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
@@ -116,9 +105,6 @@ try {
   check('axe-core finds no violation', axe.violations.length === 0, axe.violations.join(' | '));
   check('axe-core ran its rules', axe.passes > 10, `${axe.passes} passed`);
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
-for (const failure of failures) console.log(`FAIL: ${failure}`);
-console.log(failures.length === 0 ? 'the corrected page passed every check' : `${failures.length} check(s) failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+finish('the corrected page passed every check');

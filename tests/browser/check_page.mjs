@@ -17,12 +17,11 @@
 // who it leads to, for check_anchors.mjs. It prints each failed check and
 // exits 1 if there was any; the screenshot and the PDF are saved either way.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { failedChecks, startChromium } from './chromium.mjs';
 
 const [pagePath, expectedPath, screenshotPath, anchorsPath, pdfPath] = process.argv.slice(2);
 const expected = JSON.parse(readFileSync(expectedPath, 'utf8'));
@@ -30,21 +29,10 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 const pageUrl = pathToFileURL(resolve(pagePath)).href;
 const policy = "default-src 'none'; style-src 'unsafe-inline'";
 
-const failures = [];
-function check(what, ok, detail = '') {
-  if (!ok) failures.push(`${what}${detail ? ': ' + detail : ''}`);
-}
+const { check, finish } = failedChecks();
 const show = (value) => JSON.stringify(value);
 
-// Debian's Chromium, with nothing of its own fetched or kept between runs.
-const profile = mkdtempSync(join(tmpdir(), 'voruvezirud-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${profile}`],
-});
+const { browser, close } = await startChromium();
 try {
   const page = await browser.newPage();
   const messages = [];
@@ -686,10 +674,7 @@ try {
   check('axe-core finds no violation', axe.violations.length === 0, axe.violations.join(' | '));
   check('axe-core ran its rules', axe.passes > 10, `${axe.passes} passed`);
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 
-for (const failure of failures) console.log(`FAIL: ${failure}`);
-console.log(failures.length === 0 ? 'the page passed every check' : `${failures.length} check(s) failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+finish('the page passed every check');
