@@ -361,13 +361,15 @@ async function handle(req, res) {
       },
       repo
     );
-    reply(res, getStatus(outcome), withRefusals(body, resource) ?? outcome);
+    // Noted before the reply leaves, so that a test that reads the note once
+    // the exporter has its answer finds it there.
     if (body?.resourceType === 'Bundle') {
       ++transactions;
       const reports = (body.entry ?? []).filter((e) => e.resource?.resourceType === 'QuestionnaireResponse').length;
       console.error(`transaction ${transactions}: ${body.entry?.length ?? 0} entries, ${reports} reports`);
       if (exitAfter > 0 && transactions >= exitAfter) res.on('finish', () => process.exit(0));
     }
+    reply(res, getStatus(outcome), withRefusals(body, resource) ?? outcome);
   } catch (err) {
     const outcome = normalizeOperationOutcome(err);
     reply(res, getStatus(outcome), outcome);
