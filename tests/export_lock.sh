@@ -6,7 +6,7 @@
 # export starts is waited for, with a notice. The 30-second limit, and the
 # saves that keep the file moving past it, are tested on a clock of the
 # tests' own, with the real limit and message, in
-# tests/locked_file_test.cpp and tests/lock_wait_test.cpp.
+# tests/locked_file_test.cpp and tests/unit/lock_wait_test.cpp.
 #   export_lock.sh LF|CRLF TESTS_DIR QUESTIONNAIRE LOCK_HOLDER -- EXPORTER...
 # The questionnaire and LOCK_HOLDER run behind the exporter's emulator.
 here=$(dirname "$0")

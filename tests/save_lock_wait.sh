@@ -4,8 +4,8 @@
 # the name when the file is moved or removed meanwhile, so its report never
 # goes into the moved-away file. The 30-second limit and the file that keeps
 # changing past it are tested on a clock of the tests' own, with the real
-# limit and message, in tests/append_file_test.cpp and
-# tests/lock_wait_test.cpp; a failed save's status, message and report on
+# limit and message, in tests/unit/append_file_test.cpp and
+# tests/unit/lock_wait_test.cpp; a failed save's status, message and report on
 # standard error in save_failures.sh.
 #   save_lock_wait.sh LF|CRLF TESTS_DIR LOCK_HOLDER -- PROGRAM...
 # LOCK_HOLDER is the built lock_holder, run behind the program's emulator.
