@@ -326,7 +326,7 @@ void History::addVoided(const ReadReport& report,
   VoidedReport v;
   v.number = report.number;
   v.key = keyBits(report.digest);
-  v.client = sha256(report.clientIdentity);
+  v.client = clientDigest(report);
   v.date = record.todaysDate;
   v.day = dateNumber(record.todaysDate);
   v.identity = Identity(record.firstName, record.lastName, record.dateOfBirth);
