@@ -65,9 +65,8 @@ send() {
   local folder=$1
   shift
   log_from=$(($(wc -l <"$server_log") + 1))
-  (cd "$folder" && "${program[@]}" "${encoding[@]}" --format fhir --send "$base" "$@" etohdsmv.txt) \
-    >"$work/send.out" 2>"$work/send.err"
-  status=$?
+  run_to "$work/send.out" "$work/send.err" \
+    in_folder "$folder" "${program[@]}" "${encoding[@]}" --format fhir --send "$base" "$@" etohdsmv.txt
 }
 summary_count() {
   sed -n "s/.*: sent .*[ ,:]\([0-9][0-9]*\) $1.*/\1/p" "$work/send.err" | tail -n 1
@@ -146,9 +145,8 @@ send_begin() {
   begun_log[$label]=$server_log
   (
     started=$SECONDS
-    (cd "$folder" && exec "${program[@]}" "${encoding[@]}" --format fhir --send "$base" "$@" etohdsmv.txt) \
-      >"$work/$label.out" 2>"$work/$label.err"
-    status=$?
+    run_to "$work/$label.out" "$work/$label.err" \
+      in_folder "$folder" "${program[@]}" "${encoding[@]}" --format fhir --send "$base" "$@" etohdsmv.txt
     echo "$((SECONDS - started))" >"$work/$label.seconds"
     exit "$status"
   ) &

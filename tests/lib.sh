@@ -161,24 +161,39 @@ run_interviews() {
   done
 }
 
-# Runs "${program[@]}" in the folder $1 with the arguments after it: its
-# output in $work/out, its standard error in $work/err (CRs taken off) and
-# its exit status in status. Under Wine alone, a run that failed without a
-# byte on either stream is run once more, and says so: the exporter never
-# fails in silence (each failure is a line on standard error), but the
-# emulator can fail to start a process on a loaded machine. A program that
-# did fail in silence fails the second run too.
+# Runs the command after OUT and ERR with its output in the file OUT, its
+# standard error in the file ERR and its exit status in status. Under Wine
+# alone, a run that failed without a byte on either stream is run once more,
+# and says so: the programs never fail in silence (each failure is a line
+# on standard error), but the emulator can fail to start a process on a
+# loaded machine. A program that did fail in silence fails the second run
+# too.
+run_to() {
+  local out=$1 err=$2
+  shift 2
+  "$@" >"$out" 2>"$err"
+  status=$?
+  if [ "$status" -ne 0 ] && [ "$line_end" = CRLF ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+    echo "status $status under Wine without a word: running it again"
+    "$@" >"$out" 2>"$err"
+    status=$?
+  fi
+}
+
+# Runs the command after the folder $1 in that folder.
+in_folder() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec "$@")
+}
+
+# Runs "${program[@]}" in the folder $1 with the arguments after it, as
+# run_to does: its output in $work/out, its standard error in $work/err
+# (CRs taken off).
 run_in() {
   local folder=$1
   shift
-  (cd "$folder" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
-  status=$?
-  if [ "$status" -ne 0 ] && [ "$line_end" = CRLF ] &&
-    [ ! -s "$work/out" ] && [ ! -s "$work/err-raw" ]; then
-    echo "status $status under Wine without a word: running it again"
-    (cd "$folder" && "${program[@]}" "$@") >"$work/out" 2>"$work/err-raw"
-    status=$?
-  fi
+  run_to "$work/out" "$work/err-raw" in_folder "$folder" "${program[@]}" "$@"
   tr -d '\r' <"$work/err-raw" >"$work/err"
 }
 
