@@ -59,9 +59,8 @@ begin() {
   (
     start=$(date +%s%N)
     # Bounded even for a program that would wait for ever.
-    (cd "$work/run" && timeout -k 5 $((most + 10)) env VORUVEZIRUD_FHIR_TOKEN="$token" "$@" etohdsmv.txt) \
-      >"$work/$name.out" 2>"$work/$name.err"
-    status=$?
+    run_to "$work/$name.out" "$work/$name.err" in_folder "$work/run" \
+      timeout -k 5 $((most + 10)) env VORUVEZIRUD_FHIR_TOKEN="$token" "$@" etohdsmv.txt
     echo "$status $((($(date +%s%N) - start) / 1000000))" >"$work/$name.result"
   ) &
   case_pid=$!
@@ -469,9 +468,8 @@ posts() { grep -c "^server $1 " "$log"; }
 state_send() {
   local folder=$1 case=$2 label=$3
   shift 3
-  (cd "$folder" && exec env VORUVEZIRUD_FHIR_TOKEN="$token" "${exporter[@]}" --bundle-entries 4 \
-    --state "$folder/state" "$@" --send "$base/$case/fhir" etohdsmv.txt) >/dev/null 2>"$folder/$label.err.raw"
-  status=$?
+  run_to /dev/null "$folder/$label.err.raw" in_folder "$folder" env VORUVEZIRUD_FHIR_TOKEN="$token" \
+    "${exporter[@]}" --bundle-entries 4 --state "$folder/state" "$@" --send "$base/$case/fhir" etohdsmv.txt
   tr -d '\r' <"$folder/$label.err.raw" >"$folder/$label.err"
   return "$status"
 }

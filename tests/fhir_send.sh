@@ -65,9 +65,8 @@ start_server() {
 send() {
   local folder=$1
   shift
-  (cd "$folder" && "${program[@]}" "${encoding[@]}" --format fhir "$@" etohdsmv.txt) \
-    >"$work/send.out" 2>"$work/send.err"
-  status=$?
+  run_to "$work/send.out" "$work/send.err" \
+    in_folder "$folder" "${program[@]}" "${encoding[@]}" --format fhir "$@" etohdsmv.txt
 }
 
 # The number in the summary line before the words $1.

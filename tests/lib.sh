@@ -163,7 +163,8 @@ run_interviews() {
 
 # Runs the command after OUT and ERR with its output in the file OUT, its
 # standard error in the file ERR and its exit status in status. Under Wine
-# alone, a run that failed without a byte on either stream is run once more,
+# alone, a run that ended with status 1 (what the emulator gives) without a
+# byte on either stream is run once more,
 # and says so: the programs never fail in silence (each failure is a line
 # on standard error), but the emulator can fail to start a process on a
 # loaded machine. A program that did fail in silence fails the second run
@@ -173,7 +174,7 @@ run_to() {
   shift 2
   "$@" >"$out" 2>"$err"
   status=$?
-  if [ "$status" -ne 0 ] && [ "$line_end" = CRLF ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  if [ "$status" -eq 1 ] && [ "$line_end" = CRLF ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
     echo "status $status under Wine without a word: running it again"
     "$@" >"$out" 2>"$err"
     status=$?
