@@ -96,10 +96,7 @@ hold_lock "$run" state.lock || exit 1
 logged=$(wc -l <"$work/server.err")
 (cd "$run" && "${program[@]}" --format fhir --send "$base" --state state) >/dev/null 2>"$work/waited" 4>&- &
 waiter=$!
-for ((tries = 0; tries < 1200; tries++)); do
-  grep -q "waiting for another send" "$work/waited" && break
-  sleep 0.05
-done
+await_line "waiting for another send" "$work/waited"
 correct last-name "report:${carl:0:12}" Dahlberg
 exec 4>&-
 wait "$waiter"; waited_status=$?

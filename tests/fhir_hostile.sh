@@ -487,10 +487,7 @@ parts=$work/two-parts && mkdir "$parts"
 head -c "$cut_at" "$work/run/etohdsmv.txt" >"$parts/etohdsmv.txt"
 state_send "$parts" gate-parts first &
 parts_pid=$!
-for ((tries = 0; tries < 1200; tries++)); do
-  grep -q '^server gate-parts 1 ' "$log" && break
-  sleep 0.05
-done
+await_line '^server gate-parts 1 ' "$log"
 tail -c +$((cut_at + 1)) "$work/run/etohdsmv.txt" >>"$parts/etohdsmv.txt"
 # A copy cut short, then copied again whole.
 restored=$work/cut-restored && mkdir "$restored"
@@ -549,20 +546,14 @@ check "earlier state: reports 3 and 4 reached the server (got $(posts earlier-st
 twice=$work/twice && mkdir "$twice" && cp "$work/run/etohdsmv.txt" "$twice/"
 state_send "$twice" gate-twice first &
 first_pid=$!
-for ((tries = 0; tries < 1200; tries++)); do
-  grep -q '^server gate-twice 1 ' "$log" && break
-  sleep 0.05
-done
+await_line '^server gate-twice 1 ' "$log"
 state_send "$twice" gate-twice waits --deadline 120 &
 second_pid=$!
 state_send "$twice" gate-twice gives-up --deadline 1
 check "state in use: a send whose deadline ends first ends with status 3 (got $status)" [ "$status" -eq 3 ]
 check "state in use: it says why, in one line" \
   grep -qx "voruvezirud-export: .*state: another send with this state file did not finish within the 1 seconds of --deadline: nothing was sent" "$twice/gives-up.err"
-for ((tries = 0; tries < 1200; tries++)); do
-  grep -q 'waiting for another send with' "$twice/waits.err.raw" && break
-  sleep 0.05
-done
+await_line 'waiting for another send with' "$twice/waits.err.raw"
 check "state in use: the other send says it waits" \
   grep -q "^voruvezirud-export: waiting for another send with .*state to finish" "$twice/waits.err.raw"
 touch "$log.gate-twice"

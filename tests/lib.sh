@@ -161,6 +161,18 @@ run_interviews() {
   done
 }
 
+# Waits until the file $2 has a line that matches the pattern $1 (grep's
+# basic form), for at most a minute, a bound for a loaded machine, not a
+# timing; whatever follows checks what it needs.
+await_line() {
+  local tries
+  for ((tries = 0; tries < 1200; tries++)); do
+    grep -q -- "$1" "$2" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Runs the command after OUT and ERR with its output in the file OUT, its
 # standard error in the file ERR and its exit status in status. Under Wine
 # alone, a run that ended with status 1 (what the emulator gives) without a
